@@ -1,0 +1,149 @@
+#include "appointment_file/byte_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "appointment_file/file_error.h"
+
+namespace doket {
+
+namespace {
+
+// Large enough that a typical appointment file arrives in one read.
+constexpr std::size_t buffer_capacity = 64 * 1024;
+
+// After a seek only the next record's first bytes are surely needed: read
+// little, and double the read-ahead while reading goes on sequentially.
+constexpr std::size_t read_ahead_after_seek = 512;
+
+}  // namespace
+
+ByteReader::ByteReader(ByteSource& source)
+    : source_(source), buffer_(buffer_capacity), read_ahead_(buffer_capacity) {
+  fill();
+}
+
+std::uint8_t ByteReader::u8() {
+  require(1);
+  return std::to_integer<std::uint8_t>(buffer_[begin_++]);
+}
+
+std::uint16_t ByteReader::u16() {
+  require(2);
+  const auto low = std::to_integer<std::uint16_t>(buffer_[begin_]);
+  const auto high = std::to_integer<std::uint16_t>(buffer_[begin_ + 1]);
+  begin_ += 2;
+  return static_cast<std::uint16_t>(low | (high << 8));
+}
+
+std::uint32_t ByteReader::u32() {
+  require(4);
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= std::to_integer<std::uint32_t>(buffer_[begin_ + i]) << (8 * i);
+  }
+  begin_ += 4;
+  return value;
+}
+
+std::string ByteReader::bytes(std::size_t count) {
+  check_limit(count);
+  std::string result;
+  result.reserve(count);
+  while (result.size() < count) {
+    if (begin_ == end_ && !fill()) fail("unexpected end of data");
+    const std::size_t take = std::min(count - result.size(), end_ - begin_);
+    result.append(reinterpret_cast<const char*>(&buffer_[begin_]), take);
+    begin_ += take;
+  }
+  return result;
+}
+
+std::string ByteReader::text(std::size_t keep) {
+  std::string result;
+  for (;;) {
+    if (offset() == limit_) fail("text runs past the end of its record");
+    if (begin_ == end_ && !fill()) fail("unexpected end of data inside a text");
+    const auto within_limit = static_cast<std::size_t>(
+        std::min<std::uint64_t>(end_ - begin_, limit_ - offset()));
+    const auto* chunk = reinterpret_cast<const char*>(&buffer_[begin_]);
+    const auto* nul = static_cast<const char*>(std::memchr(chunk, 0, within_limit));
+    const std::size_t length = nul != nullptr ? static_cast<std::size_t>(nul - chunk) : within_limit;
+    if (result.size() < keep) result.append(chunk, std::min(length, keep - result.size()));
+    if (nul != nullptr) {
+      begin_ += length + 1;
+      return result;
+    }
+    begin_ += length;
+  }
+}
+
+void ByteReader::skip(std::uint64_t count) {
+  check_limit(count);
+  const std::size_t buffered = end_ - begin_;
+  if (count <= buffered) {
+    begin_ += static_cast<std::size_t>(count);
+    return;
+  }
+  count -= buffered;
+  buffer_offset_ += end_;
+  begin_ = end_ = 0;
+  if (source_.can_seek()) {
+    const std::uint64_t moved = source_.seek_forward(count);
+    buffer_offset_ += moved;
+    read_ahead_ = read_ahead_after_seek;
+    if (moved < count) fail("unexpected end of data");
+    return;
+  }
+  while (count > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer_.size()));
+    const std::size_t got = source_.read(std::span(buffer_).first(want));
+    if (got == 0) fail("unexpected end of data");
+    buffer_offset_ += got;
+    count -= got;
+  }
+}
+
+void ByteReader::skip_to(std::uint64_t target) {
+  if (target < offset()) fail("record length points backwards");
+  skip(target - offset());
+}
+
+void ByteReader::require(std::size_t count) {
+  check_limit(count);
+  while (end_ - begin_ < count) {
+    if (!fill()) fail("unexpected end of data");
+  }
+}
+
+void ByteReader::check_limit(std::uint64_t count) const {
+  if (count > limit_ - offset()) fail("field passes the end of its record");
+}
+
+bool ByteReader::fill() {
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), &buffer_[begin_], end_ - begin_);
+    buffer_offset_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  const std::size_t want = std::min(read_ahead_, buffer_.size() - end_);
+  const std::size_t got = source_.read(std::span(buffer_).subspan(end_, want));
+  end_ += got;
+  read_ahead_ = std::min(read_ahead_ * 2, buffer_.size());
+  return got > 0;
+}
+
+void ByteReader::fail(const char* what) const {
+  throw FileError(FileFault::damaged, offset(), what);
+}
+
+ByteReader::Limit::Limit(ByteReader& reader, std::uint64_t end)
+    : reader_(reader), saved_end_(reader.limit_) {
+  if (end < reader.offset()) reader.fail("record is shorter than its fields");
+  reader.limit_ = std::min(saved_end_, end);
+}
+
+ByteReader::Limit::~Limit() { reader_.limit_ = saved_end_; }
+
+}  // namespace doket

@@ -1,0 +1,76 @@
+// A forward-only, buffered reader of the appointment file's fields.
+//
+// Multi-byte integers are little-endian. Every read is checked against the
+// end of the data and against the current limit (the end of the record being
+// read); a read that would pass either throws FileError (damaged) and reads
+// nothing. Skips seek where the source allows it and read and discard where
+// it does not (a pipe).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/byte_source.h"
+
+namespace doket {
+
+class ByteReader {
+ public:
+  // Reads the first bytes of source at once.
+  explicit ByteReader(ByteSource& source);
+
+  std::uint8_t u8();
+  std::uint16_t u16();
+  std::uint32_t u32();
+
+  // Reads count bytes.
+  std::string bytes(std::size_t count);
+
+  // Reads a NUL-terminated text, the NUL included, and returns its first
+  // `keep` characters (the NUL not counted).
+  std::string text(std::size_t keep);
+
+  void skip(std::uint64_t count);
+  // Skips to the absolute offset, which must not lie behind the position.
+  void skip_to(std::uint64_t offset);
+
+  // The offset of the next byte to be read, from the start of the data.
+  [[nodiscard]] std::uint64_t offset() const { return buffer_offset_ + begin_; }
+
+  // While alive, confines every read to the bytes before `end` (an absolute
+  // offset); limits nest. Throws FileError (damaged) when the position is
+  // already past `end`.
+  class Limit {
+   public:
+    Limit(ByteReader& reader, std::uint64_t end);
+    ~Limit();
+    Limit(const Limit&) = delete;
+    Limit& operator=(const Limit&) = delete;
+
+   private:
+    ByteReader& reader_;
+    std::uint64_t saved_end_;
+  };
+
+ private:
+  // Makes sure `count` bytes are in the buffer; throws at the end of data.
+  void require(std::size_t count);
+  // Throws unless `count` more bytes lie within the limit.
+  void check_limit(std::uint64_t count) const;
+  // Reads more bytes into the buffer; returns false at the end of data.
+  bool fill();
+  [[noreturn]] void fail(const char* what) const;
+
+  ByteSource& source_;
+  std::vector<std::byte> buffer_;
+  std::size_t begin_ = 0;  // next unread byte in buffer_
+  std::size_t end_ = 0;    // one past the last valid byte in buffer_
+  std::uint64_t buffer_offset_ = 0;  // offset of buffer_[0] in the data
+  std::size_t read_ahead_;
+  std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max();
+};
+
+}  // namespace doket

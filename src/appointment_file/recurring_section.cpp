@@ -1,0 +1,74 @@
+#include "appointment_file/recurring_section.h"
+
+#include <string>
+
+namespace doket {
+
+namespace {
+
+// Subset test: every bit set in the value is set in the pattern.
+bool fits_pattern(std::int8_t value, std::uint8_t pattern) {
+  const auto bits = static_cast<std::uint8_t>(value);
+  return (bits & pattern) == bits;
+}
+
+std::int8_t as_signed(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
+
+bool date_range_rule(const RecurringRule& rule, const Today& today) {
+  return today.year >= as_signed(rule.first_year) &&
+         static_cast<std::uint8_t>(today.year) <= rule.last_year &&
+         today.month >= as_signed(rule.first_month) &&
+         today.month <= as_signed(rule.last_month) &&
+         today.day >= as_signed(rule.first_day) && today.day <= as_signed(rule.last_day) &&
+         fits_pattern(today.day, rule.day_pattern) &&
+         fits_pattern(today.month, rule.month_pattern) &&
+         fits_pattern(today.year, rule.year_pattern);
+}
+
+// "In week n or later": the day is at least 7 * (n - 1), n read signed, so a
+// week number of 1 or less (80h to FFh included) passes every day.
+bool weekday_rule(const RecurringRule& rule, const Today& today) {
+  const int weekday_pattern = as_signed(rule.weekday_pattern);
+  const int week_number = as_signed(rule.day_pattern);
+  return fits_pattern(today.year, rule.year_pattern) &&
+         fits_pattern(today.month, rule.month_pattern) &&
+         (today.weekday & weekday_pattern) == today.weekday &&
+         today.day >= 7 * (week_number - 1);
+}
+
+RecurringRule read_rule(ByteReader& reader) {
+  RecurringRule rule;
+  rule.year_pattern = reader.u8();
+  rule.month_pattern = reader.u8();
+  rule.day_pattern = reader.u8();
+  rule.weekday_pattern = reader.u8();
+  rule.first_year = reader.u8();
+  rule.first_month = reader.u8();
+  rule.first_day = reader.u8();
+  rule.last_year = reader.u8();
+  rule.last_month = reader.u8();
+  rule.last_day = reader.u8();
+  return rule;
+}
+
+}  // namespace
+
+bool rule_matches(const RecurringRule& rule, const Today& today) {
+  return date_range_rule(rule, today) || weekday_rule(rule, today);
+}
+
+void scan_recurring_section(ByteReader& reader, const Today& today, DayList& list) {
+  reader.skip(1 + 2);  // lead byte, two bytes
+  const auto count = static_cast<std::int16_t>(reader.u16());
+  for (std::int16_t i = 0; i < count; ++i) {
+    reader.skip(1 + 2);  // flags, two bytes
+    const auto hour = static_cast<std::int8_t>(reader.u8());
+    const auto minute = static_cast<std::int8_t>(reader.u8());
+    reader.skip(2);
+    const RecurringRule rule = read_rule(reader);
+    const std::string text = reader.text(max_text_length);
+    if (!text.empty() && rule_matches(rule, today)) list.add_entry(hour, minute, text);
+  }
+}
+
+}  // namespace doket

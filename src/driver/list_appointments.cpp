@@ -1,0 +1,38 @@
+#include "driver/list_appointments.h"
+
+#include "appointment_file/dated_section.h"
+#include "appointment_file/file_error.h"
+#include "appointment_file/header.h"
+#include "appointment_file/recurring_section.h"
+#include "schedule/day_list.h"
+#include "schedule/today.h"
+
+namespace doket {
+
+ExitStatus list_appointments(ByteReader& reader, Console& console,
+                             const std::function<std::chrono::year_month_day()>& clock) {
+  try {
+    check_header(reader);
+  } catch (const FileError&) {
+    console.write("\n NOT A PROPER APPOINTMENT FILE");
+    return exit_bad_file;
+  }
+
+  const Today today = read_today(clock(), console);
+  DayList list;
+  bool damaged = false;
+  try {
+    scan_dated_section(reader, today, list, console);
+    scan_recurring_section(reader, today, list);
+  } catch (const FileError&) {
+    damaged = true;
+  }
+
+  sort_day_list(list);
+  print_day_list(list, console);
+  if (damaged) console.write("\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING");
+  console.write("\n\n");
+  return damaged ? exit_bad_file : exit_ok;
+}
+
+}  // namespace doket

@@ -1,0 +1,60 @@
+#include "platform/code_page_437.h"
+
+#include <array>
+
+namespace doket {
+
+namespace {
+
+constexpr std::array<std::string_view, 32> control_glyphs = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+};
+
+constexpr std::string_view delete_glyph = "⌂";
+
+constexpr std::array<std::string_view, 128> high_characters = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",
+};
+
+constexpr bool is_control(unsigned char byte) {
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
+// The UTF-8 form of a control byte or of a byte from 80h on.
+std::string_view glyph(unsigned char byte) {
+  if (byte == 0x7F) return delete_glyph;
+  return byte < 0x80 ? control_glyphs[byte] : high_characters[byte - 0x80];
+}
+
+}  // namespace
+
+std::string render_file_text(std::string_view file_text, TextRendering rendering) {
+  std::string out;
+  out.reserve(file_text.size());
+  for (const char c : file_text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool plain = byte >= 0x80 ? rendering == TextRendering::bytes : !is_control(byte);
+    if (plain) {
+      out += c;
+    } else if (rendering == TextRendering::utf8_glyphs) {
+      out += glyph(byte);
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+void Console::write_file_text(std::string_view file_text) {
+  write(render_file_text(file_text, file_text_rendering()));
+}
+
+}  // namespace doket

@@ -1,0 +1,46 @@
+// Where doket's output goes: the terminal (or whatever standard output is),
+// or memory in tests.
+#pragma once
+
+#include <string_view>
+
+namespace doket {
+
+// How texts from the appointment file (code page 437) reach the output.
+enum class TextRendering {
+  // Control bytes as their code page 437 glyphs, bytes 80h to FFh as their
+  // code page 437 characters, all in UTF-8.
+  utf8_glyphs,
+  // Bytes as they are, except control bytes, which become "?".
+  bytes,
+};
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // Writes the program's own text (ASCII, or a path as typed) in order with
+  // everything else. Throws OutputError when the output cannot be written.
+  virtual void write(std::string_view text) = 0;
+
+  // Blanks the screen and puts the cursor at the top-left corner, after
+  // everything written so far has reached it. Does nothing when the output
+  // is not a screen.
+  virtual void clear_screen() = 0;
+
+  // Makes sure everything written is shown, then takes one character from
+  // standard input and discards it; returns at once at the end of input.
+  virtual void wait_for_key() = 0;
+
+  // Makes sure everything written has reached the output. Throws
+  // OutputError when it cannot be written.
+  virtual void flush() = 0;
+
+  [[nodiscard]] virtual TextRendering file_text_rendering() = 0;
+
+  // Writes a text from the appointment file, rendered so that no byte of it
+  // can drive the terminal.
+  void write_file_text(std::string_view file_text);
+};
+
+}  // namespace doket

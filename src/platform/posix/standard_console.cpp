@@ -1,0 +1,76 @@
+// Standard output through stdio; the screen is cleared with the terminal's
+// control sequences.
+#include "platform/standard_console.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "platform/output_error.h"
+
+namespace doket {
+
+namespace {
+
+// Reset attributes, cursor to the top-left corner, erase the whole screen.
+constexpr std::string_view clear_sequence = "\x1b[0m\x1b[H\x1b[2J";
+
+bool output_is_screen() {
+  if (::isatty(STDOUT_FILENO) != 1) return false;
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::string_view(term) != "dumb";
+}
+
+class PosixConsole final : public Console {
+ public:
+  void write(std::string_view text) override {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail();
+  }
+
+  void clear_screen() override {
+    if (!is_screen_) return;
+    flush();
+    write(clear_sequence);
+  }
+
+  void wait_for_key() override {
+    flush();
+    char key = 0;
+    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+
+  void flush() override {
+    if (std::fflush(stdout) != 0) fail();
+  }
+
+  TextRendering file_text_rendering() override {
+    if (!rendering_) {
+      std::setlocale(LC_ALL, "");
+      const bool utf8 = std::string_view(::nl_langinfo(CODESET)) == "UTF-8";
+      rendering_ = utf8 ? TextRendering::utf8_glyphs : TextRendering::bytes;
+    }
+    return *rendering_;
+  }
+
+ private:
+  [[noreturn]] static void fail() { throw OutputError(std::strerror(errno)); }
+
+  bool is_screen_ = output_is_screen();
+  // Looked up when the first text from the file is written: a run that
+  // prints none has no need of the locale.
+  std::optional<TextRendering> rendering_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> open_standard_console() { return std::make_unique<PosixConsole>(); }
+
+}  // namespace doket

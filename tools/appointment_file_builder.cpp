@@ -1,0 +1,192 @@
+#include "appointment_file_builder.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace doket::builder {
+
+namespace {
+
+// Bytes the reader never looks at get values of their own, so that a reader
+// that takes them for a field shows it.
+constexpr char filler = '\x5A';
+
+void put_u8(std::string& out, std::uint8_t value) { out += static_cast<char>(value); }
+
+void put_u16(std::string& out, std::uint16_t value) {
+  put_u8(out, static_cast<std::uint8_t>(value & 0xFF));
+  put_u8(out, static_cast<std::uint8_t>(value >> 8));
+}
+
+void put_u32(std::string& out, std::uint32_t value) {
+  put_u16(out, static_cast<std::uint16_t>(value & 0xFFFF));
+  put_u16(out, static_cast<std::uint16_t>(value >> 16));
+}
+
+void put_text(std::string& out, std::string_view text) {
+  out += text;
+  out += '\0';
+}
+
+std::string dated_entry(const DatedEntrySpec& spec) {
+  std::string out;
+  put_u8(out, spec.flags);
+  if ((spec.flags & 0x01) != 0) out += filler;
+  if ((spec.flags & 0x10) != 0) out += filler;
+  put_u8(out, static_cast<std::uint8_t>(spec.hour));
+  put_u8(out, static_cast<std::uint8_t>(spec.minute));
+  if ((spec.flags & 0x80) != 0) out.append(2, filler);
+  put_text(out, spec.text);
+  return out;
+}
+
+}  // namespace
+
+DateBytes date_bytes(std::chrono::year_month_day date) {
+  return DateBytes{static_cast<std::uint8_t>((static_cast<int>(date.year()) - 1900) & 0xFF),
+                   static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
+                   static_cast<std::uint8_t>(static_cast<unsigned>(date.day()))};
+}
+
+RecurringRule every_day_rule() {
+  RecurringRule rule;
+  rule.year_pattern = rule.month_pattern = rule.day_pattern = rule.weekday_pattern = 0xFF;
+  rule.last_year = 0xFF;
+  rule.last_month = 12;
+  rule.last_day = 31;
+  return rule;
+}
+
+std::string& AppointmentFileBuilder::current() { return chunks_.back().bytes; }
+
+AppointmentFileBuilder& AppointmentFileBuilder::header(const HeaderSpec& spec) {
+  std::string& out = current();
+  put_u32(out, 0x5A5A5A5A);  // record length, not looked at
+  put_u16(out, 0x5A5A);      // block length, not looked at
+  put_u8(out, spec.year);
+  put_u8(out, spec.month);
+  put_u8(out, spec.day);
+  put_u8(out, spec.lead);
+  put_u16(out, spec.date_block_length);
+  if (spec.date_block_length > 2) out.append(3, filler);
+  put_u16(out, spec.signature_length.value_or(
+                   static_cast<std::uint16_t>(spec.signature_field.size() + 2)));
+  out += spec.signature_field;
+  put_u32(out, 0x5A5A5A5A);
+  return *this;
+}
+
+AppointmentFileBuilder& AppointmentFileBuilder::day(const DayRecordSpec& spec) {
+  std::string note_field;
+  if (spec.note) {
+    note_field = *spec.note;
+    if (spec.note_terminated) note_field += '\0';
+  }
+  std::string entries;
+  for (const DatedEntrySpec& entry : spec.entries) entries += dated_entry(entry);
+  std::string entry_block;
+  if (spec.entry_block) {
+    put_u16(entry_block, spec.entry_block_length.value_or(
+                             static_cast<std::uint16_t>(4 + entries.size())));
+    put_u16(entry_block, static_cast<std::uint16_t>(spec.entry_count.value_or(
+                             static_cast<std::int16_t>(spec.entries.size()))));
+    entry_block += entries;
+  }
+  const auto day_block = static_cast<std::uint16_t>(9 + note_field.size());
+  const std::uint64_t length = 4 + day_block + entry_block.size() + spec.padding;
+
+  std::string& out = current();
+  put_u32(out, static_cast<std::uint32_t>(
+                   spec.record_length.value_or(static_cast<std::int32_t>(length))));
+  put_u16(out, spec.day_block_length.value_or(day_block));
+  put_u8(out, spec.date.year);
+  put_u8(out, spec.date.month);
+  put_u8(out, spec.date.day);
+  out.append(4, filler);  // lead byte, a byte, a word
+  out += note_field;
+  out += entry_block;
+  if (spec.padding > 0) {
+    chunks_.back().zeros_after = spec.padding;
+    chunks_.emplace_back();
+  }
+  return *this;
+}
+
+AppointmentFileBuilder& AppointmentFileBuilder::end_marker(std::uint8_t year,
+                                                           std::uint8_t month) {
+  std::string& out = current();
+  put_u32(out, 9);
+  put_u16(out, 9);
+  put_u8(out, year);
+  put_u8(out, month);
+  put_u8(out, 0xFE);
+  return *this;
+}
+
+AppointmentFileBuilder& AppointmentFileBuilder::recurring(
+    const std::vector<RecurringEntrySpec>& entries, std::optional<std::int16_t> count) {
+  std::string& out = current();
+  out.append(3, filler);  // lead byte, two bytes
+  put_u16(out, static_cast<std::uint16_t>(
+                   count.value_or(static_cast<std::int16_t>(entries.size()))));
+  for (const RecurringEntrySpec& entry : entries) {
+    out.append(3, filler);  // flags, two bytes
+    put_u8(out, static_cast<std::uint8_t>(entry.hour));
+    put_u8(out, static_cast<std::uint8_t>(entry.minute));
+    out.append(2, filler);
+    const RecurringRule& rule = entry.rule;
+    for (const std::uint8_t byte :
+         {rule.year_pattern, rule.month_pattern, rule.day_pattern, rule.weekday_pattern,
+          rule.first_year, rule.first_month, rule.first_day, rule.last_year, rule.last_month,
+          rule.last_day}) {
+      put_u8(out, byte);
+    }
+    put_text(out, entry.text);
+  }
+  return *this;
+}
+
+AppointmentFileBuilder& AppointmentFileBuilder::raw(std::string_view bytes) {
+  current() += bytes;
+  return *this;
+}
+
+AppointmentFileBuilder AppointmentFileBuilder::file(
+    const std::vector<DayRecordSpec>& days, const std::vector<RecurringEntrySpec>& recurring) {
+  AppointmentFileBuilder builder;
+  builder.header();
+  for (const DayRecordSpec& day : days) builder.day(day);
+  builder.end_marker().recurring(recurring);
+  return builder;
+}
+
+std::string AppointmentFileBuilder::bytes() const {
+  std::string out;
+  for (const Chunk& chunk : chunks_) {
+    out += chunk.bytes;
+    out.append(chunk.zeros_after, '\0');
+  }
+  return out;
+}
+
+std::uint64_t AppointmentFileBuilder::size() const {
+  std::uint64_t total = 0;
+  for (const Chunk& chunk : chunks_) total += chunk.bytes.size() + chunk.zeros_after;
+  return total;
+}
+
+void AppointmentFileBuilder::write_file(const std::string& path) const {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const Chunk& chunk : chunks_) {
+    out.write(chunk.bytes.data(), static_cast<std::streamsize>(chunk.bytes.size()));
+    out.seekp(static_cast<std::streamoff>(chunk.zeros_after), std::ios::cur);
+  }
+  // A hole at the very end would not count in the file's size.
+  if (chunks_.back().zeros_after > 0) {
+    out.seekp(-1, std::ios::cur);
+    out.put('\0');
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace doket::builder

@@ -1,0 +1,98 @@
+// Writes appointment files, sound or deliberately malformed, for the sample,
+// the tests and the benchmark.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appointment_file/recurring_section.h"
+
+namespace doket::builder {
+
+// Year (from 1900, cut to 8 bits), month and day, as the file stores them.
+struct DateBytes {
+  std::uint8_t year = 0;
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+};
+
+DateBytes date_bytes(std::chrono::year_month_day date);
+
+struct HeaderSpec {
+  std::uint8_t year = 0;
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+  std::uint8_t lead = 0;
+  std::uint16_t date_block_length = 2;  // above 2: three date bytes follow
+  std::string signature_field = std::string("CALENDAR 3/87\0", 14);
+  // Defaults to the field's size + 2.
+  std::optional<std::uint16_t> signature_length;
+};
+
+struct DatedEntrySpec {
+  std::uint8_t flags = 0;  // 01h, 10h and 80h add optional bytes
+  std::int8_t hour = 0;
+  std::int8_t minute = 0;
+  std::string text;  // written with a NUL after it
+};
+
+struct DayRecordSpec {
+  DateBytes date;
+  // The note, written with a NUL after it unless note_terminated is false.
+  std::optional<std::string> note;
+  bool note_terminated = true;
+  std::vector<DatedEntrySpec> entries;
+  bool entry_block = true;  // false: no E, N or entries at all
+  std::uint64_t padding = 0;  // zero bytes after the entry block, inside R
+  // Length fields written in place of the computed ones.
+  std::optional<std::int32_t> record_length;
+  std::optional<std::uint16_t> day_block_length;
+  std::optional<std::uint16_t> entry_block_length;
+  std::optional<std::int16_t> entry_count;
+};
+
+struct RecurringEntrySpec {
+  std::int8_t hour = 0;
+  std::int8_t minute = 0;
+  RecurringRule rule;
+  std::string text;  // written with a NUL after it
+};
+
+// A rule that matches every day: all patterns FFh, from 0/0/0 to FFh/12/31.
+RecurringRule every_day_rule();
+
+class AppointmentFileBuilder {
+ public:
+  AppointmentFileBuilder& header(const HeaderSpec& spec = {});
+  AppointmentFileBuilder& day(const DayRecordSpec& spec);
+  // The record whose day byte FEh ends the dated section.
+  AppointmentFileBuilder& end_marker(std::uint8_t year = 0, std::uint8_t month = 0);
+  // The recurring section; count defaults to entries.size().
+  AppointmentFileBuilder& recurring(const std::vector<RecurringEntrySpec>& entries,
+                                    std::optional<std::int16_t> count = std::nullopt);
+  AppointmentFileBuilder& raw(std::string_view bytes);
+
+  // A sound file: header, the records, end marker, recurring section.
+  static AppointmentFileBuilder file(const std::vector<DayRecordSpec>& days,
+                                     const std::vector<RecurringEntrySpec>& recurring = {});
+
+  // The whole file, padding as zero bytes.
+  [[nodiscard]] std::string bytes() const;
+  [[nodiscard]] std::uint64_t size() const;
+  // Writes the file; padding becomes holes, so large padding costs no disk.
+  void write_file(const std::string& path) const;
+
+ private:
+  struct Chunk {
+    std::string bytes;
+    std::uint64_t zeros_after = 0;
+  };
+  std::string& current();
+  std::vector<Chunk> chunks_{Chunk{}};
+};
+
+}  // namespace doket::builder
