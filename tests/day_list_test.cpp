@@ -1,0 +1,132 @@
+#include "schedule/day_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/case_name.h"
+#include "support/memory_console.h"
+
+namespace doket {
+namespace {
+
+using testing::MemoryConsole;
+
+std::string listing(const DayList& list) {
+  MemoryConsole console;
+  print_day_list(list, console);
+  return console.output();
+}
+
+TEST(SortDayList, AscendingByHourThenMinute) {
+  DayList list;
+  list.add_entry(14, 0, "afternoon");
+  list.add_entry(9, 30, "half past nine");
+  list.add_entry(9, 15, "quarter past nine");
+  sort_day_list(list);
+  EXPECT_EQ(listing(list), "\n09:15\tquarter past nine\n09:30\thalf past nine\n02:00p\tafternoon\n");
+}
+
+TEST(SortDayList, EqualTimesKeepTheOrderAppended) {
+  DayList list;
+  list.add_entry(10, 0, "dated");
+  list.add_entry(8, 0, "early");
+  list.add_entry(10, 0, "recurring");
+  list.add_entry(10, 0, "second recurring");
+  sort_day_list(list);
+  EXPECT_EQ(listing(list),
+            "\n08:00\tearly\n10:00\tdated\n10:00\trecurring\n10:00\tsecond recurring\n");
+}
+
+TEST(SortDayList, ComparesSigned) {
+  DayList list;
+  list.add_entry(1, 0, "one");
+  list.add_entry(-3, 0, "negative hour");
+  list.add_entry(1, -5, "negative minute");
+  sort_day_list(list);
+  EXPECT_EQ(listing(list), "\n-3:00\tnegative hour\n01:-5\tnegative minute\n01:00\tone\n");
+}
+
+struct TimeCase {
+  const char* name;
+  std::int8_t hour;
+  std::int8_t minute;
+  const char* line;
+  friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TimeForm : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeForm, TwelveHourFormWithPMark) {
+  DayList list;
+  list.add_entry(GetParam().hour, GetParam().minute, "x");
+  EXPECT_EQ(listing(list), std::string("\n") + GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, TimeForm,
+                         ::testing::Values(TimeCase{"Midnight", 0, 15, "00:15\tx\n"},
+                                           TimeCase{"Morning", 9, 5, "09:05\tx\n"},
+                                           TimeCase{"Noon", 12, 30, "12:30\tx\n"},
+                                           TimeCase{"Afternoon", 13, 5, "01:05p\tx\n"},
+                                           TimeCase{"LastMinute", 23, 59, "11:59p\tx\n"},
+                                           // What a damaged file may hold.
+                                           TimeCase{"Hour24", 24, 0, "12:00p\tx\n"},
+                                           TimeCase{"Hour127", 127, 99, "115:99p\tx\n"},
+                                           TimeCase{"NegativeHour", -1, 7, "-1:07\tx\n"},
+                                           TimeCase{"Negative128", -128, -128, "-128:-128\tx\n"}),
+                         testing::CaseName{});
+
+TEST(DayList, TextsAreCutTo39Characters) {
+  DayList list;
+  list.add_entry(8, 0, std::string(39, 'a') + "bcd");
+  ASSERT_EQ(list.entries.size(), 1U);
+  EXPECT_EQ(list.entries[0].text, std::string(39, 'a'));
+}
+
+TEST(DayList, GrowsPastAHundredEntries) {
+  DayList list;
+  for (int i = 0; i < 250; ++i) list.add_entry(static_cast<std::int8_t>(i % 24), 0, "x");
+  EXPECT_EQ(list.entries.size(), 250U);
+}
+
+constexpr std::string_view page_break = "\n More Appointments Press Return to Continue<key><clear>\n\n\n\n";
+
+// The listing of `count` entries at 08:00 numbered from 1, as it must print.
+std::string expected_pages(int count) {
+  std::string out = "\n";
+  for (int i = 1; i <= count; ++i) {
+    if (i % 15 == 0) out += page_break;
+    out += "08:00\t#" + std::to_string(i) + "\n";
+  }
+  return out;
+}
+
+class Paging : public ::testing::TestWithParam<int> {};
+
+TEST_P(Paging, PausesBeforeEveryFifteenthEntry) {
+  DayList list;
+  for (int i = 1; i <= GetParam(); ++i) list.add_entry(8, 0, "#" + std::to_string(i));
+  const std::string out = listing(list);
+  EXPECT_EQ(out, expected_pages(GetParam()));
+
+  std::size_t pauses = 0;
+  for (auto at = out.find(page_break); at != std::string::npos; at = out.find(page_break, at + 1)) {
+    ++pauses;
+  }
+  EXPECT_EQ(pauses, static_cast<std::size_t>(GetParam() / 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Paging, ::testing::Values(0, 1, 14, 15, 16, 29, 30, 45));
+
+TEST(Paging, FourteenEntriesOnTheFirstScreen) {
+  DayList list;
+  for (int i = 1; i <= 15; ++i) list.add_entry(8, 0, "#" + std::to_string(i));
+  const std::string out = listing(list);
+  const std::string first_screen = out.substr(0, out.find("<key>"));
+  EXPECT_NE(first_screen.find("#14\n"), std::string::npos);
+  EXPECT_EQ(first_screen.find("#15"), std::string::npos);
+  EXPECT_EQ(out.substr(out.find("<clear>")), "<clear>\n\n\n\n08:00\t#15\n");
+}
+
+}  // namespace
+}  // namespace doket

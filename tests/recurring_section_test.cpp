@@ -1,0 +1,204 @@
+#include "appointment_file/recurring_section.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appointment_file_builder.h"
+#include "support/case_name.h"
+#include "support/memory_source.h"
+
+namespace doket {
+namespace {
+
+using builder::AppointmentFileBuilder;
+using builder::every_day_rule;
+using builder::RecurringEntrySpec;
+using namespace std::chrono;
+
+// A rule whose date range can never pass (no month is 13 or more), so that
+// the weekday rule alone decides.
+RecurringRule weekday_only(std::uint8_t weekday_pattern, std::uint8_t week_number) {
+  RecurringRule rule = every_day_rule();
+  rule.first_month = 13;
+  rule.weekday_pattern = weekday_pattern;
+  rule.day_pattern = week_number;
+  return rule;
+}
+
+RecurringRule with(RecurringRule rule, auto change) {
+  change(rule);
+  return rule;
+}
+
+struct RuleCase {
+  const char* name;
+  RecurringRule rule;
+  year_month_day date;
+  bool matches;
+  friend void PrintTo(const RuleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RuleMatches : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(RuleMatches, AsTheOldProgramCompared) {
+  EXPECT_EQ(rule_matches(GetParam().rule, make_today(GetParam().date)), GetParam().matches);
+}
+
+constexpr std::uint8_t monday = 0x01;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RuleMatches,
+    ::testing::Values(
+        RuleCase{"AllFFhMatchesToday", every_day_rule(), 2026y / December / 22, true},
+        RuleCase{"AllFFhMatchesIn1988", every_day_rule(), 1988y / March / 14, true},
+        RuleCase{"AllFFhMatchesOn29February", every_day_rule(), 2000y / February / 29, true},
+        // From 2028 the year byte is negative: the signed first-year test
+        // fails, and the weekday rule (week number FFh) takes over.
+        RuleCase{"AllFFhMatchesIn2028ThroughTheWeekdayRule", every_day_rule(),
+                 2028y / March / 1, true},
+        RuleCase{"FirstYearIsSigned",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.first_year = 100;
+                        r.weekday_pattern = 0;
+                      }),
+                 2028y / March / 1 /* a Wednesday */, false},
+        RuleCase{"LastYearFFhIsUnsignedAndPassesEveryYear",
+                 with(every_day_rule(), [](RecurringRule& r) { r.weekday_pattern = 0; }),
+                 2027y / June / 30, true},
+        RuleCase{"LastYearBeforeTodayFails",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.last_year = 125;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 22, false},
+        RuleCase{"LastMonthFFhPassesNone",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.last_month = 0xFF;
+                        r.weekday_pattern = 0;  // only Sundays pass the weekday rule
+                      }),
+                 2026y / December / 22, false},
+        RuleCase{"LastDayFFhPassesNone",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.last_day = 0xFF;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 22, false},
+        RuleCase{"RangeAcrossTheNewYearNeverPassesInDecember",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.first_month = 11, r.first_day = 15;
+                        r.last_month = 2, r.last_day = 10;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 22, false},
+        RuleCase{"RangeAcrossTheNewYearNeverPassesInJanuary",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.first_month = 11, r.first_day = 15;
+                        r.last_month = 2, r.last_day = 10;
+                        r.weekday_pattern = 0;
+                      }),
+                 2027y / January / 5, false},
+        RuleCase{"EachOfDayMonthYearHeldToItsOwnBounds",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.first_month = 3, r.first_day = 10;  // 10 March to 20 December
+                        r.last_month = 12, r.last_day = 20;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / June / 5 /* day 5 is below 10 */, false},
+        RuleCase{"MonthPattern0ChPassesApril", with(every_day_rule(), [](RecurringRule& r) {
+                   r.month_pattern = 0x0C; }), 2026y / April / 14, true},
+        RuleCase{"MonthPattern0ChPassesAugust", with(every_day_rule(), [](RecurringRule& r) {
+                   r.month_pattern = 0x0C; }), 2026y / August / 14, true},
+        RuleCase{"MonthPattern0ChPassesDecember", with(every_day_rule(), [](RecurringRule& r) {
+                   r.month_pattern = 0x0C; }), 2026y / December / 22, true},
+        RuleCase{"MonthPattern0ChFailsJune", with(every_day_rule(), [](RecurringRule& r) {
+                   r.month_pattern = 0x0C; }), 2026y / June / 14, false},
+        RuleCase{"MonthPattern0ChFailsNovember", with(every_day_rule(), [](RecurringRule& r) {
+                   r.month_pattern = 0x0C; }), 2026y / November / 14, false},
+        RuleCase{"DayPattern5PassesDay4", with(every_day_rule(), [](RecurringRule& r) {
+                   r.day_pattern = 5; r.weekday_pattern = 0; }), 2026y / December / 4, true},
+        RuleCase{"DayPattern5FailsDay3", with(every_day_rule(), [](RecurringRule& r) {
+                   r.day_pattern = 5; r.weekday_pattern = 0; }), 2026y / December / 3, false},
+        RuleCase{"YearPatternIsASubsetTest", with(every_day_rule(), [](RecurringRule& r) {
+                   r.year_pattern = 126; }), 2026y / December / 22, true},
+        RuleCase{"YearPatternFailsAnotherYear", with(every_day_rule(), [](RecurringRule& r) {
+                   r.year_pattern = 126; }), 2027y / December / 22, false},
+        // The weekday pattern is looked at only when the date range fails.
+        RuleCase{"MondayEntryInRangeMatchesATuesday",
+                 with(every_day_rule(), [](RecurringRule& r) { r.weekday_pattern = monday; }),
+                 2026y / December / 22, true},
+        RuleCase{"MondayMatchesAMonday", weekday_only(monday, 1), 2026y / December / 21, true},
+        RuleCase{"MondayFailsATuesday", weekday_only(monday, 1), 2026y / December / 22, false},
+        RuleCase{"MondayAlsoMatchesASunday", weekday_only(monday, 1), 2026y / December / 20,
+                 true},
+        RuleCase{"WeekdayRuleStillNeedsTheMonthPattern",
+                 with(weekday_only(0xFF, 1), [](RecurringRule& r) { r.month_pattern = 1; }),
+                 2026y / December / 22, false},
+        RuleCase{"Week0PassesDay1", weekday_only(0xFF, 0), 2026y / December / 1, true},
+        RuleCase{"Week2FailsDay6", weekday_only(0xFF, 2), 2026y / December / 6, false},
+        RuleCase{"Week2PassesDay7", weekday_only(0xFF, 2), 2026y / December / 7, true},
+        RuleCase{"Week5FailsDay27", weekday_only(0xFF, 5), 2026y / December / 27, false},
+        RuleCase{"Week5PassesDay28", weekday_only(0xFF, 5), 2026y / December / 28, true},
+        RuleCase{"Week6FailsDay31", weekday_only(0xFF, 6), 2026y / December / 31, false},
+        RuleCase{"NegativeWeekPassesDay1", weekday_only(0xFF, 0x80), 2026y / December / 1, true},
+        RuleCase{"Week2MondayOnDay7", weekday_only(monday, 2), 2026y / December / 7, true},
+        RuleCase{"Week2SundayOnDay13", weekday_only(monday, 2), 2026y / December / 13, true},
+        // The day pattern doubles as the week number: 2 lets the date range
+        // pass on day 2 only, whatever the weekday.
+        RuleCase{"DayPattern2PassesDay2",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.day_pattern = 2;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 2 /* a Wednesday */, true},
+        RuleCase{"DayPattern2FailsDay3",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.day_pattern = 2;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 3, false}),
+    testing::CaseName{});
+
+std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
+                              std::optional<std::int16_t> count = std::nullopt) {
+  AppointmentFileBuilder file;
+  file.recurring(entries, count);
+  testing::MemorySource source(file.bytes());
+  ByteReader reader(source);
+  DayList list;
+  scan_recurring_section(reader, make_today(2026y / December / 22), list);
+  std::vector<std::string> texts;
+  for (const DayEntry& entry : list.entries) {
+    texts.push_back(std::to_string(entry.hour) + ":" + std::to_string(entry.minute) + " " +
+                    entry.text);
+  }
+  return texts;
+}
+
+TEST(ScanRecurringSection, AppendsMatchingEntriesInFileOrder) {
+  const RecurringRule never = weekday_only(0x00, 6);
+  EXPECT_EQ(scan({{.hour = 9, .minute = 1, .rule = every_day_rule(), .text = "first"},
+                  {.hour = 8, .minute = 2, .rule = never, .text = "not today"},
+                  {.hour = 7, .minute = 3, .rule = every_day_rule(), .text = ""},
+                  {.hour = 6, .minute = 4, .rule = every_day_rule(), .text = std::string(50, 'z')}}),
+            (std::vector<std::string>{"9:1 first", "6:4 " + std::string(39, 'z')}));
+}
+
+TEST(ScanRecurringSection, CountOfZeroOrBelowReadsNothingAfterIt) {
+  // The file ends right after the count: reading on would be damage.
+  EXPECT_TRUE(scan({}, 0).empty());
+  EXPECT_TRUE(scan({}, -5).empty());
+}
+
+}  // namespace
+}  // namespace doket

@@ -1,0 +1,43 @@
+// Runs the doket binary the way a user's shell would, for end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace doket::testing {
+
+struct RunResult {
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
+  int status = -1;  // exit status; -1 when killed by a signal
+};
+
+// Runs argv[0] with argv. Standard input reads `input`; standard output goes
+// to a file unless stdout_path names another place (such as /dev/full).
+RunResult run_program(const std::vector<std::string>& argv, const std::string& input = "",
+                      const std::string& stdout_path = "");
+
+// The doket binary under test.
+std::string doket_binary();
+
+// Runs doket with args, as run_program does.
+RunResult run_doket(const std::vector<std::string>& args, const std::string& input = "",
+                    const std::string& stdout_path = "");
+
+// A fresh directory for a test's files, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  [[nodiscard]] std::string path(const std::string& name) const;
+  // Writes bytes to name inside the directory and returns its path.
+  [[nodiscard]] std::string write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace doket::testing

@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "run_doket.h"
+
+extern char** environ;
+
+namespace doket::testing {
+
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string doket_binary() { return DOKET_BINARY; }
+
+RunResult run_doket(const std::vector<std::string>& args, const std::string& input,
+                    const std::string& stdout_path) {
+  std::vector<std::string> argv{doket_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, input, stdout_path);
+}
+
+RunResult run_program(const std::vector<std::string>& argv_strings, const std::string& input,
+                      const std::string& stdout_path) {
+  const TempDir io;
+  const std::string in_path = io.write("stdin", input);
+  const std::string out_path = stdout_path.empty() ? io.path("stdout") : stdout_path;
+  const std::string err_path = io.path("stderr");
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> arg_copies = argv_strings;
+  std::vector<char*> argv;
+  for (std::string& arg : arg_copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("cannot start " + argv_strings.at(0));
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+
+  RunResult result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  if (stdout_path.empty()) result.out = slurp(out_path);
+  result.err = slurp(err_path);
+  return result;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "doket-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a directory");
+  dir_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string TempDir::path(const std::string& name) const { return dir_ + "/" + name; }
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+  const std::string file = path(name);
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file;
+}
+
+}  // namespace doket::testing
