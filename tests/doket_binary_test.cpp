@@ -1,0 +1,248 @@
+// End-to-end: the real binary, its exact output and exit status. Files are
+// built for the day the test runs.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "appointment_file_builder.h"
+#include "support/case_name.h"
+#include "support/local_today.h"
+#include "support/run_doket.h"
+
+namespace doket {
+namespace {
+
+using builder::AppointmentFileBuilder;
+using builder::DayRecordSpec;
+using builder::HeaderSpec;
+using testing::local_today;
+using testing::run_doket;
+using testing::RunResult;
+using testing::TempDir;
+
+const std::string usage_screen =
+    "\nDOKET - Sidekick Plus Appointment File Printer Version 2.4\n"
+    "Maintained by the doket project.\n"
+    "Please report problems through the doket project's issue tracker.\n\n"
+    "IF YOU LIKE THIS PROGRAM, AND FIND IT OF USE, THEN YOUR CONTRIBUTION WILL\n"
+    "BE APPRECIATED.\n\n"
+    "DOKET.EXE is a program written in C++ which will scan a Sidekick Plus\n"
+    "appointment file and pick and sort appointments for the day specified\n"
+    "by the system clock.  The sorted appointments are printed to the screen.\n\n"
+    "USAGE:\n"
+    "DOKET <path>\\<filename.ext>\n"
+    "Where <path> is the path to the file and<filename.ext> is the filename\n"
+    "and extension of the the appointment file to be printed.\n"
+    "Example:doket \\skp\\personal.app\n\n";
+
+DayRecordSpec todays_record(std::vector<builder::DatedEntrySpec> entries,
+                            std::optional<std::string> note = std::nullopt) {
+  return {.date = builder::date_bytes(local_today().date), .note = std::move(note),
+          .entries = std::move(entries)};
+}
+
+TEST(DoketBinary, WithoutAnArgumentShowsTheUsageScreen) {
+  const RunResult result = run_doket({});
+  EXPECT_EQ(result.out, usage_screen);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(DoketBinary, MissingFileIsNotOpened) {
+  const TempDir dir;
+  const std::string path = dir.path("missing.app");
+  const RunResult result = run_doket({path});
+  EXPECT_EQ(result.out, "\n" + path + "\n file not opened");
+  EXPECT_EQ(result.status, 255);
+}
+
+TEST(DoketBinary, DirectoryIsNotOpened) {
+  const TempDir dir;
+  const std::string path = dir.path("");
+  const RunResult result = run_doket({path});
+  EXPECT_EQ(result.out, "\n" + path + "\n file not opened");
+  EXPECT_EQ(result.status, 255);
+}
+
+TEST(DoketBinary, EmptyAppointmentFileShowsTheDateOnly) {
+  const TempDir dir;
+  const std::string path = dir.write("empty.app", AppointmentFileBuilder::file({}).bytes());
+  const RunResult result = run_doket({path});
+  EXPECT_EQ(result.out, "\n" + path + local_today().line + "\n\n\n");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(DoketBinary, ListsTodaysAppointmentsSorted) {
+  const TempDir dir;
+  const auto today = local_today();
+  const std::string path = dir.write(
+      "personal.app",
+      AppointmentFileBuilder::file(
+          {todays_record({{.hour = 14, .minute = 15, .text = "Dentist"},
+                          {.hour = 9, .minute = 30, .text = "Meeting"}},
+                         "Pay the rent")},
+          {{.hour = 12, .rule = builder::every_day_rule(), .text = "Lunch"}})
+          .bytes());
+  // Only the first argument counts.
+  const RunResult result = run_doket({path, dir.path("ignored")});
+  EXPECT_EQ(result.out, "\n" + path + today.line +
+                            "\nPay the rent\n09:30\tMeeting\n12:00\tLunch\n02:15p\tDentist\n\n\n");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(DoketBinary, ReadsAPipeAsItReadsAFile) {
+  const TempDir dir;
+  std::vector<DayRecordSpec> days;
+  // Records for other days larger than any buffer, to be read past.
+  for (int i = 1; i <= 3; ++i) {
+    days.push_back({.date = {1, 1, static_cast<std::uint8_t>(i)}, .padding = 300'000});
+  }
+  days.push_back(todays_record({{.hour = 8, .text = "Through the pipe"}}));
+  const std::string path = dir.write("big.app", AppointmentFileBuilder::file(days).bytes());
+  const RunResult from_file = run_doket({path});
+  const RunResult from_pipe = testing::run_program(
+      {"bash", "-c", "exec \"$0\" <(cat \"$1\")", testing::doket_binary(), path});
+  ASSERT_EQ(from_file.status, 0);
+  EXPECT_NE(from_file.out.find("08:00\tThrough the pipe\n"), std::string::npos);
+  EXPECT_EQ(from_pipe.status, 0);
+  EXPECT_EQ(from_pipe.out.substr(from_pipe.out.find("\n\nToday")),
+            from_file.out.substr(from_file.out.find("\n\nToday")));
+}
+
+TEST(DoketBinary, PagesWithStandardInputAtItsEnd) {
+  const TempDir dir;
+  std::vector<builder::DatedEntrySpec> entries;
+  for (int i = 1; i <= 30; ++i) entries.push_back({.hour = 8, .text = std::to_string(i)});
+  const std::string path =
+      dir.write("busy.app", AppointmentFileBuilder::file({todays_record(entries)}).bytes());
+  const RunResult result = run_doket({path});
+  std::string listing = "\n";
+  for (int i = 1; i <= 30; ++i) {
+    // Output is not a screen: the page breaks clear nothing.
+    if (i % 15 == 0) listing += "\n More Appointments Press Return to Continue\n\n\n\n";
+    listing += "08:00\t" + std::to_string(i) + "\n";
+  }
+  EXPECT_EQ(result.out, "\n" + path + local_today().line + listing + "\n\n");
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(DoketBinary, DamagedFileListsWhatItCouldAndSaysSo) {
+  const TempDir dir;
+  const std::string bytes =
+      AppointmentFileBuilder::file({todays_record({{.hour = 7, .text = "Early"}})}).bytes();
+  // Cut inside the recurring section's count.
+  const std::string path = dir.write("cut.app", bytes.substr(0, bytes.size() - 1));
+  const RunResult result = run_doket({path});
+  EXPECT_EQ(result.out, "\n" + path + local_today().line +
+                            "\n07:00\tEarly\n"
+                            "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n");
+  EXPECT_EQ(result.status, 2);
+}
+
+TEST(DoketBinary, ControlBytesFromTheFileNeverReachTheTerminal) {
+  const TempDir dir;
+  const std::string path = dir.write(
+      "hostile.app",
+      AppointmentFileBuilder::file({todays_record({{.hour = 7, .text = "\x1b[2Jgone\x07"}},
+                                                  "\x1b]0;title\x07")})
+          .bytes());
+  const RunResult plain = testing::run_program(
+      {"env", "LC_ALL=C", testing::doket_binary(), path});
+  EXPECT_NE(plain.out.find("\n?]0;title?\n07:00\t?[2Jgone?\n"), std::string::npos) << plain.out;
+  const RunResult utf8 = testing::run_program(
+      {"env", "LC_ALL=C.UTF-8", testing::doket_binary(), path});
+  EXPECT_NE(utf8.out.find("\n←]0;title•\n07:00\t←[2Jgone•\n"), std::string::npos) << utf8.out;
+}
+
+TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
+  const TempDir dir;
+  const std::string path = dir.write("empty.app", AppointmentFileBuilder::file({}).bytes());
+  const RunResult result = run_doket({path}, "", "/dev/full");
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, std::string("doket: write error: ") + std::strerror(ENOSPC) + "\n");
+}
+
+TEST(DoketBinary, ClosedPipeEndsQuietly) {
+  const TempDir dir;
+  std::vector<builder::DatedEntrySpec> entries;
+  // Far more than a pipe holds.
+  for (int i = 0; i < 4000; ++i) entries.push_back({.hour = 8, .text = std::string(30, 'x')});
+  const std::string path =
+      dir.write("long.app", AppointmentFileBuilder::file({todays_record(entries)}).bytes());
+  const RunResult result = testing::run_program(
+      {"bash", "-c", "\"$0\" \"$1\" | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}",
+       testing::doket_binary(), path});
+  EXPECT_EQ(result.out, "141\n");  // 128 + SIGPIPE
+  EXPECT_EQ(result.err, "");
+}
+
+struct HeaderCase {
+  const char* name;
+  HeaderSpec header;
+  bool accepted;
+  friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeaderCheck : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
+  const TempDir dir;
+  AppointmentFileBuilder file;
+  file.header(GetParam().header).end_marker().recurring({});
+  const std::string path = dir.write("header.app", file.bytes());
+  const RunResult result = run_doket({path});
+  if (GetParam().accepted) {
+    EXPECT_EQ(result.out, "\n" + path + local_today().line + "\n\n\n");
+    EXPECT_EQ(result.status, 0);
+  } else {
+    EXPECT_EQ(result.out, "\n" + path + "\n NOT A PROPER APPOINTMENT FILE");
+    EXPECT_EQ(result.status, 2);
+  }
+}
+
+HeaderSpec signature(std::string field) { return {.signature_field = std::move(field)}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderCheck,
+    ::testing::Values(
+        HeaderCase{"Length15WithoutNul", signature("CALENDAR 3/87"), true},
+        HeaderCase{"Length16WithNul", signature(std::string("CALENDAR 3/87\0", 14)), true},
+        HeaderCase{"LongerFieldWithNulAfterTheSignature",
+                   signature(std::string("CALENDAR 3/87\0junk after the NUL", 32)), true},
+        HeaderCase{"VeryLongField", signature(std::string("CALENDAR 3/87\0", 14) + std::string(3000, 'j')),
+                   true},
+        HeaderCase{"DateBlockOf5", {.date_block_length = 5}, true},
+        HeaderCase{"DateBlockOf3", {.date_block_length = 3}, true},
+        HeaderCase{"DateBlockOf2", {.date_block_length = 2}, true},
+        HeaderCase{"LowerCase", signature(std::string("calendar 3/87\0", 14)), false},
+        HeaderCase{"LastCharacterChanged", signature(std::string("CALENDAR 3/88\0", 14)), false},
+        HeaderCase{"OneCharacterMore", signature(std::string("CALENDAR 3/87X\0", 15)), false},
+        HeaderCase{"OneCharacterLess", signature(std::string("CALENDAR 3/8\0", 13)), false},
+        HeaderCase{"EmptyField", signature(""), false},
+        HeaderCase{"SignatureLength1", {.signature_length = 1}, false},
+        HeaderCase{"SignatureLength0", {.signature_length = 0}, false},
+        HeaderCase{"YearNotZero", {.year = 1}, false},
+        HeaderCase{"MonthNotZero", {.month = 1}, false},
+        HeaderCase{"DayNotZero", {.day = 1}, false},
+        HeaderCase{"LeadByteNotZero", {.lead = 0x80}, false}),
+    testing::CaseName{});
+
+TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {
+  const TempDir dir;
+  AppointmentFileBuilder file;
+  file.header({.date_block_length = 5});
+  const std::string header = file.bytes();
+  for (std::size_t size = 0; size < header.size(); ++size) {
+    const std::string path = dir.write("cut.app", header.substr(0, size));
+    const RunResult result = run_doket({path});
+    EXPECT_EQ(result.out, "\n" + path + "\n NOT A PROPER APPOINTMENT FILE") << size;
+    EXPECT_EQ(result.status, 2) << size;
+  }
+}
+
+}  // namespace
+}  // namespace doket
