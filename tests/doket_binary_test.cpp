@@ -169,6 +169,7 @@ TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
 TEST(DoketBinary, ClosedPipeEndsQuietly) {
   const TempDir dir;
   std::vector<builder::DatedEntrySpec> entries;
+  entries.reserve(4000);
   // Far more than a pipe holds.
   for (int i = 0; i < 4000; ++i) entries.push_back({.hour = 8, .text = std::string(30, 'x')});
   const std::string path =

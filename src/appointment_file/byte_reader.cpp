@@ -10,7 +10,7 @@ namespace doket {
 namespace {
 
 // Large enough that a typical appointment file arrives in one read.
-constexpr std::size_t buffer_capacity = 64 * 1024;
+constexpr std::size_t buffer_capacity = std::size_t{64} * 1024;
 
 // After a seek only the next record's first bytes are surely needed: read
 // little, and double the read-ahead while reading goes on sequentially.

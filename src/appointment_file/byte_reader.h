@@ -34,8 +34,8 @@ class ByteReader {
   std::string text(std::size_t keep);
 
   void skip(std::uint64_t count);
-  // Skips to the absolute offset, which must not lie behind the position.
-  void skip_to(std::uint64_t offset);
+  // Skips to an absolute offset, which must not lie behind the position.
+  void skip_to(std::uint64_t target);
 
   // The offset of the next byte to be read, from the start of the data.
   [[nodiscard]] std::uint64_t offset() const { return buffer_offset_ + begin_; }

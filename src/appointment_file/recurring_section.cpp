@@ -14,6 +14,9 @@ bool fits_pattern(std::int8_t value, std::uint8_t pattern) {
 
 std::int8_t as_signed(std::uint8_t byte) { return static_cast<std::int8_t>(byte); }
 
+// The byte read as a signed 8-bit number, widened.
+int signed_value(std::uint8_t byte) { return byte < 0x80 ? byte : byte - 256; }
+
 bool date_range_rule(const RecurringRule& rule, const Today& today) {
   return today.year >= as_signed(rule.first_year) &&
          static_cast<std::uint8_t>(today.year) <= rule.last_year &&
@@ -28,8 +31,8 @@ bool date_range_rule(const RecurringRule& rule, const Today& today) {
 // "In week n or later": the day is at least 7 * (n - 1), n read signed, so a
 // week number of 1 or less (80h to FFh included) passes every day.
 bool weekday_rule(const RecurringRule& rule, const Today& today) {
-  const int weekday_pattern = as_signed(rule.weekday_pattern);
-  const int week_number = as_signed(rule.day_pattern);
+  const int weekday_pattern = signed_value(rule.weekday_pattern);
+  const int week_number = signed_value(rule.day_pattern);
   return fits_pattern(today.year, rule.year_pattern) &&
          fits_pattern(today.month, rule.month_pattern) &&
          (today.weekday & weekday_pattern) == today.weekday &&

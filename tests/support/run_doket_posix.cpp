@@ -12,8 +12,6 @@
 
 #include "run_doket.h"
 
-extern char** environ;
-
 namespace doket::testing {
 
 namespace {
@@ -52,6 +50,7 @@ RunResult run_program(const std::vector<std::string>& argv_strings, const std::s
                                    0600);
   std::vector<std::string> arg_copies = argv_strings;
   std::vector<char*> argv;
+  argv.reserve(arg_copies.size() + 1);
   for (std::string& arg : arg_copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
@@ -94,7 +93,7 @@ TempDir::~TempDir() {
 std::string TempDir::path(const std::string& name) const { return dir_ + "/" + name; }
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
-  const std::string file = path(name);
+  std::string file = path(name);
   std::ofstream(file, std::ios::binary) << bytes;
   return file;
 }
