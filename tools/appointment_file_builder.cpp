@@ -1,5 +1,6 @@
 #include "appointment_file_builder.h"
 
+#include <array>
 #include <fstream>
 #include <stdexcept>
 
@@ -55,6 +56,59 @@ RecurringRule every_day_rule() {
   rule.last_month = 12;
   rule.last_day = 31;
   return rule;
+}
+
+std::vector<DayRecordSpec> typical_days(std::chrono::year_month_day first, int count) {
+  static constexpr std::array<std::string_view, 6> texts = {
+      "Team meeting", "Lunch, client", "Call the bank", "Dentist", "Figures due", "Train"};
+  std::vector<DayRecordSpec> days;
+  days.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    DayRecordSpec day{.date = date_bytes(std::chrono::sys_days{first} + std::chrono::days{i})};
+    if (i % 5 == 0) day.note = "Report due";
+    const int entries = i % 10 == 9 ? 2 : 3;
+    for (int e = 0; e < entries; ++e) {
+      day.entries.push_back({.hour = static_cast<std::int8_t>(9 + 3 * e),
+                             .minute = static_cast<std::int8_t>(15 * (i % 4)),
+                             .text = std::string(texts[static_cast<std::size_t>(i + e) % 6])});
+    }
+    days.push_back(std::move(day));
+  }
+  return days;
+}
+
+std::vector<RecurringEntrySpec> typical_recurring(int count) {
+  std::vector<RecurringEntrySpec> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    RecurringRule rule = every_day_rule();
+    switch (i % 4) {
+      case 0:  // daily
+        break;
+      case 1:  // weekly, on one weekday: the date range never passes
+        rule.first_month = 13;
+        rule.weekday_pattern = static_cast<std::uint8_t>(i % 7);
+        rule.day_pattern = 1;
+        break;
+      case 2:  // monthly, on one day
+        rule.day_pattern = static_cast<std::uint8_t>(i % 28 + 1);
+        rule.weekday_pattern = 0;
+        rule.first_day = rule.last_day = rule.day_pattern;
+        break;
+      default:  // yearly, on one date
+        rule.month_pattern = static_cast<std::uint8_t>(i % 12 + 1);
+        rule.day_pattern = static_cast<std::uint8_t>(i % 28 + 1);
+        rule.weekday_pattern = 0;
+        rule.first_month = rule.last_month = rule.month_pattern;
+        rule.first_day = rule.last_day = rule.day_pattern;
+        break;
+    }
+    entries.push_back({.hour = static_cast<std::int8_t>(7 + i % 12),
+                       .minute = static_cast<std::int8_t>(i % 60),
+                       .rule = rule,
+                       .text = "Recurring appointment " + std::to_string(i + 1)});
+  }
+  return entries;
 }
 
 std::string& AppointmentFileBuilder::current() { return chunks_.back().bytes; }

@@ -65,6 +65,14 @@ struct RecurringEntrySpec {
 // A rule that matches every day: all patterns FFh, from 0/0/0 to FFh/12/31.
 RecurringRule every_day_rule();
 
+// Records for `count` days from `first` on, as a busy diary holds them: three
+// timed entries on most days, two on every tenth, a note one day in five.
+std::vector<DayRecordSpec> typical_days(std::chrono::year_month_day first, int count);
+
+// `count` recurring entries of the usual kinds: daily, weekly, monthly and
+// yearly ones.
+std::vector<RecurringEntrySpec> typical_recurring(int count);
+
 class AppointmentFileBuilder {
  public:
   AppointmentFileBuilder& header(const HeaderSpec& spec = {});

@@ -19,7 +19,9 @@ constexpr std::size_t read_ahead_after_seek = 512;
 }  // namespace
 
 ByteReader::ByteReader(ByteSource& source)
-    : source_(source), buffer_(buffer_capacity), read_ahead_(buffer_capacity) {
+    : source_(source),
+      buffer_(std::make_unique_for_overwrite<std::byte[]>(buffer_capacity)),
+      read_ahead_(buffer_capacity) {
   fill();
 }
 
@@ -80,28 +82,22 @@ std::string ByteReader::text(std::size_t keep) {
 
 void ByteReader::skip(std::uint64_t count) {
   check_limit(count);
-  const std::size_t buffered = end_ - begin_;
-  if (count <= buffered) {
-    begin_ += static_cast<std::size_t>(count);
-    return;
+  while (count > end_ - begin_) {
+    count -= end_ - begin_;
+    buffer_offset_ += end_;
+    begin_ = end_ = 0;
+    // A skip that the next read would cover anyway reads on; a longer one
+    // seeks, where the source allows it.
+    if (source_.can_seek() && count > read_ahead_) {
+      const std::uint64_t moved = source_.seek_forward(count);
+      buffer_offset_ += moved;
+      read_ahead_ = read_ahead_after_seek;
+      if (moved < count) fail("unexpected end of data");
+      return;
+    }
+    if (!fill()) fail("unexpected end of data");
   }
-  count -= buffered;
-  buffer_offset_ += end_;
-  begin_ = end_ = 0;
-  if (source_.can_seek()) {
-    const std::uint64_t moved = source_.seek_forward(count);
-    buffer_offset_ += moved;
-    read_ahead_ = read_ahead_after_seek;
-    if (moved < count) fail("unexpected end of data");
-    return;
-  }
-  while (count > 0) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, buffer_.size()));
-    const std::size_t got = source_.read(std::span(buffer_).first(want));
-    if (got == 0) fail("unexpected end of data");
-    buffer_offset_ += got;
-    count -= got;
-  }
+  begin_ += static_cast<std::size_t>(count);
 }
 
 void ByteReader::skip_to(std::uint64_t target) {
@@ -122,15 +118,15 @@ void ByteReader::check_limit(std::uint64_t count) const {
 
 bool ByteReader::fill() {
   if (begin_ > 0) {
-    std::memmove(buffer_.data(), &buffer_[begin_], end_ - begin_);
+    std::memmove(buffer_.get(), &buffer_[begin_], end_ - begin_);
     buffer_offset_ += begin_;
     end_ -= begin_;
     begin_ = 0;
   }
-  const std::size_t want = std::min(read_ahead_, buffer_.size() - end_);
-  const std::size_t got = source_.read(std::span(buffer_).subspan(end_, want));
+  const std::size_t want = std::min(read_ahead_, buffer_capacity - end_);
+  const std::size_t got = source_.read(std::span(buffer_.get() + end_, want));
   end_ += got;
-  read_ahead_ = std::min(read_ahead_ * 2, buffer_.size());
+  read_ahead_ = std::min(read_ahead_ * 2, buffer_capacity);
   return got > 0;
 }
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/byte_source.h"
 
@@ -65,7 +65,8 @@ class ByteReader {
   [[noreturn]] void fail(const char* what) const;
 
   ByteSource& source_;
-  std::vector<std::byte> buffer_;
+  // Left uninitialized: only bytes that were read are ever looked at.
+  std::unique_ptr<std::byte[]> buffer_;
   std::size_t begin_ = 0;  // next unread byte in buffer_
   std::size_t end_ = 0;    // one past the last valid byte in buffer_
   std::uint64_t buffer_offset_ = 0;  // offset of buffer_[0] in the data

@@ -1,5 +1,6 @@
-// The appointment file through POSIX file descriptors. Regular files are
-// skipped through by seeking; anything else (a pipe) by reading.
+// The appointment file through POSIX file descriptors. A regular file is
+// read with pread() at a position of our own, so that skipping through it
+// costs no system call; anything else (a pipe) is read in turn.
 #include "platform/appointment_file_opener.h"
 
 #include <fcntl.h>
@@ -23,7 +24,9 @@ class PosixFile final : public ByteSource {
   std::size_t read(std::span<std::byte> buffer) override {
     if (failed_) return 0;
     for (;;) {
-      const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+      const ssize_t got =
+          regular_ ? ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position_))
+                   : ::read(fd_, buffer.data(), buffer.size());
       if (got >= 0) {
         position_ += static_cast<std::uint64_t>(got);
         return static_cast<std::size_t>(got);
@@ -39,10 +42,6 @@ class PosixFile final : public ByteSource {
 
   std::uint64_t seek_forward(std::uint64_t count) override {
     const std::uint64_t moved = std::min(count, size_ - std::min(position_, size_));
-    if (::lseek(fd_, static_cast<off_t>(position_ + moved), SEEK_SET) < 0) {
-      failed_ = true;
-      return 0;
-    }
     position_ += moved;
     return moved;
   }
