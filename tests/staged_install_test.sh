@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the build into a staging directory (DESTDIR) and runs the
+# installed doket on a sample file written for today.
+#   staged_install_test.sh BUILD_DIR MAKE_SAMPLE_FILE
+set -euo pipefail
+build=$1
+make_sample=$2
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
+test -x "$stage/usr/bin/doket" || { echo "no usr/bin/doket"; exit 1; }
+test -s "$stage/usr/share/man/man1/doket.1" || { echo "no usr/share/man/man1/doket.1"; exit 1; }
+
+"$make_sample" "$stage/sample.app"
+status=0
+out=$("$stage/usr/bin/doket" "$stage/sample.app" </dev/null) || status=$?
+[ "$status" -eq 0 ] || { echo "installed doket ended with status $status"; exit 1; }
+grep -q "^Today is " <<<"$out" || { echo "no Today is line in: $out"; exit 1; }
+grep -q "Team meeting" <<<"$out" || { echo "no listing in: $out"; exit 1; }
+echo "installed doket lists today's appointments"
