@@ -23,6 +23,7 @@ using testing::local_today;
 using testing::run_doket;
 using testing::RunResult;
 using testing::TempDir;
+using testing::text_mode;
 
 const std::string usage_screen =
     "\nDOKET - Sidekick Plus Appointment File Printer Version 2.4\n"
@@ -47,7 +48,7 @@ DayRecordSpec todays_record(std::vector<builder::DatedEntrySpec> entries,
 
 TEST(DoketBinary, WithoutAnArgumentShowsTheUsageScreen) {
   const RunResult result = run_doket({});
-  EXPECT_EQ(result.out, usage_screen);
+  EXPECT_EQ(result.out, text_mode(usage_screen));
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "");
 }
@@ -56,7 +57,7 @@ TEST(DoketBinary, MissingFileIsNotOpened) {
   const TempDir dir;
   const std::string path = dir.path("missing.app");
   const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, "\n" + path + "\n file not opened");
+  EXPECT_EQ(result.out, text_mode("\n" + path + "\n file not opened"));
   EXPECT_EQ(result.status, 255);
 }
 
@@ -64,7 +65,7 @@ TEST(DoketBinary, DirectoryIsNotOpened) {
   const TempDir dir;
   const std::string path = dir.path("");
   const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, "\n" + path + "\n file not opened");
+  EXPECT_EQ(result.out, text_mode("\n" + path + "\n file not opened"));
   EXPECT_EQ(result.status, 255);
 }
 
@@ -72,7 +73,7 @@ TEST(DoketBinary, EmptyAppointmentFileShowsTheDateOnly) {
   const TempDir dir;
   const std::string path = dir.write("empty.app", AppointmentFileBuilder::file({}).bytes());
   const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, "\n" + path + local_today().line + "\n\n\n");
+  EXPECT_EQ(result.out, text_mode("\n" + path + local_today().line + "\n\n\n"));
   EXPECT_EQ(result.status, 0);
 }
 
@@ -89,12 +90,16 @@ TEST(DoketBinary, ListsTodaysAppointmentsSorted) {
           .bytes());
   // Only the first argument counts.
   const RunResult result = run_doket({path, dir.path("ignored")});
-  EXPECT_EQ(result.out, "\n" + path + today.line +
-                            "\nPay the rent\n09:30\tMeeting\n12:00\tLunch\n02:15p\tDentist\n\n\n");
+  EXPECT_EQ(result.out, text_mode("\n" + path + today.line +
+                            "\nPay the rent\n09:30\tMeeting\n12:00\tLunch\n02:15p\tDentist\n\n\n"));
   EXPECT_EQ(result.status, 0);
 }
 
 TEST(DoketBinary, ReadsAPipeAsItReadsAFile) {
+  if (!testing::posix_tools_available()) {
+    GTEST_SKIP() << "needs bash's process substitution; reading without seeking is tested "
+                    "on a non-seeking source in the unit tests";
+  }
   const TempDir dir;
   std::vector<DayRecordSpec> days;
   // Records for other days larger than any buffer, to be read past.
@@ -126,7 +131,7 @@ TEST(DoketBinary, PagesWithStandardInputAtItsEnd) {
     if (i % 15 == 0) listing += "\n More Appointments Press Return to Continue\n\n\n\n";
     listing += "08:00\t" + std::to_string(i) + "\n";
   }
-  EXPECT_EQ(result.out, "\n" + path + local_today().line + listing + "\n\n");
+  EXPECT_EQ(result.out, text_mode("\n" + path + local_today().line + listing + "\n\n"));
   EXPECT_EQ(result.status, 0);
 }
 
@@ -137,9 +142,9 @@ TEST(DoketBinary, DamagedFileListsWhatItCouldAndSaysSo) {
   // Cut inside the recurring section's count.
   const std::string path = dir.write("cut.app", bytes.substr(0, bytes.size() - 1));
   const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, "\n" + path + local_today().line +
+  EXPECT_EQ(result.out, text_mode("\n" + path + local_today().line +
                             "\n07:00\tEarly\n"
-                            "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n");
+                            "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"));
   EXPECT_EQ(result.status, 2);
 }
 
@@ -150,15 +155,24 @@ TEST(DoketBinary, ControlBytesFromTheFileNeverReachTheTerminal) {
       AppointmentFileBuilder::file({todays_record({{.hour = 7, .text = "\x1b[2Jgone\x07"}},
                                                   "\x1b]0;title\x07")})
           .bytes());
-  const RunResult plain = testing::run_program(
-      {"env", "LC_ALL=C", testing::doket_binary(), path});
-  EXPECT_NE(plain.out.find("\n?]0;title?\n07:00\t?[2Jgone?\n"), std::string::npos) << plain.out;
+  // Redirected output on Windows renders as a locale without UTF-8 does.
+  const RunResult plain =
+      testing::posix_tools_available()
+          ? testing::run_program({"env", "LC_ALL=C", testing::doket_binary(), path})
+          : run_doket({path});
+  EXPECT_NE(plain.out.find(text_mode("\n?]0;title?\n07:00\t?[2Jgone?\n")), std::string::npos)
+      << plain.out;
+  if (!testing::posix_tools_available()) {
+    GTEST_SKIP() << "on Windows the UTF-8 rendering is the console's, which a test cannot "
+                    "redirect; the rendering itself is unit-tested";
+  }
   const RunResult utf8 = testing::run_program(
       {"env", "LC_ALL=C.UTF-8", testing::doket_binary(), path});
   EXPECT_NE(utf8.out.find("\n←]0;title•\n07:00\t←[2Jgone•\n"), std::string::npos) << utf8.out;
 }
 
 TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
+  if (!testing::posix_tools_available()) GTEST_SKIP() << "Windows has no /dev/full";
   const TempDir dir;
   const std::string path = dir.write("empty.app", AppointmentFileBuilder::file({}).bytes());
   const RunResult result = run_doket({path}, "", "/dev/full");
@@ -167,6 +181,7 @@ TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
 }
 
 TEST(DoketBinary, ClosedPipeEndsQuietly) {
+  if (!testing::posix_tools_available()) GTEST_SKIP() << "SIGPIPE is POSIX's";
   const TempDir dir;
   std::vector<builder::DatedEntrySpec> entries;
   entries.reserve(4000);
@@ -197,10 +212,10 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
   const std::string path = dir.write("header.app", file.bytes());
   const RunResult result = run_doket({path});
   if (GetParam().accepted) {
-    EXPECT_EQ(result.out, "\n" + path + local_today().line + "\n\n\n");
+    EXPECT_EQ(result.out, text_mode("\n" + path + local_today().line + "\n\n\n"));
     EXPECT_EQ(result.status, 0);
   } else {
-    EXPECT_EQ(result.out, "\n" + path + "\n NOT A PROPER APPOINTMENT FILE");
+    EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE"));
     EXPECT_EQ(result.status, 2);
   }
 }
@@ -240,7 +255,7 @@ TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {
   for (std::size_t size = 0; size < header.size(); ++size) {
     const std::string path = dir.write("cut.app", header.substr(0, size));
     const RunResult result = run_doket({path});
-    EXPECT_EQ(result.out, "\n" + path + "\n NOT A PROPER APPOINTMENT FILE") << size;
+    EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE")) << size;
     EXPECT_EQ(result.status, 2) << size;
   }
 }

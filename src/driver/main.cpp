@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "appointment_file/byte_reader.h"
 #include "driver/exit_status.h"
@@ -14,20 +16,21 @@
 #include "driver/usage_screen.h"
 #include "platform/appointment_file_opener.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/output_error.h"
 #include "platform/standard_console.h"
 
 namespace doket {
 namespace {
 
-ExitStatus run(std::span<char* const> args, Console& console) {
+ExitStatus run(std::span<const std::string> args, Console& console) {
   console.clear_screen();
   if (args.size() < 2) {
     print_usage_screen(console);
     return exit_usage;
   }
   // Further arguments are ignored.
-  const char* path = args[1];
+  const char* path = args[1].c_str();
   const auto file = open_appointment_file(path);
   std::optional<ByteReader> reader;
   if (file) reader.emplace(*file);  // the first read: a directory fails here
@@ -47,7 +50,8 @@ ExitStatus run(std::span<char* const> args, Console& console) {
 int main(int argc, char* argv[]) {
   const auto console = doket::open_standard_console();
   try {
-    const doket::ExitStatus status = doket::run(std::span(argv, static_cast<std::size_t>(argc)), *console);
+    const std::vector<std::string> args = doket::command_line(argc, argv);
+    const doket::ExitStatus status = doket::run(args, *console);
     console->flush();
     return status;
   } catch (const doket::OutputError& error) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace doket::testing {
@@ -19,6 +20,13 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
 
 // The doket binary under test.
 std::string doket_binary();
+
+// Whether bash, env, /dev/full and POSIX signals are there for a test.
+bool posix_tools_available();
+
+// What doket's output holds for `text`: standard output is in text mode, so
+// on Windows each line feed is written as CR LF.
+std::string text_mode(std::string_view text);
 
 // Runs doket with args, as run_program does.
 RunResult run_doket(const std::vector<std::string>& args, const std::string& input = "",

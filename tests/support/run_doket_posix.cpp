@@ -27,6 +27,10 @@ std::string slurp(const std::string& path) {
 
 std::string doket_binary() { return DOKET_BINARY; }
 
+bool posix_tools_available() { return true; }
+
+std::string text_mode(std::string_view text) { return std::string(text); }
+
 RunResult run_doket(const std::vector<std::string>& args, const std::string& input,
                     const std::string& stdout_path) {
   std::vector<std::string> argv{doket_binary()};

@@ -1,0 +1,7 @@
+#include "platform/command_line.h"
+
+namespace doket {
+
+std::vector<std::string> command_line(int argc, char* argv[]) { return {argv, argv + argc}; }
+
+}  // namespace doket
