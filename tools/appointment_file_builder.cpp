@@ -29,15 +29,15 @@ void put_text(std::string& out, std::string_view text) {
   out += '\0';
 }
 
-std::string dated_entry(const DatedEntrySpec& spec) {
+std::string dated_entry(const DatedEntrySpec& layout) {
   std::string out;
-  put_u8(out, spec.flags);
-  if ((spec.flags & 0x01) != 0) out += filler;
-  if ((spec.flags & 0x10) != 0) out += filler;
-  put_u8(out, static_cast<std::uint8_t>(spec.hour));
-  put_u8(out, static_cast<std::uint8_t>(spec.minute));
-  if ((spec.flags & 0x80) != 0) out.append(2, filler);
-  put_text(out, spec.text);
+  put_u8(out, layout.flags);
+  if ((layout.flags & 0x01) != 0) out += filler;
+  if ((layout.flags & 0x10) != 0) out += filler;
+  put_u8(out, static_cast<std::uint8_t>(layout.hour));
+  put_u8(out, static_cast<std::uint8_t>(layout.minute));
+  if ((layout.flags & 0x80) != 0) out.append(2, filler);
+  put_text(out, layout.text);
   return out;
 }
 
@@ -113,54 +113,54 @@ std::vector<RecurringEntrySpec> typical_recurring(int count) {
 
 std::string& AppointmentFileBuilder::current() { return chunks_.back().bytes; }
 
-AppointmentFileBuilder& AppointmentFileBuilder::header(const HeaderSpec& spec) {
+AppointmentFileBuilder& AppointmentFileBuilder::header(const HeaderSpec& layout) {
   std::string& out = current();
   put_u32(out, 0x5A5A5A5A);  // record length, not looked at
   put_u16(out, 0x5A5A);      // block length, not looked at
-  put_u8(out, spec.year);
-  put_u8(out, spec.month);
-  put_u8(out, spec.day);
-  put_u8(out, spec.lead);
-  put_u16(out, spec.date_block_length);
-  if (spec.date_block_length > 2) out.append(3, filler);
-  put_u16(out, spec.signature_length.value_or(
-                   static_cast<std::uint16_t>(spec.signature_field.size() + 2)));
-  out += spec.signature_field;
+  put_u8(out, layout.year);
+  put_u8(out, layout.month);
+  put_u8(out, layout.day);
+  put_u8(out, layout.lead);
+  put_u16(out, layout.date_block_length);
+  if (layout.date_block_length > 2) out.append(3, filler);
+  put_u16(out, layout.signature_length.value_or(
+                   static_cast<std::uint16_t>(layout.signature_field.size() + 2)));
+  out += layout.signature_field;
   put_u32(out, 0x5A5A5A5A);
   return *this;
 }
 
-AppointmentFileBuilder& AppointmentFileBuilder::day(const DayRecordSpec& spec) {
+AppointmentFileBuilder& AppointmentFileBuilder::day(const DayRecordSpec& layout) {
   std::string note_field;
-  if (spec.note) {
-    note_field = *spec.note;
-    if (spec.note_terminated) note_field += '\0';
+  if (layout.note) {
+    note_field = *layout.note;
+    if (layout.note_terminated) note_field += '\0';
   }
   std::string entries;
-  for (const DatedEntrySpec& entry : spec.entries) entries += dated_entry(entry);
+  for (const DatedEntrySpec& entry : layout.entries) entries += dated_entry(entry);
   std::string entry_block;
-  if (spec.entry_block) {
-    put_u16(entry_block, spec.entry_block_length.value_or(
+  if (layout.entry_block) {
+    put_u16(entry_block, layout.entry_block_length.value_or(
                              static_cast<std::uint16_t>(4 + entries.size())));
-    put_u16(entry_block, static_cast<std::uint16_t>(spec.entry_count.value_or(
-                             static_cast<std::int16_t>(spec.entries.size()))));
+    put_u16(entry_block, static_cast<std::uint16_t>(layout.entry_count.value_or(
+                             static_cast<std::int16_t>(layout.entries.size()))));
     entry_block += entries;
   }
   const auto day_block = static_cast<std::uint16_t>(9 + note_field.size());
-  const std::uint64_t length = 4 + day_block + entry_block.size() + spec.padding;
+  const std::uint64_t length = 4 + day_block + entry_block.size() + layout.padding;
 
   std::string& out = current();
   put_u32(out, static_cast<std::uint32_t>(
-                   spec.record_length.value_or(static_cast<std::int32_t>(length))));
-  put_u16(out, spec.day_block_length.value_or(day_block));
-  put_u8(out, spec.date.year);
-  put_u8(out, spec.date.month);
-  put_u8(out, spec.date.day);
+                   layout.record_length.value_or(static_cast<std::int32_t>(length))));
+  put_u16(out, layout.day_block_length.value_or(day_block));
+  put_u8(out, layout.date.year);
+  put_u8(out, layout.date.month);
+  put_u8(out, layout.date.day);
   out.append(4, filler);  // lead byte, a byte, a word
   out += note_field;
   out += entry_block;
-  if (spec.padding > 0) {
-    chunks_.back().zeros_after = spec.padding;
+  if (layout.padding > 0) {
+    chunks_.back().zeros_after = layout.padding;
     chunks_.emplace_back();
   }
   return *this;

@@ -75,8 +75,8 @@ std::vector<RecurringEntrySpec> typical_recurring(int count);
 
 class AppointmentFileBuilder {
  public:
-  AppointmentFileBuilder& header(const HeaderSpec& spec = {});
-  AppointmentFileBuilder& day(const DayRecordSpec& spec);
+  AppointmentFileBuilder& header(const HeaderSpec& layout = {});
+  AppointmentFileBuilder& day(const DayRecordSpec& layout);
   // The record whose day byte FEh ends the dated section.
   AppointmentFileBuilder& end_marker(std::uint8_t year = 0, std::uint8_t month = 0);
   // The recurring section; count defaults to entries.size().

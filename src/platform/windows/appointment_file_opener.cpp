@@ -1,6 +1,5 @@
-// The appointment file through the Windows API, in binary. A disk file is
-// read at a position of our own, so that skipping through it costs no
-// system call; anything else (a pipe) is read in turn.
+// The appointment file through the Windows API, in binary; a disk file is
+// read at the position PositionedFile keeps.
 #include "platform/appointment_file_opener.h"
 
 #include <windows.h>
@@ -8,53 +7,40 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/positioned_file.h"
 #include "platform/windows/utf16.h"
 
 namespace doket {
 
 namespace {
 
-class WindowsFile final : public ByteSource {
+class WindowsFile final : public PositionedFile {
  public:
   WindowsFile(HANDLE handle, bool disk, std::uint64_t size)
-      : handle_(handle), disk_(disk), size_(size) {}
+      : PositionedFile(disk, size), handle_(handle) {}
   ~WindowsFile() override { CloseHandle(handle_); }
   WindowsFile(const WindowsFile&) = delete;
   WindowsFile& operator=(const WindowsFile&) = delete;
 
   std::size_t read(std::span<std::byte> buffer) override {
-    if (failed_) return 0;
+    if (failed()) return 0;
     const auto want = static_cast<DWORD>(
         std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     DWORD got = 0;
     OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(position_ & 0xFFFFFFFFU);
-    at.OffsetHigh = static_cast<DWORD>(position_ >> 32);
-    if (!ReadFile(handle_, buffer.data(), want, &got, disk_ ? &at : nullptr)) {
+    at.Offset = static_cast<DWORD>(position() & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>(position() >> 32);
+    if (!ReadFile(handle_, buffer.data(), want, &got, regular() ? &at : nullptr)) {
       const DWORD error = GetLastError();
-      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) failed_ = true;
+      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) mark_failed();
       return 0;
     }
-    position_ += got;
+    advance(got);
     return got;
   }
 
-  [[nodiscard]] bool can_seek() const override { return disk_; }
-
-  std::uint64_t seek_forward(std::uint64_t count) override {
-    const std::uint64_t moved = std::min(count, size_ - std::min(position_, size_));
-    position_ += moved;
-    return moved;
-  }
-
-  [[nodiscard]] bool failed() const override { return failed_; }
-
  private:
   HANDLE handle_;
-  bool disk_;
-  std::uint64_t size_;
-  std::uint64_t position_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace
