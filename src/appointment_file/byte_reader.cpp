@@ -25,29 +25,6 @@ ByteReader::ByteReader(ByteSource& source)
   fill();
 }
 
-std::uint8_t ByteReader::u8() {
-  require(1);
-  return std::to_integer<std::uint8_t>(buffer_[begin_++]);
-}
-
-std::uint16_t ByteReader::u16() {
-  require(2);
-  const auto low = std::to_integer<std::uint16_t>(buffer_[begin_]);
-  const auto high = std::to_integer<std::uint16_t>(buffer_[begin_ + 1]);
-  begin_ += 2;
-  return static_cast<std::uint16_t>(low | (high << 8));
-}
-
-std::uint32_t ByteReader::u32() {
-  require(4);
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value |= std::to_integer<std::uint32_t>(buffer_[begin_ + i]) << (8 * i);
-  }
-  begin_ += 4;
-  return value;
-}
-
 std::string ByteReader::bytes(std::size_t count) {
   check_limit(count);
   std::string result;
@@ -80,7 +57,7 @@ std::string ByteReader::text(std::size_t keep) {
   }
 }
 
-void ByteReader::skip(std::uint64_t count) {
+void ByteReader::skip_beyond_buffer(std::uint64_t count) {
   check_limit(count);
   while (count > end_ - begin_) {
     count -= end_ - begin_;
@@ -105,7 +82,7 @@ void ByteReader::skip_to(std::uint64_t target) {
   skip(target - offset());
 }
 
-void ByteReader::require(std::size_t count) {
+void ByteReader::refill(std::size_t count) {
   check_limit(count);
   while (end_ - begin_ < count) {
     if (!fill()) fail("unexpected end of data");

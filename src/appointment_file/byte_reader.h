@@ -22,9 +22,29 @@ class ByteReader {
   // Reads the first bytes of source at once.
   explicit ByteReader(ByteSource& source);
 
-  std::uint8_t u8();
-  std::uint16_t u16();
-  std::uint32_t u32();
+  // The field reads are inline: a scan is little else.
+  std::uint8_t u8() {
+    require(1);
+    return std::to_integer<std::uint8_t>(buffer_[begin_++]);
+  }
+
+  std::uint16_t u16() {
+    require(2);
+    const auto value = static_cast<std::uint16_t>(std::to_integer<unsigned>(buffer_[begin_]) |
+                                                  std::to_integer<unsigned>(buffer_[begin_ + 1]) << 8);
+    begin_ += 2;
+    return value;
+  }
+
+  std::uint32_t u32() {
+    require(4);
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+      value |= std::to_integer<std::uint32_t>(buffer_[begin_ + i]) << (8 * i);
+    }
+    begin_ += 4;
+    return value;
+  }
 
   // Reads count bytes.
   std::string bytes(std::size_t count);
@@ -33,7 +53,13 @@ class ByteReader {
   // `keep` characters (the NUL not counted).
   std::string text(std::size_t keep);
 
-  void skip(std::uint64_t count);
+  void skip(std::uint64_t count) {
+    if (count <= end_ - begin_ && count <= limit_ - offset()) {
+      begin_ += static_cast<std::size_t>(count);
+    } else {
+      skip_beyond_buffer(count);
+    }
+  }
   // Skips to an absolute offset, which must not lie behind the position.
   void skip_to(std::uint64_t target);
 
@@ -56,8 +82,13 @@ class ByteReader {
   };
 
  private:
-  // Makes sure `count` bytes are in the buffer; throws at the end of data.
-  void require(std::size_t count);
+  // Makes sure `count` bytes within the limit are in the buffer; throws at
+  // the limit or the end of data.
+  void require(std::size_t count) {
+    if (end_ - begin_ < count || count > limit_ - offset()) refill(count);
+  }
+  void refill(std::size_t count);
+  void skip_beyond_buffer(std::uint64_t count);
   // Throws unless `count` more bytes lie within the limit.
   void check_limit(std::uint64_t count) const;
   // Reads more bytes into the buffer; returns false at the end of data.
