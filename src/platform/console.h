@@ -39,7 +39,7 @@ class Console {
   [[nodiscard]] virtual TextRendering file_text_rendering() = 0;
 
   // Writes a text from the appointment file, rendered so that no byte of it
-  // can drive the terminal.
+  // can drive the terminal (see code_page_437.h, where it is defined).
   void write_file_text(std::string_view file_text);
 };
 
