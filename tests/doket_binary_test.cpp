@@ -53,20 +53,14 @@ TEST(DoketBinary, WithoutAnArgumentShowsTheUsageScreen) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST(DoketBinary, MissingFileIsNotOpened) {
+TEST(DoketBinary, MissingFileOrDirectoryIsNotOpened) {
   const TempDir dir;
-  const std::string path = dir.path("missing.app");
-  const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, text_mode("\n" + path + "\n file not opened"));
-  EXPECT_EQ(result.status, 255);
-}
-
-TEST(DoketBinary, DirectoryIsNotOpened) {
-  const TempDir dir;
-  const std::string path = dir.path("");
-  const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, text_mode("\n" + path + "\n file not opened"));
-  EXPECT_EQ(result.status, 255);
+  // A missing file, and the directory itself.
+  for (const std::string& path : {dir.path("missing.app"), dir.path("")}) {
+    const RunResult result = run_doket({path});
+    EXPECT_EQ(result.out, text_mode("\n" + path + "\n file not opened")) << path;
+    EXPECT_EQ(result.status, 255) << path;
+  }
 }
 
 TEST(DoketBinary, EmptyAppointmentFileShowsTheDateOnly) {

@@ -31,13 +31,6 @@ bool posix_tools_available() { return true; }
 
 std::string text_mode(std::string_view text) { return std::string(text); }
 
-RunResult run_doket(const std::vector<std::string>& args, const std::string& input,
-                    const std::string& stdout_path) {
-  std::vector<std::string> argv{doket_binary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(argv, input, stdout_path);
-}
-
 RunResult run_program(const std::vector<std::string>& argv_strings, const std::string& input,
                       const std::string& stdout_path) {
   const TempDir io;

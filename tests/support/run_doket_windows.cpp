@@ -66,13 +66,6 @@ std::string text_mode(std::string_view text) {
   return out;
 }
 
-RunResult run_doket(const std::vector<std::string>& args, const std::string& input,
-                    const std::string& stdout_path) {
-  std::vector<std::string> argv{doket_binary()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(argv, input, stdout_path);
-}
-
 RunResult run_program(const std::vector<std::string>& argv, const std::string& input,
                       const std::string& stdout_path) {
   const TempDir io;

@@ -1,0 +1,12 @@
+#include "run_doket.h"
+
+namespace doket::testing {
+
+RunResult run_doket(const std::vector<std::string>& args, const std::string& input,
+                    const std::string& stdout_path) {
+  std::vector<std::string> argv{doket_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, input, stdout_path);
+}
+
+}  // namespace doket::testing
