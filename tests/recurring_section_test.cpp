@@ -48,6 +48,26 @@ TEST_P(RuleMatches, AsTheOldProgramCompared) {
 
 constexpr std::uint8_t monday = 0x01;
 
+// Rules that several cases below try on different days. A weekday pattern
+// of 0 passes only Sundays, so on other days the date range alone decides.
+const RecurringRule across_new_year = with(every_day_rule(), [](RecurringRule& r) {
+  r.first_month = 11, r.first_day = 15;  // 15 November to 10 February
+  r.last_month = 2, r.last_day = 10;
+  r.weekday_pattern = 0;
+});
+const RecurringRule month_pattern_0c =
+    with(every_day_rule(), [](RecurringRule& r) { r.month_pattern = 0x0C; });
+const RecurringRule day_pattern_5 = with(every_day_rule(), [](RecurringRule& r) {
+  r.day_pattern = 5;
+  r.weekday_pattern = 0;
+});
+const RecurringRule year_pattern_126 =
+    with(every_day_rule(), [](RecurringRule& r) { r.year_pattern = 126; });
+const RecurringRule day_pattern_2 = with(every_day_rule(), [](RecurringRule& r) {
+  r.day_pattern = 2;
+  r.weekday_pattern = 0;
+});
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleMatches,
     ::testing::Values(
@@ -90,20 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                       }),
                  2026y / December / 22, false},
         RuleCase{"RangeAcrossTheNewYearNeverPassesInDecember",
-                 with(every_day_rule(),
-                      [](RecurringRule& r) {
-                        r.first_month = 11, r.first_day = 15;
-                        r.last_month = 2, r.last_day = 10;
-                        r.weekday_pattern = 0;
-                      }),
+                 across_new_year,
                  2026y / December / 22, false},
         RuleCase{"RangeAcrossTheNewYearNeverPassesInJanuary",
-                 with(every_day_rule(),
-                      [](RecurringRule& r) {
-                        r.first_month = 11, r.first_day = 15;
-                        r.last_month = 2, r.last_day = 10;
-                        r.weekday_pattern = 0;
-                      }),
+                 across_new_year,
                  2027y / January / 5, false},
         RuleCase{"EachOfDayMonthYearHeldToItsOwnBounds",
                  with(every_day_rule(),
@@ -113,24 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                         r.weekday_pattern = 0;
                       }),
                  2026y / June / 5 /* day 5 is below 10 */, false},
-        RuleCase{"MonthPattern0ChPassesApril", with(every_day_rule(), [](RecurringRule& r) {
-                   r.month_pattern = 0x0C; }), 2026y / April / 14, true},
-        RuleCase{"MonthPattern0ChPassesAugust", with(every_day_rule(), [](RecurringRule& r) {
-                   r.month_pattern = 0x0C; }), 2026y / August / 14, true},
-        RuleCase{"MonthPattern0ChPassesDecember", with(every_day_rule(), [](RecurringRule& r) {
-                   r.month_pattern = 0x0C; }), 2026y / December / 22, true},
-        RuleCase{"MonthPattern0ChFailsJune", with(every_day_rule(), [](RecurringRule& r) {
-                   r.month_pattern = 0x0C; }), 2026y / June / 14, false},
-        RuleCase{"MonthPattern0ChFailsNovember", with(every_day_rule(), [](RecurringRule& r) {
-                   r.month_pattern = 0x0C; }), 2026y / November / 14, false},
-        RuleCase{"DayPattern5PassesDay4", with(every_day_rule(), [](RecurringRule& r) {
-                   r.day_pattern = 5; r.weekday_pattern = 0; }), 2026y / December / 4, true},
-        RuleCase{"DayPattern5FailsDay3", with(every_day_rule(), [](RecurringRule& r) {
-                   r.day_pattern = 5; r.weekday_pattern = 0; }), 2026y / December / 3, false},
-        RuleCase{"YearPatternIsASubsetTest", with(every_day_rule(), [](RecurringRule& r) {
-                   r.year_pattern = 126; }), 2026y / December / 22, true},
-        RuleCase{"YearPatternFailsAnotherYear", with(every_day_rule(), [](RecurringRule& r) {
-                   r.year_pattern = 126; }), 2027y / December / 22, false},
+        RuleCase{"MonthPattern0ChPassesApril", month_pattern_0c, 2026y / April / 14, true},
+        RuleCase{"MonthPattern0ChPassesAugust", month_pattern_0c, 2026y / August / 14, true},
+        RuleCase{"MonthPattern0ChPassesDecember", month_pattern_0c, 2026y / December / 22, true},
+        RuleCase{"MonthPattern0ChFailsJune", month_pattern_0c, 2026y / June / 14, false},
+        RuleCase{"MonthPattern0ChFailsNovember", month_pattern_0c, 2026y / November / 14, false},
+        RuleCase{"DayPattern5PassesDay4", day_pattern_5, 2026y / December / 4, true},
+        RuleCase{"DayPattern5FailsDay3", day_pattern_5, 2026y / December / 3, false},
+        RuleCase{"YearPatternIsASubsetTest", year_pattern_126, 2026y / December / 22, true},
+        RuleCase{"YearPatternFailsAnotherYear", year_pattern_126, 2027y / December / 22, false},
         // The weekday pattern is looked at only when the date range fails.
         RuleCase{"MondayEntryInRangeMatchesATuesday",
                  with(every_day_rule(), [](RecurringRule& r) { r.weekday_pattern = monday; }),
@@ -154,18 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The day pattern doubles as the week number: 2 lets the date range
         // pass on day 2 only, whatever the weekday.
         RuleCase{"DayPattern2PassesDay2",
-                 with(every_day_rule(),
-                      [](RecurringRule& r) {
-                        r.day_pattern = 2;
-                        r.weekday_pattern = 0;
-                      }),
+                 day_pattern_2,
                  2026y / December / 2 /* a Wednesday */, true},
         RuleCase{"DayPattern2FailsDay3",
-                 with(every_day_rule(),
-                      [](RecurringRule& r) {
-                        r.day_pattern = 2;
-                        r.weekday_pattern = 0;
-                      }),
+                 day_pattern_2,
                  2026y / December / 3, false}),
     testing::CaseName{});
 
