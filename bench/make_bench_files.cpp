@@ -9,7 +9,7 @@
 #include <string>
 
 #include "appointment_file_builder.h"
-#include "platform/clock.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace doket::builder;
 namespace chrono = std::chrono;
 
 AppointmentFileBuilder diary(int years, std::uint64_t padding) {
-  const chrono::year_month_day today = doket::local_date();
+  const chrono::year_month_day today = doket::local_date().value();
   const int days = 365 * years;
   // Today falls in the diary's last year, as it does in a diary in use.
   const chrono::year_month_day first{chrono::sys_days{today} - chrono::days{days - 100}};

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       input.pipe ? testing::Seeking::refused : testing::Seeking::allowed);
   ByteReader reader(source);
   testing::MemoryConsole console(input.utf8 ? TextRendering::utf8_glyphs : TextRendering::bytes);
-  list_appointments(reader, console, [&] { return input.date; });
+  list_appointments(reader, input.date, console);
 
   if (reader.offset() > input.file.size()) {
     std::fprintf(stderr, "consumed %llu bytes of %zu\n",

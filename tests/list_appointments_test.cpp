@@ -37,7 +37,7 @@ Listing list(const std::string& bytes, testing::Seeking seeking = testing::Seeki
   ByteReader reader(source);
   testing::MemoryConsole console;
   const ExitStatus status =
-      list_appointments(reader, console, [] { return 2026y / December / 22; });
+      list_appointments(reader, 2026y / December / 22, console);
   return {console.output(), status};
 }
 

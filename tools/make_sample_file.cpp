@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "appointment_file_builder.h"
-#include "platform/clock.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   try {
-    sample_for(doket::local_date()).write_file(argv[1]);
+    sample_for(doket::local_date().value()).write_file(argv[1]);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_sample_file: %s\n", error.what());
     return 1;

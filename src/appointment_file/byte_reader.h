@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/byte_source.h"
+#include "appointment_file/byte_source.h"
 
 namespace doket {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "appointment_file/file_error.h"
+#include "console/file_text.h"
 
 namespace doket {
 
@@ -50,7 +51,7 @@ void read_todays_record(ByteReader& reader, std::uint64_t start, std::int32_t le
       const std::string_view note = std::string_view(field).substr(0, field.find('\0'));
       note_length = note.size();
       console.write("\n");
-      console.write_file_text(note);
+      write_file_text(console, note);
     }
 
     // The entry block is there unless exactly four bytes follow the note's

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "appointment_file/byte_reader.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "schedule/day_list.h"
 #include "schedule/today.h"
 

@@ -9,8 +9,8 @@
 
 namespace doket {
 
-ExitStatus list_appointments(ByteReader& reader, Console& console,
-                             const std::function<std::chrono::year_month_day()>& clock) {
+ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date,
+                             Console& console) {
   try {
     check_header(reader);
   } catch (const FileError&) {
@@ -18,7 +18,7 @@ ExitStatus list_appointments(ByteReader& reader, Console& console,
     return exit_bad_file;
   }
 
-  const Today today = read_today(clock(), console);
+  const Today today = read_today(date, console);
   DayList list;
   bool damaged = false;
   try {

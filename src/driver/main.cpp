@@ -5,20 +5,17 @@
 // Clears the screen, echoes FILE, checks its header, prints today's date,
 // today's notes and today's appointments a screenful at a time.
 #include <cstdio>
-#include <optional>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "appointment_file/byte_reader.h"
+#include "console/output_error.h"
 #include "driver/exit_status.h"
 #include "driver/list_appointments.h"
 #include "driver/usage_screen.h"
-#include "platform/appointment_file_opener.h"
-#include "platform/clock.h"
-#include "platform/command_line.h"
-#include "platform/output_error.h"
-#include "platform/standard_console.h"
+#include "platform/platform.h"
 
 namespace doket {
 namespace {
@@ -30,18 +27,21 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
     return exit_usage;
   }
   // Further arguments are ignored.
-  const char* path = args[1].c_str();
-  const auto file = open_appointment_file(path);
-  std::optional<ByteReader> reader;
-  if (file) reader.emplace(*file);  // the first read: a directory fails here
-
+  const std::string& path = args[1];
+  const OpenedFile file = open_appointment_file(path);
   console.write("\n");
   console.write(path);
-  if (!file || file->failed()) {
+  if (!file.source) {
     console.write("\n file not opened");
     return exit_not_opened;
   }
-  return list_appointments(*reader, console, local_date);
+  ByteReader reader(*file.source);
+  const auto date = local_date();
+  if (!date) {
+    std::fputs("doket: cannot read the clock\n", stderr);
+    return exit_no_resources;
+  }
+  return list_appointments(reader, *date, console);
 }
 
 }  // namespace
@@ -54,6 +54,9 @@ int main(int argc, char* argv[]) {
     const doket::ExitStatus status = doket::run(args, *console);
     console->flush();
     return status;
+  } catch (const std::bad_alloc&) {
+    std::fputs("doket: out of memory\n", stderr);
+    return doket::exit_no_resources;
   } catch (const doket::OutputError& error) {
     std::fprintf(stderr, "doket: write error: %s\n", error.what());
     return doket::exit_write_error;

@@ -1,7 +1,7 @@
 // The screen shown when doket is run without a file.
 #pragma once
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace doket {
 

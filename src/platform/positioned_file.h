@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/byte_source.h"
+#include "appointment_file/byte_source.h"
 
 namespace doket {
 
@@ -20,8 +20,6 @@ class PositionedFile : public ByteSource {
     return moved;
   }
 
-  [[nodiscard]] bool failed() const final { return failed_; }
-
  protected:
   // size: the file's size when it is regular (seekable), else unused.
   PositionedFile(bool regular, std::uint64_t size) : regular_(regular), size_(size) {}
@@ -29,13 +27,11 @@ class PositionedFile : public ByteSource {
   [[nodiscard]] bool regular() const { return regular_; }
   [[nodiscard]] std::uint64_t position() const { return position_; }
   void advance(std::uint64_t count) { position_ += count; }
-  void mark_failed() { failed_ = true; }
 
  private:
   bool regular_;
   std::uint64_t size_;
   std::uint64_t position_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace doket

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "console/file_text.h"
+
 namespace doket {
 
 namespace {
@@ -20,7 +22,7 @@ void print_entry(const DayEntry& entry, Console& console) {
   std::snprintf(time.data(), time.size(), afternoon ? "%02d:%02dp\t" : "%02d:%02d\t", hour,
                 entry.minute);
   console.write(time.data());
-  console.write_file_text(entry.text);
+  write_file_text(console, entry.text);
   console.write("\n");
 }
 

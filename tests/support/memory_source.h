@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/byte_source.h"
+#include "appointment_file/byte_source.h"
 
 namespace doket::testing {
 
@@ -33,8 +33,6 @@ class MemorySource final : public ByteSource {
     position_ += moved;
     return moved;
   }
-
-  [[nodiscard]] bool failed() const override { return false; }
 
   [[nodiscard]] std::size_t bytes_read() const { return bytes_read_; }
 

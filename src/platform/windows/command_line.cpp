@@ -1,4 +1,4 @@
-#include "platform/command_line.h"
+#include "platform/platform.h"
 
 // windows.h must come first: shellapi.h builds on it.
 #include <windows.h>

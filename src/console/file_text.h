@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace doket {
 
@@ -14,5 +14,9 @@ namespace doket {
 // rendering bytes; bytes 80h to FFh become their characters in UTF-8, or
 // pass as they are.
 std::string render_file_text(std::string_view file_text, TextRendering rendering);
+
+// Writes a text from the file through the console, rendered as the console
+// asks.
+void write_file_text(Console& console, std::string_view file_text);
 
 }  // namespace doket

@@ -36,11 +36,8 @@ class Console {
   // OutputError when it cannot be written.
   virtual void flush() = 0;
 
+  // How texts from the file are to be rendered for this output.
   [[nodiscard]] virtual TextRendering file_text_rendering() = 0;
-
-  // Writes a text from the appointment file, rendered so that no byte of it
-  // can drive the terminal (see code_page_437.h, where it is defined).
-  void write_file_text(std::string_view file_text);
 };
 
 }  // namespace doket

@@ -1,8 +1,6 @@
 // Standard output on Windows. On a console, text goes out as UTF-16 through
 // the console API, and the screen is cleared through it; redirected, it goes
 // through stdio in text mode, so each line feed becomes CR LF.
-#include "platform/standard_console.h"
-
 #include <windows.h>
 
 #include <cerrno>
@@ -10,7 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/output_error.h"
+#include "console/output_error.h"
+#include "platform/platform.h"
+#include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
 
 namespace doket {
@@ -19,17 +19,6 @@ namespace {
 
 // Light grey on black, the screen's normal attribute.
 constexpr WORD normal_attribute = 7;
-
-std::string system_message(DWORD error) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(error);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
-}
 
 class WindowsConsole final : public Console {
  public:

@@ -1,7 +1,5 @@
 // Standard output through stdio; the screen is cleared with the terminal's
 // control sequences.
-#include "platform/standard_console.h"
-
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -13,7 +11,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/output_error.h"
+#include "console/output_error.h"
+#include "platform/platform.h"
 
 namespace doket {
 

@@ -1,13 +1,13 @@
 // The appointment file through POSIX file descriptors; a regular file is
 // read with pread() at the position PositionedFile keeps.
-#include "platform/appointment_file_opener.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
+#include "platform/platform.h"
 #include "platform/positioned_file.h"
 
 namespace doket {
@@ -22,7 +22,6 @@ class PosixFile final : public PositionedFile {
   PosixFile& operator=(const PosixFile&) = delete;
 
   std::size_t read(std::span<std::byte> buffer) override {
-    if (failed()) return 0;
     for (;;) {
       const ssize_t got =
           regular() ? ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position()))
@@ -31,10 +30,7 @@ class PosixFile final : public PositionedFile {
         advance(static_cast<std::uint64_t>(got));
         return static_cast<std::size_t>(got);
       }
-      if (errno != EINTR) {
-        mark_failed();
-        return 0;
-      }
+      if (errno != EINTR) return 0;
     }
   }
 
@@ -44,17 +40,25 @@ class PosixFile final : public PositionedFile {
 
 }  // namespace
 
-std::unique_ptr<ByteSource> open_appointment_file(const char* path) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+OpenedFile open_appointment_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {nullptr, std::strerror(errno)};
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
+    const int error = errno;
     ::close(fd);
-    return nullptr;
+    return {nullptr, std::strerror(error)};
   }
+  if (S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    return {nullptr, std::strerror(EISDIR)};
+  }
+  // Anything else that opens (a pipe, a FIFO, a terminal, a device) is read
+  // as a stream.
   const bool regular = S_ISREG(status.st_mode);
-  return std::make_unique<PosixFile>(fd, regular,
-                                     regular ? static_cast<std::uint64_t>(status.st_size) : 0);
+  return {std::make_unique<PosixFile>(fd, regular,
+                                      regular ? static_cast<std::uint64_t>(status.st_size) : 0),
+          {}};
 }
 
 }  // namespace doket

@@ -1,4 +1,4 @@
-#include "platform/code_page_437.h"
+#include "console/file_text.h"
 
 #include <gtest/gtest.h>
 

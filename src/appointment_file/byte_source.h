@@ -1,4 +1,5 @@
-// A forward-only source of bytes: an open file, a pipe, or memory in tests.
+// A forward-only source of bytes for the reader: an open file, a pipe, or
+// memory in tests.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +13,8 @@ class ByteSource {
   virtual ~ByteSource() = default;
 
   // Reads up to buffer.size() bytes; returns how many. Returns 0 only at the
-  // end of the data, or when the data can no longer be read.
+  // end of the data, or when the data can no longer be read (a device
+  // error, which the reader then meets as an early end).
   virtual std::size_t read(std::span<std::byte> buffer) = 0;
 
   // True when seek_forward() can move without reading (a regular file).
@@ -22,10 +24,6 @@ class ByteSource {
   // far it moved: less than count only at the end of the data. Called only
   // when can_seek() is true.
   virtual std::uint64_t seek_forward(std::uint64_t count) = 0;
-
-  // True once a read has failed for a reason other than the end of the data
-  // (the path names a directory, or the device reports an error).
-  [[nodiscard]] virtual bool failed() const = 0;
 };
 
 }  // namespace doket

@@ -1,4 +1,4 @@
-#include "platform/code_page_437.h"
+#include "console/file_text.h"
 
 #include <array>
 
@@ -53,8 +53,8 @@ std::string render_file_text(std::string_view file_text, TextRendering rendering
   return out;
 }
 
-void Console::write_file_text(std::string_view file_text) {
-  write(render_file_text(file_text, file_text_rendering()));
+void write_file_text(Console& console, std::string_view file_text) {
+  console.write(render_file_text(file_text, console.file_text_rendering()));
 }
 
 }  // namespace doket
