@@ -28,8 +28,8 @@ TEST(ByteReader, EndOfDataThrowsWithoutMoving) {
     reader.u32();
     FAIL() << "read past the end";
   } catch (const FileError& error) {
-    EXPECT_EQ(error.fault(), FileFault::damaged);
-    EXPECT_EQ(error.offset(), 1U);
+    EXPECT_EQ(error.fault(), FileFault::ends_early);
+    EXPECT_EQ(error.offset(), 3U);  // where the data ends
   }
   EXPECT_EQ(reader.offset(), 1U);
   EXPECT_EQ(reader.u16(), 0x0302);

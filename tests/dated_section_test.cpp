@@ -24,6 +24,8 @@ constexpr DateBytes today_bytes{126, 12, 22};
 // The byte after the end marker's day byte: the recurring section's first.
 constexpr char after_marker = '\x77';
 
+const DamageReport no_damage = [](const FileError& fault) { ADD_FAILURE() << fault.what(); };
+
 // The entries as "hour:minute text", in the order appended.
 std::vector<std::string> describe(const DayList& list) {
   std::vector<std::string> out;
@@ -53,7 +55,7 @@ TEST_P(ScanDatedSection, PrintsTodaysNotesAppendsTodaysEntriesStopsAfterTheMarke
   testing::MemoryConsole console;
   DayList list;
 
-  scan_dated_section(reader, tuesday, list, console);
+  scan_dated_section(reader, tuesday, list, console, no_damage);
 
   EXPECT_EQ(console.output(), GetParam().notes);
   EXPECT_EQ(describe(list), GetParam().entries);
@@ -208,7 +210,7 @@ TEST(ScanDatedSection, EndMarkerWithADateStillEndsTheScan) {
   ByteReader reader(source);
   testing::MemoryConsole console;
   DayList list;
-  scan_dated_section(reader, tuesday, list, console);
+  scan_dated_section(reader, tuesday, list, console, no_damage);
   EXPECT_EQ(reader.offset(), 9U);
 }
 
@@ -224,7 +226,7 @@ TEST(ScanDatedSection, LargeRecordsForOtherDaysAreSkippedWithoutReading) {
   ByteReader reader(source);
   testing::MemoryConsole console;
   DayList list;
-  scan_dated_section(reader, tuesday, list, console);
+  scan_dated_section(reader, tuesday, list, console, no_damage);
   EXPECT_EQ(describe(list), std::vector<std::string>{"8:0 found"});
   EXPECT_LT(source.bytes_read(), 1'000'000U);
 }

@@ -2,6 +2,11 @@
 // built for the day the test runs.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -53,13 +58,27 @@ TEST(DoketBinary, WithoutAnArgumentShowsTheUsageScreen) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST(DoketBinary, MissingFileOrDirectoryIsNotOpened) {
+TEST(DoketBinary, FileThatCannotBeOpenedIsNotOpenedAndSaysWhy) {
   const TempDir dir;
-  // A missing file, and the directory itself.
-  for (const std::string& path : {dir.path("missing.app"), dir.path("")}) {
-    const RunResult result = run_doket({path});
-    EXPECT_EQ(result.out, text_mode("\n" + path + "\n file not opened")) << path;
-    EXPECT_EQ(result.status, 255) << path;
+  struct NotOpened {
+    std::string path;
+    std::string reason;
+  };
+  std::vector<NotOpened> cases = {{dir.path("missing.app"), std::strerror(ENOENT)},
+                                  {dir.path(""), std::strerror(EISDIR)}};
+#ifndef _WIN32
+  // Permissions do not bind root.
+  if (geteuid() != 0) {
+    const std::string locked = dir.write("locked.app", AppointmentFileBuilder::file({}).bytes());
+    chmod(locked.c_str(), 0);
+    cases.push_back({locked, std::strerror(EACCES)});
+  }
+#endif
+  for (const NotOpened& c : cases) {
+    const RunResult result = run_doket({c.path});
+    EXPECT_EQ(result.out, text_mode("\n" + c.path + "\n file not opened")) << c.path;
+    EXPECT_EQ(result.err, "doket: " + c.path + ": " + c.reason + "\n");
+    EXPECT_EQ(result.status, 255) << c.path;
   }
 }
 
@@ -86,6 +105,7 @@ TEST(DoketBinary, ListsTodaysAppointmentsSorted) {
   const RunResult result = run_doket({path, dir.path("ignored")});
   EXPECT_EQ(result.out, text_mode("\n" + path + today.line +
                             "\nPay the rent\n09:30\tMeeting\n12:00\tLunch\n02:15p\tDentist\n\n\n"));
+  EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
 
@@ -139,6 +159,10 @@ TEST(DoketBinary, DamagedFileListsWhatItCouldAndSaysSo) {
   EXPECT_EQ(result.out, text_mode("\n" + path + local_today().line +
                             "\n07:00\tEarly\n"
                             "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"));
+  EXPECT_EQ(result.err, "doket: " + path + ": damaged at byte " + std::to_string(bytes.size() - 1) +
+                            ": the recurring section's entry count (the section starts at byte " +
+                            std::to_string(bytes.size() - 5) +
+                            ") is cut off by the end of the file\n");
   EXPECT_EQ(result.status, 2);
 }
 
@@ -194,6 +218,7 @@ struct HeaderCase {
   const char* name;
   HeaderSpec header;
   bool accepted;
+  std::string reason;  // why a rejected header is rejected
   friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -210,6 +235,7 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
     EXPECT_EQ(result.status, 0);
   } else {
     EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE"));
+    EXPECT_EQ(result.err, "doket: " + path + ": not an appointment file: " + GetParam().reason + "\n");
     EXPECT_EQ(result.status, 2);
   }
 }
@@ -228,17 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"DateBlockOf5", {.date_block_length = 5}, true},
         HeaderCase{"DateBlockOf3", {.date_block_length = 3}, true},
         HeaderCase{"DateBlockOf2", {.date_block_length = 2}, true},
-        HeaderCase{"LowerCase", signature(std::string("calendar 3/87\0", 14)), false},
-        HeaderCase{"LastCharacterChanged", signature(std::string("CALENDAR 3/88\0", 14)), false},
-        HeaderCase{"OneCharacterMore", signature(std::string("CALENDAR 3/87X\0", 15)), false},
-        HeaderCase{"OneCharacterLess", signature(std::string("CALENDAR 3/8\0", 13)), false},
-        HeaderCase{"EmptyField", signature(""), false},
-        HeaderCase{"SignatureLength1", {.signature_length = 1}, false},
-        HeaderCase{"SignatureLength0", {.signature_length = 0}, false},
-        HeaderCase{"YearNotZero", {.year = 1}, false},
-        HeaderCase{"MonthNotZero", {.month = 1}, false},
-        HeaderCase{"DayNotZero", {.day = 1}, false},
-        HeaderCase{"LeadByteNotZero", {.lead = 0x80}, false}),
+        HeaderCase{"LowerCase", signature(std::string("calendar 3/87\0", 14)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
+        HeaderCase{"LastCharacterChanged", signature(std::string("CALENDAR 3/88\0", 14)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
+        HeaderCase{"OneCharacterMore", signature(std::string("CALENDAR 3/87X\0", 15)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
+        HeaderCase{"OneCharacterLess", signature(std::string("CALENDAR 3/8\0", 13)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
+        HeaderCase{"EmptyField", signature(""), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
+        HeaderCase{"SignatureLength1", {.signature_length = 1}, false, "the signature length (byte 12) is 1, below 2"},
+        HeaderCase{"SignatureLength0", {.signature_length = 0}, false, "the signature length (byte 12) is 0, below 2"},
+        HeaderCase{"YearNotZero", {.year = 1}, false, "the header's year (byte 6) is not 0"},
+        HeaderCase{"MonthNotZero", {.month = 1}, false, "the header's month (byte 7) is not 0"},
+        HeaderCase{"DayNotZero", {.day = 1}, false, "the header's day (byte 8) is not 0"},
+        HeaderCase{"LeadByteNotZero", {.lead = 0x80}, false, "the header's lead byte (byte 9) is not 0"}),
     testing::CaseName{});
 
 TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {
@@ -250,6 +276,8 @@ TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {
     const std::string path = dir.write("cut.app", header.substr(0, size));
     const RunResult result = run_doket({path});
     EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE")) << size;
+    EXPECT_EQ(result.err, "doket: " + path + ": not an appointment file: the file ends inside its "
+                          "header, at byte " + std::to_string(size) + "\n");
     EXPECT_EQ(result.status, 2) << size;
   }
 }

@@ -29,6 +29,7 @@ constexpr std::string_view damaged_message =
 
 struct Listing {
   std::string output;
+  std::vector<std::string> diagnostics;  // what() of each fault, in order
   ExitStatus status;
 };
 
@@ -36,9 +37,13 @@ Listing list(const std::string& bytes, testing::Seeking seeking = testing::Seeki
   testing::MemorySource source(bytes, seeking);
   ByteReader reader(source);
   testing::MemoryConsole console;
-  const ExitStatus status =
-      list_appointments(reader, 2026y / December / 22, console);
-  return {console.output(), status};
+  Listing result;
+  result.status = list_appointments(reader, 2026y / December / 22, console,
+                                    [&](const FileError& fault) {
+                                      result.diagnostics.emplace_back(fault.what());
+                                    });
+  result.output = console.output();
+  return result;
 }
 
 TEST(ListAppointments, DatedBeforeRecurringAtTheSameTimeSortedByTime) {
@@ -85,16 +90,35 @@ TEST(ListAppointments, ReadsThePipeLikeTheFile) {
   EXPECT_EQ(from_pipe.status, exit_ok);
 }
 
-// Every file below holds, before the damage, a record for today whose entry
-// at 08:00 and note must still show.
+// The damage table. Every file holds, around the record under test, a
+// record for today before it (note "seen", 08:00 "before") and, after it, a
+// record for today (10:00 "after"), the end marker and a recurring entry
+// for every day (12:00 "recurring"); what of them shows tells how far the
+// run got.
 AppointmentFileBuilder before_damage() {
   AppointmentFileBuilder file;
   file.header().day({.date = today_bytes, .note = "seen", .entries = {{.hour = 8, .text = "before"}}});
   return file;
 }
+const std::uint64_t damage_at = before_damage().size();  // where the record under test starts
+
+std::string around(const std::string& record) {
+  AppointmentFileBuilder file = before_damage();
+  file.raw(record)
+      .day({.date = today_bytes, .entries = {{.hour = 10, .text = "after"}}})
+      .end_marker()
+      .recurring({{.hour = 12, .rule = every_day_rule(), .text = "recurring"}});
+  return file.bytes();
+}
+
+std::string record_bytes(const DayRecordSpec& record) {
+  AppointmentFileBuilder file;
+  file.day(record);
+  return file.bytes();
+}
 
 DayRecordSpec todays_record() {
-  return {.date = today_bytes, .entries = {{.hour = 9, .text = "lost"}}};
+  return {.date = today_bytes, .entries = {{.hour = 9, .text = "kept"}}};
 }
 
 DayRecordSpec with(DayRecordSpec record, auto change) {
@@ -102,21 +126,29 @@ DayRecordSpec with(DayRecordSpec record, auto change) {
   return record;
 }
 
+std::string at(std::uint64_t offset) { return std::to_string(damage_at + offset); }
+const std::string record_name = "the record for 2026-12-22 at byte " + std::to_string(damage_at);
+
 struct DamageCase {
   const char* name;
   std::string bytes;
+  std::string notes_and_listing;  // after "\nseen"
+  std::vector<std::string> diagnostics;
   friend void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(DamagedFile, ListsWhatCameBeforeThenTheMessage) {
-  const Listing result = list(GetParam().bytes);
-  EXPECT_EQ(result.output, std::string(today_line) + "\nseen\n08:00\tbefore\n" +
-                               std::string(damaged_message) + "\n\n");
-  EXPECT_EQ(result.status, exit_bad_file);
-  const Listing from_pipe = list(GetParam().bytes, testing::Seeking::refused);
-  EXPECT_EQ(from_pipe.output, result.output);
+TEST_P(DamagedFile, ListsWhatCouldBeReadAndSaysWhatWentWrong) {
+  const DamageCase& c = GetParam();
+  const bool damaged = !c.diagnostics.empty();
+  for (const auto seeking : {testing::Seeking::allowed, testing::Seeking::refused}) {
+    const Listing result = list(c.bytes, seeking);
+    EXPECT_EQ(result.output, std::string(today_line) + "\nseen" + c.notes_and_listing +
+                                 (damaged ? std::string(damaged_message) : "") + "\n\n");
+    EXPECT_EQ(result.diagnostics, c.diagnostics);
+    EXPECT_EQ(result.status, damaged ? exit_bad_file : exit_ok);
+  }
 }
 
 std::string cut(const AppointmentFileBuilder& file, std::size_t drop) {
@@ -124,91 +156,133 @@ std::string cut(const AppointmentFileBuilder& file, std::size_t drop) {
   return bytes.substr(0, bytes.size() - drop);
 }
 
+// The whole listing when everything around the record was read.
+std::string all_of(const std::string& notes, const std::string& kept) {
+  return notes + "\n08:00\tbefore\n" + kept + "10:00\tafter\n12:00\trecurring\n";
+}
+const std::string only_before = "\n08:00\tbefore\n";
+
+DamageCase note_only(const char* name, std::uint64_t padding) {
+  return {name,
+          around(record_bytes({.date = today_bytes, .note = "only a note", .entry_block = false,
+                               .padding = padding})),
+          all_of("\nonly a note", ""),
+          {}};
+}
+
+// A record for today whose last text has no NUL before R.
+std::string text_without_nul() {
+  std::string record = record_bytes(with(todays_record(), [](DayRecordSpec& r) {
+    r.entries.push_back({.hour = 9, .minute = 30, .text = "a long text"});
+  }));
+  record.back() = 'x';
+  return record;
+}
+
+// A record for today of 12 bytes: too short for the four bytes after the
+// date.
+const std::string twelve_byte_record("\x0C\x00\x00\x00\x09\x00\x7E\x0C\x16\x5A\x5A\x5A", 12);
+
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedFile,
     ::testing::Values(
-        DamageCase{"EndsBeforeTheEndMarker", before_damage().bytes()},
+        // A note and nothing after it but zero to three bytes: the record
+        // has no room for an entry block, and nothing is damaged.
+        note_only("NoteOnlyRecordWithNoPadding", 0), note_only("NoteOnlyRecordWithOnePadding", 1),
+        note_only("NoteOnlyRecordWithTwoPadding", 2), note_only("NoteOnlyRecordWithThreePadding", 3),
+        DamageCase{"NoNoteAndNoEntryBlock",
+                   around(record_bytes(with(todays_record(), [](auto& r) { r.entry_block = false; }))),
+                   all_of("", ""),
+                   {}},
+
+        // Faults inside today's record with a sound R: the rest of the record
+        // is lost, nothing else.
+        DamageCase{"CountPastTheEntries",
+                   around(record_bytes(with(todays_record(), [](auto& r) { r.entry_count = 2; }))),
+                   all_of("", "09:00\tkept\n"),
+                   {"damaged at byte " + at(25) + ": entry 2 of " + record_name +
+                    " runs past the end of its record"}},
+        DamageCase{"TextPastTheRecord", around(text_without_nul()), all_of("", "09:00\tkept\n"),
+                   {"damaged at byte " + at(40) + ": entry 2 of " + record_name +
+                    " runs past the end of its record"}},
+        DamageCase{"NotePastTheRecord",
+                   around(record_bytes(with(todays_record(), [](auto& r) {
+                     r.note = "a note";
+                     r.day_block_length = 9 + 7 + 100;
+                   }))),
+                   all_of("", ""),
+                   {"damaged at byte " + at(13) + ": the day note of " + record_name +
+                    " runs past the end of its record"}},
+        DamageCase{"DayBlockBelowNine",
+                   around(record_bytes(with(todays_record(), [](auto& r) { r.day_block_length = 8; }))),
+                   all_of("", ""),
+                   {"damaged at byte " + at(4) + ": the day block length of " + record_name +
+                    " is 8, below 9"}},
+        DamageCase{"RecordShorterThanItsFixedFields", around(twelve_byte_record), all_of("", ""),
+                   {"damaged at byte " + at(9) + ": the bytes after the date of " + record_name +
+                    " runs past the end of its record"}},
+
+        // A length that cannot be trusted stops the scan where it stands.
+        DamageCase{"TodayLengthBelowNine",
+                   around(record_bytes(with(todays_record(), [](auto& r) { r.record_length = 8; }))),
+                   only_before,
+                   {"damaged at byte " + at(0) + ": the record length of " + record_name +
+                    " is 8, below 9"}},
+        DamageCase{"TodayLengthNegative",
+                   around(record_bytes(with(todays_record(), [](auto& r) { r.record_length = -1; }))),
+                   only_before,
+                   {"damaged at byte " + at(0) + ": the record length of " + record_name +
+                    " is -1, below 9"}},
+        DamageCase{"TodayLengthPastTheEnd",
+                   around(record_bytes(
+                       with(todays_record(), [](auto& r) { r.record_length = 0x7FFFFFFF; }))),
+                   "\n08:00\tbefore\n09:00\tkept\n",
+                   {"damaged at byte " + at(25 + 26 + 9 + 32) + ": the record length of " +
+                    record_name + " is cut off by the end of the file"}},
+        DamageCase{"OtherDayLengthBelowNine",
+                   around(record_bytes({.date = {126, 1, 1}, .record_length = 8})), only_before,
+                   {"damaged at byte " + at(0) + ": the record length of the record for "
+                    "2026-01-01 at byte " + at(0) + " is 8, below 9"}},
+        DamageCase{"OtherDayLengthPastTheEnd",
+                   around(record_bytes({.date = {126, 1, 1}, .record_length = 0x7FFFFFFF})),
+                   only_before,
+                   {"damaged at byte " + at(17 + 26 + 9 + 32) + ": the record length of the "
+                    "record for 2026-01-01 at byte " + at(0) + " is cut off by the end of the file"}},
+
+        // The file ends early.
+        DamageCase{"EndsBeforeTheEndMarker", before_damage().bytes(), only_before,
+                   {"damaged at byte " + at(0) + ": the day record at byte " + at(0) +
+                    " is cut off by the end of the file"}},
         DamageCase{"EndsInsideARecordForAnotherDay",
-                   cut(before_damage().day({.date = {126, 1, 1}, .note = "other"}), 3)},
-        DamageCase{"EndsInsideTheMarker", cut(before_damage().end_marker(), 1)},
-        DamageCase{"EndsInsideTodaysRecord", cut(before_damage().day(todays_record()), 1)},
-        DamageCase{"EndsBeforeTheRecurringCount", cut(before_damage().end_marker().recurring({}), 1)},
+                   cut(before_damage().day({.date = {126, 1, 1}, .note = "other"}), 3), only_before,
+                   {"damaged at byte " + at(20) + ": the record length of the record for "
+                    "2026-01-01 at byte " + at(0) + " is cut off by the end of the file"}},
+        DamageCase{"EndsInsideTheMarker", cut(before_damage().end_marker(), 1), only_before,
+                   {"damaged at byte " + at(8) + ": the day record at byte " + at(0) +
+                    " is cut off by the end of the file"}},
+        DamageCase{"EndsInsideTodaysRecord", cut(before_damage().day(todays_record()), 1),
+                   only_before,
+                   {"damaged at byte " + at(24) + ": entry 1 of " + record_name +
+                    " is cut off by the end of the file"}},
+        DamageCase{"EndsBeforeTheRecurringCount",
+                   cut(before_damage().end_marker().recurring({}), 1), only_before,
+                   {"damaged at byte " + at(13) + ": the recurring section's entry count (the "
+                    "section starts at byte " + at(9) + ") is cut off by the end of the file"}},
         DamageCase{"RecurringSectionShortOfItsCount",
                    before_damage()
                        .end_marker()
-                       .recurring({{.hour = 8, .minute = 0, .rule = every_day_rule(), .text = ""}},
-                                  3)
-                       .bytes()},
+                       .recurring({{.hour = 8, .rule = every_day_rule(), .text = ""}}, 3)
+                       .bytes(),
+                   only_before,
+                   {"damaged at byte " + at(9 + 5 + 18) + ": recurring entry 2 of 3 (the section "
+                    "starts at byte " + at(9) + ") is cut off by the end of the file"}},
         DamageCase{"EndsInsideARecurringText",
                    cut(before_damage().end_marker().recurring(
                            {{.hour = 9, .rule = every_day_rule(), .text = "lost"}}),
-                       1)},
-        DamageCase{"OtherDayLengthBelowNine",
-                   before_damage().day({.date = {126, 1, 1}, .record_length = 8}).end_marker().bytes()},
-        DamageCase{"OtherDayLengthNegative",
-                   before_damage().day({.date = {126, 1, 1}, .record_length = -100}).end_marker().bytes()},
-        DamageCase{"OtherDayLengthPastTheEnd",
-                   before_damage()
-                       .day({.date = {126, 1, 1}, .record_length = 0x7FFFFFFF})
-                       .end_marker()
-                       .recurring({})
-                       .bytes()},
-        DamageCase{"TodayDayBlockBelowNine",
-                   before_damage()
-                       .day(with(todays_record(), [](auto& r) { r.day_block_length = 8; }))
-                       .end_marker()
-                       .recurring({})
-                       .bytes()},
-        DamageCase{"TodayLengthNegative",
-                   before_damage()
-                       .day(with(todays_record(), [](auto& r) { r.record_length = -1; }))
-                       .end_marker()
-                       .recurring({})
-                       .bytes()},
-        DamageCase{"TodayLengthShorterThanItsFirstFields",
-                   before_damage()
-                       .day(with(todays_record(), [](auto& r) { r.record_length = 12; }))
-                       .end_marker()
-                       .recurring({})
-                       .bytes()},
-        DamageCase{"TodayNotePastTheRecord",
-                   before_damage()
-                       .day(with(todays_record(),
-                                 [](auto& r) {
-                                   r.note = "a note that is long";
-                                   r.record_length = 20;
-                                 }))
-                       .end_marker()
-                       .recurring({})
-                       .bytes()},
-        DamageCase{"TodayCountPastTheRecord",
-                   before_damage()
-                       .day(with(todays_record(),
-                                 [](auto& r) {
-                                   r.entries[0].text = "";  // read, not appended
-                                   r.entry_count = 2;
-                                 }))
-                       .end_marker()
-                       .recurring({})
-                       .bytes()},
-        DamageCase{"TodayEntryBlockWithoutRoom",
-                   before_damage()
-                       // No note and nothing after the day block: the
-                       // remainder is not 0, and E would lie past R.
-                       .day(with(todays_record(), [](auto& r) { r.entry_block = false; }))
-                       .end_marker()
-                       .recurring({})
-                       .bytes()},
-        DamageCase{"TodayTextPastTheRecord",
-                   before_damage()
-                       .day(with(todays_record(),
-                                 [](auto& r) {
-                                   r.entries[0].text = "a long text";
-                                   r.record_length = 13 + 4 + 3 + 4;
-                                 }))
-                       .end_marker()
-                       .recurring({})
-                       .bytes()}),
+                       1),
+                   only_before,
+                   {"damaged at byte " + at(9 + 5 + 17 + 4) + ": recurring entry 1 of 1 (the "
+                    "section starts at byte " + at(9) + ") is cut off by the end of the file"}}),
     testing::CaseName{});
 
 }  // namespace

@@ -68,23 +68,31 @@ const RecurringRule day_pattern_2 = with(every_day_rule(), [](RecurringRule& r) 
   r.weekday_pattern = 0;
 });
 
+// Every day from the first year on, by the date range alone.
+RecurringRule from_year(std::uint8_t first_year) {
+  return with(every_day_rule(), [&](RecurringRule& r) {
+    r.first_year = first_year;
+    r.weekday_pattern = 0;
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleMatches,
     ::testing::Values(
         RuleCase{"AllFFhMatchesToday", every_day_rule(), 2026y / December / 22, true},
         RuleCase{"AllFFhMatchesIn1988", every_day_rule(), 1988y / March / 14, true},
         RuleCase{"AllFFhMatchesOn29February", every_day_rule(), 2000y / February / 29, true},
-        // From 2028 the year byte is negative: the signed first-year test
-        // fails, and the weekday rule (week number FFh) takes over.
-        RuleCase{"AllFFhMatchesIn2028ThroughTheWeekdayRule", every_day_rule(),
-                 2028y / March / 1, true},
-        RuleCase{"FirstYearIsSigned",
-                 with(every_day_rule(),
-                      [](RecurringRule& r) {
-                        r.first_year = 100;
-                        r.weekday_pattern = 0;
-                      }),
-                 2028y / March / 1 /* a Wednesday */, false},
+        RuleCase{"AllFFhMatchesIn2028", every_day_rule(), 2028y / March / 1, true},
+        // Years compare unsigned, 1900 to 2155, on both bounds; a first
+        // year of FFh passes every year. On these weekdays (not Sundays) a
+        // weekday pattern of 0 leaves the date range alone to decide.
+        RuleCase{"FirstYear1988PassesIn2027", from_year(88), 2027y / June / 30, true},
+        RuleCase{"FirstYear1988PassesIn2028", from_year(88), 2028y / March / 1, true},
+        RuleCase{"FirstYear1988PassesIn2155", from_year(88), 2155y / December / 31, true},
+        RuleCase{"FirstYear2030FailsIn2026", from_year(130), 2026y / December / 22, false},
+        RuleCase{"FirstYear2030PassesIn2030", from_year(130), 2030y / June / 5, true},
+        RuleCase{"FirstYearFFhPassesIn1988", from_year(0xFF), 1988y / March / 14, true},
+        RuleCase{"FirstYearFFhPassesIn2030", from_year(0xFF), 2030y / June / 5, true},
         RuleCase{"LastYearFFhIsUnsignedAndPassesEveryYear",
                  with(every_day_rule(), [](RecurringRule& r) { r.weekday_pattern = 0; }),
                  2027y / June / 30, true},

@@ -9,16 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "appointment_file/date_bytes.h"
 #include "appointment_file/recurring_section.h"
 
 namespace doket::builder {
 
-// Year (from 1900, cut to 8 bits), month and day, as the file stores them.
-struct DateBytes {
-  std::uint8_t year = 0;
-  std::uint8_t month = 0;
-  std::uint8_t day = 0;
-};
+using DateBytes = doket::DateBytes;
 
 DateBytes date_bytes(std::chrono::year_month_day date);
 

@@ -30,7 +30,7 @@ std::string ByteReader::bytes(std::size_t count) {
   std::string result;
   result.reserve(count);
   while (result.size() < count) {
-    if (begin_ == end_ && !fill()) fail("unexpected end of data");
+    if (begin_ == end_ && !fill()) fail(FileFault::ends_early);
     const std::size_t take = std::min(count - result.size(), end_ - begin_);
     result.append(reinterpret_cast<const char*>(&buffer_[begin_]), take);
     begin_ += take;
@@ -41,8 +41,8 @@ std::string ByteReader::bytes(std::size_t count) {
 std::string ByteReader::text(std::size_t keep) {
   std::string result;
   for (;;) {
-    if (offset() == limit_) fail("text runs past the end of its record");
-    if (begin_ == end_ && !fill()) fail("unexpected end of data inside a text");
+    if (offset() == limit_) fail(FileFault::outside_record);
+    if (begin_ == end_ && !fill()) fail(FileFault::ends_early);
     const auto within_limit = static_cast<std::size_t>(
         std::min<std::uint64_t>(end_ - begin_, limit_ - offset()));
     const auto* chunk = reinterpret_cast<const char*>(&buffer_[begin_]);
@@ -69,28 +69,28 @@ void ByteReader::skip_beyond_buffer(std::uint64_t count) {
       const std::uint64_t moved = source_.seek_forward(count);
       buffer_offset_ += moved;
       read_ahead_ = read_ahead_after_seek;
-      if (moved < count) fail("unexpected end of data");
+      if (moved < count) fail(FileFault::ends_early);
       return;
     }
-    if (!fill()) fail("unexpected end of data");
+    if (!fill()) fail(FileFault::ends_early);
   }
   begin_ += static_cast<std::size_t>(count);
 }
 
 void ByteReader::skip_to(std::uint64_t target) {
-  if (target < offset()) fail("record length points backwards");
+  if (target < offset()) fail(FileFault::outside_record);
   skip(target - offset());
 }
 
 void ByteReader::refill(std::size_t count) {
   check_limit(count);
   while (end_ - begin_ < count) {
-    if (!fill()) fail("unexpected end of data");
+    if (!fill()) fail(FileFault::ends_early);
   }
 }
 
 void ByteReader::check_limit(std::uint64_t count) const {
-  if (count > limit_ - offset()) fail("field passes the end of its record");
+  if (count > limit_ - offset()) fail(FileFault::outside_record);
 }
 
 bool ByteReader::fill() {
@@ -107,13 +107,18 @@ bool ByteReader::fill() {
   return got > 0;
 }
 
-void ByteReader::fail(const char* what) const {
-  throw FileError(FileFault::damaged, offset(), what);
+void ByteReader::fail(FileFault fault) const {
+  // At the end of the data, all of it is in the buffer: its end says where
+  // the file ends.
+  const std::uint64_t at = fault == FileFault::ends_early ? buffer_offset_ + end_ : offset();
+  throw FileError(fault, at,
+                  fault == FileFault::ends_early ? "is cut off by the end of the file"
+                                                 : "runs past the end of its record");
 }
 
 ByteReader::Limit::Limit(ByteReader& reader, std::uint64_t end)
     : reader_(reader), saved_end_(reader.limit_) {
-  if (end < reader.offset()) reader.fail("record is shorter than its fields");
+  if (end < reader.offset()) reader.fail(FileFault::outside_record);
   reader.limit_ = std::min(saved_end_, end);
 }
 

@@ -2,8 +2,12 @@
 //
 // Multi-byte integers are little-endian. Every read is checked against the
 // end of the data and against the current limit (the end of the record being
-// read); a read that would pass either throws FileError (damaged) and reads
-// nothing. Skips seek where the source allows it and read and discard where
+// read); a read that would pass the limit throws FileError (outside_record)
+// and leaves the position within the limit; one that meets the end of the
+// data throws FileError (ends_early) at the offset where the data ends.
+// The errors' reasons are phrases
+// ("runs past the end of its record", "is cut off by the end of the file")
+// that the scans put after the name of the field they were reading. Skips seek where the source allows it and read and discard where
 // it does not (a pipe).
 #pragma once
 
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "appointment_file/byte_source.h"
+#include "appointment_file/file_error.h"
 
 namespace doket {
 
@@ -67,8 +72,8 @@ class ByteReader {
   [[nodiscard]] std::uint64_t offset() const { return buffer_offset_ + begin_; }
 
   // While alive, confines every read to the bytes before `end` (an absolute
-  // offset); limits nest. Throws FileError (damaged) when the position is
-  // already past `end`.
+  // offset); limits nest. Throws FileError (outside_record) when the
+  // position is already past `end`.
   class Limit {
    public:
     Limit(ByteReader& reader, std::uint64_t end);
@@ -93,7 +98,7 @@ class ByteReader {
   void check_limit(std::uint64_t count) const;
   // Reads more bytes into the buffer; returns false at the end of data.
   bool fill();
-  [[noreturn]] void fail(const char* what) const;
+  [[noreturn]] void fail(FileFault fault) const;
 
   ByteSource& source_;
   // Left uninitialized: only bytes that were read are ever looked at.

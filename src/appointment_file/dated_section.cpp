@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "appointment_file/file_error.h"
 #include "console/file_text.h"
 
 namespace doket {
@@ -13,83 +12,176 @@ constexpr std::uint8_t end_marker_day = 0xFE;
 // R, D and the three date bytes: what is read of every record.
 constexpr std::int32_t record_start_length = 9;
 constexpr std::uint16_t day_block_without_note = 9;
+constexpr std::size_t entry_block_length_size = 2;
 
 // Flags of a dated entry that announce optional bytes.
 constexpr std::uint8_t flag_byte_before_hour = 0x01;
 constexpr std::uint8_t flag_second_byte_before_hour = 0x10;
 constexpr std::uint8_t flag_word_after_minute = 0x80;
 
-[[noreturn]] void damaged(const ByteReader& reader, const char* what) {
-  throw FileError(FileFault::damaged, reader.offset(), what);
+// A record being read: where it starts and ends, and what it is called in
+// a diagnostic.
+struct Record {
+  std::uint64_t start = 0;
+  std::uint64_t end = 0;
+  DateBytes date;
+
+  [[nodiscard]] std::string name() const {
+    return "the record for " + format_date_bytes(date) + " at byte " + std::to_string(start);
+  }
+};
+
+// The reader's fault with the field and the record named.
+FileError named(const FileError& fault, const std::string& field, const Record& record) {
+  return {fault.fault(), fault.offset(), field + " of " + record.name() + " " + fault.reason()};
 }
 
-void read_dated_entry(ByteReader& reader, DayList& list) {
+DatedEntry read_dated_entry(ByteReader& reader, std::size_t text_limit) {
+  DatedEntry entry;
+  entry.offset = reader.offset();
   const std::uint8_t flags = reader.u8();
   if ((flags & flag_byte_before_hour) != 0) reader.skip(1);
   if ((flags & flag_second_byte_before_hour) != 0) reader.skip(1);
-  const auto hour = static_cast<std::int8_t>(reader.u8());
-  const auto minute = static_cast<std::int8_t>(reader.u8());
+  entry.hour = static_cast<std::int8_t>(reader.u8());
+  entry.minute = static_cast<std::int8_t>(reader.u8());
   if ((flags & flag_word_after_minute) != 0) reader.skip(2);
-  const std::string text = reader.text(max_text_length);
-  if (!text.empty()) list.add_entry(hour, minute, text);
+  entry.text = reader.text(text_limit);
+  return entry;
 }
 
-// Reads the record for today that starts at `start`, whose first nine bytes
-// have been read, and leaves the reader at start + length.
-void read_todays_record(ByteReader& reader, std::uint64_t start, std::int32_t length,
-                        std::uint16_t day_block, DayList& list, Console& console) {
-  if (length < 0) damaged(reader, "negative record length");
-  if (day_block < day_block_without_note) damaged(reader, "day block shorter than its fields");
-  const std::uint64_t record_end = start + static_cast<std::uint64_t>(length);
-  {
-    const ByteReader::Limit record(reader, record_end);
-    reader.skip(4);  // lead byte, a byte, a word
+// Reads the fields of a wanted record after its first nine bytes, up to
+// its end at most. `field` names what is being read, for diagnostics.
+void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t day_block,
+                        std::int32_t length, DayRecordVisitor& visitor, std::size_t text_limit,
+                        std::string& field) {
+  field = "the day block length";
+  if (day_block < day_block_without_note) {
+    throw FileError(FileFault::outside_record, record.start + 4,
+                    "is " + std::to_string(day_block) + ", below 9");
+  }
+  field = "the bytes after the date";
+  reader.skip(4);  // lead byte, a byte, a word
 
-    std::size_t note_length = 0;
-    if (day_block > day_block_without_note) {
-      const std::string field = reader.bytes(day_block - day_block_without_note);
-      const std::string_view note = std::string_view(field).substr(0, field.find('\0'));
-      note_length = note.size();
-      console.write("\n");
-      write_file_text(console, note);
-    }
+  std::size_t note_length = 0;
+  if (day_block > day_block_without_note) {
+    field = "the day note";
+    const std::string text = reader.bytes(day_block - day_block_without_note);
+    const std::string_view note = std::string_view(text).substr(0, text.find('\0'));
+    note_length = note.size();
+    visitor.note(record.date, note, record.start);
+  }
 
-    // The entry block is there unless exactly four bytes follow the note's
-    // NUL, reckoned in 16 bits from R; a record without a note counts as if
-    // an empty note and its NUL stood at offset 13.
-    const auto remainder = static_cast<std::uint16_t>(static_cast<std::uint32_t>(length) -
-                                                      (note_length + 1) - 17);
-    if (remainder != 0 && reader.u16() > 2) {
-      const auto count = static_cast<std::int16_t>(reader.u16());
-      for (std::int16_t i = 0; i < count; ++i) read_dated_entry(reader, list);
-    }
+  // The entry block is there unless exactly four bytes follow the note's
+  // NUL, reckoned in 16 bits from R; a record without a note counts as if
+  // an empty note and its NUL stood at offset 13. A record too short to
+  // hold even E has no entry block.
+  const auto remainder = static_cast<std::uint16_t>(static_cast<std::uint32_t>(length) -
+                                                    (note_length + 1) - 17);
+  if (remainder == 0 || record.end - reader.offset() < entry_block_length_size) return;
+  field = "the entry block length";
+  if (reader.u16() <= 2) return;
+  field = "the entry count";
+  const auto count = static_cast<std::int16_t>(reader.u16());
+  for (std::int16_t i = 0; i < count; ++i) {
+    field = "entry " + std::to_string(i + 1);
+    DatedEntry entry = read_dated_entry(reader, text_limit);
+    if (!entry.text.empty()) visitor.entry(record.date, entry);
+  }
+}
+
+// Reads a wanted record whose first nine bytes have been read and leaves
+// the reader at its end, start + R.
+void read_record(ByteReader& reader, const Record& record, std::uint16_t day_block,
+                 std::int32_t length, DayRecordVisitor& visitor, std::size_t text_limit) {
+  std::string field;
+  try {
+    const ByteReader::Limit limit(reader, record.end);
+    read_record_fields(reader, record, day_block, length, visitor, text_limit, field);
+  } catch (const FileError& fault) {
+    // The end of the file is the end of the scan; a field that does not
+    // fit its record costs only the rest of the record, since R alone says
+    // where the next one starts.
+    if (fault.fault() == FileFault::ends_early) throw named(fault, field, record);
+    visitor.damaged(named(fault, field, record));
   }
   // Trust R alone for where the next record starts: E and N may disagree
   // with the entries, R cannot without breaking every reader of the file.
-  reader.skip_to(record_end);
+  try {
+    reader.skip_to(record.end);
+  } catch (const FileError& fault) {
+    throw named(fault, "the record length", record);
+  }
 }
+
+// Today's notes to the console, its entries to the list.
+class TodaysRecords final : public DayRecordVisitor {
+ public:
+  TodaysRecords(const Today& today, DayList& list, Console& console, const DamageReport& report)
+      : today_(today), list_(list), console_(console), report_(report) {}
+
+  bool wants(DateBytes date) override {
+    return date == DateBytes{static_cast<std::uint8_t>(today_.year),
+                             static_cast<std::uint8_t>(today_.month),
+                             static_cast<std::uint8_t>(today_.day)};
+  }
+  void note(DateBytes /*date*/, std::string_view note, std::uint64_t /*record_offset*/) override {
+    console_.write("\n");
+    write_file_text(console_, note);
+  }
+  void entry(DateBytes /*date*/, const DatedEntry& entry) override {
+    list_.add_entry(entry.hour, entry.minute, entry.text);
+  }
+  void damaged(const FileError& fault) override { report_(fault); }
+
+ private:
+  const Today& today_;
+  DayList& list_;
+  Console& console_;
+  const DamageReport& report_;
+};
 
 }  // namespace
 
-void scan_dated_section(ByteReader& reader, const Today& today, DayList& list,
-                        Console& console) {
+void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size_t text_limit) {
   for (;;) {
-    const std::uint64_t start = reader.offset();
-    const auto length = static_cast<std::int32_t>(reader.u32());
-    const std::uint16_t day_block = reader.u16();
-    const auto year = static_cast<std::int8_t>(reader.u8());
-    const auto month = static_cast<std::int8_t>(reader.u8());
-    const auto day = static_cast<std::int8_t>(reader.u8());
-
-    if (year == today.year && month == today.month && day == today.day) {
-      read_todays_record(reader, start, length, day_block, list, console);
-    } else if (static_cast<std::uint8_t>(day) == end_marker_day) {
-      return;
+    Record record;
+    record.start = reader.offset();
+    std::int32_t length = 0;
+    std::uint16_t day_block = 0;
+    try {
+      length = static_cast<std::int32_t>(reader.u32());
+      day_block = reader.u16();
+      record.date.year = reader.u8();
+      record.date.month = reader.u8();
+      record.date.day = reader.u8();
+    } catch (const FileError& fault) {
+      throw FileError(fault.fault(), fault.offset(),
+                      "the day record at byte " + std::to_string(record.start) + " " +
+                          fault.reason());
+    }
+    if (record.date.day == end_marker_day) return;
+    if (length < record_start_length) {
+      throw FileError(FileFault::outside_record, record.start,
+                      "the record length of " + record.name() + " is " + std::to_string(length) +
+                          ", below 9");
+    }
+    record.end = record.start + static_cast<std::uint64_t>(length);
+    if (visitor.wants(record.date)) {
+      read_record(reader, record, day_block, length, visitor, text_limit);
     } else {
-      if (length < record_start_length) damaged(reader, "record length below 9");
-      reader.skip(static_cast<std::uint64_t>(length - record_start_length));
+      try {
+        reader.skip(static_cast<std::uint64_t>(length - record_start_length));
+      } catch (const FileError& fault) {
+        throw named(fault, "the record length", record);
+      }
     }
   }
+}
+
+void scan_dated_section(ByteReader& reader, const Today& today, DayList& list, Console& console,
+                        const DamageReport& report) {
+  TodaysRecords visitor(today, list, console, report);
+  scan_dated_section(reader, visitor, max_text_length);
 }
 
 }  // namespace doket

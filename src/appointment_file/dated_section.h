@@ -11,7 +11,7 @@
 //   9       4     not looked at
 //   13      D-9   day note, NUL-terminated (only when D > 9)
 //   4+D     2     entry block length E (read only when the remainder below
-//                 is not 0)
+//                 is not 0 and the record has room for it)
 //   6+D     2     entry count N, signed (read only when E > 2)
 //   8+D     ...   N dated entries; the rest of the record up to R is skipped
 //
@@ -19,20 +19,61 @@
 // hour; minute; two bytes when flags has 80h; a NUL-terminated text.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "appointment_file/byte_reader.h"
+#include "appointment_file/date_bytes.h"
+#include "appointment_file/file_error.h"
 #include "console/console.h"
 #include "schedule/day_list.h"
 #include "schedule/today.h"
 
 namespace doket {
 
+// Where the scans report a fault that cost only part of the file: the scan
+// goes on after it.
+using DamageReport = std::function<void(const FileError&)>;
+
+struct DatedEntry {
+  std::int8_t hour = 0;    // 0 to 23 in a sound file
+  std::int8_t minute = 0;  // 0 to 59 in a sound file
+  std::string text;        // never empty; cut to the scan's text limit
+  std::uint64_t offset = 0;  // where the entry starts in the file
+};
+
+// What a scan of the dated section does with the records it meets.
+class DayRecordVisitor {
+ public:
+  virtual ~DayRecordVisitor() = default;
+  // Whether the record for `date` is to be read; the others are skipped by
+  // their length, unread. Never asked of the end marker.
+  virtual bool wants(DateBytes date) = 0;
+  // The note of a record that has one (D > 9), up to its first NUL.
+  virtual void note(DateBytes date, std::string_view note, std::uint64_t record_offset) = 0;
+  // Each entry of the record with a text that is not empty, in file order.
+  virtual void entry(DateBytes date, const DatedEntry& entry) = 0;
+  // A fault inside a record whose length could be trusted: the rest of that
+  // record was skipped, and the scan goes on at its end.
+  virtual void damaged(const FileError& fault) = 0;
+};
+
 // Walks the day records from the reader's position to the end marker and
-// leaves the reader just after the marker's day byte. Records for other days
-// are skipped by their length; today's records have their notes printed
-// and their timed entries appended to `list`, in file order.
-// Throws FileError (damaged) where the file ends early or a length cannot
-// be followed; what was printed and appended before stays.
-void scan_dated_section(ByteReader& reader, const Today& today, DayList& list,
-                        Console& console);
+// leaves the reader just after the marker's day byte. A record the visitor
+// wants is read; a fault inside it (a field past R, D below 9) costs only
+// the rest of that record. Texts are cut to `text_limit` characters.
+// Throws FileError where the scan cannot go on: the file ends before the
+// end marker, or a record's length is below 9 (negative included) or leads
+// past the end of the file.
+void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size_t text_limit);
+
+// The scan for one day: today's notes are printed, each on a line of its
+// own, and today's timed entries appended to `list`, texts cut to
+// max_text_length.
+void scan_dated_section(ByteReader& reader, const Today& today, DayList& list, Console& console,
+                        const DamageReport& report);
 
 }  // namespace doket

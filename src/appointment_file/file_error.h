@@ -10,24 +10,32 @@ namespace doket {
 enum class FileFault {
   // The header is not that of an appointment file.
   not_appointment_file,
-  // The file ends early, or a length field points outside its record.
-  damaged,
+  // The data ends before a field that should be there.
+  ends_early,
+  // A field passes the end of the record that holds it, or a length
+  // points backwards.
+  outside_record,
 };
 
 class FileError : public std::runtime_error {
  public:
-  FileError(FileFault fault, std::uint64_t offset, const std::string& what)
-      : std::runtime_error(what + " at offset " + std::to_string(offset)),
-        fault_(fault),
-        offset_(offset) {}
+  // reason: what is wrong, in words that name the field ("entry count of
+  // the record for 2026-12-22 at byte 40 passes the end of its record").
+  FileError(FileFault fault, std::uint64_t offset, std::string reason);
 
   [[nodiscard]] FileFault fault() const { return fault_; }
   // Where in the file the fault was met.
   [[nodiscard]] std::uint64_t offset() const { return offset_; }
+  [[nodiscard]] const std::string& reason() const { return reason_; }
 
  private:
   FileFault fault_;
   std::uint64_t offset_;
+  std::string reason_;
 };
+
+// The fault as a diagnostic says it: "not an appointment file: REASON" or
+// "damaged at byte N: REASON". (what() says the same.)
+std::string describe(FileFault fault, std::uint64_t offset, const std::string& reason);
 
 }  // namespace doket

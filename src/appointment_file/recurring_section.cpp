@@ -17,8 +17,13 @@ std::int8_t as_signed(std::uint8_t byte) { return static_cast<std::int8_t>(byte)
 // The byte read as a signed 8-bit number, widened.
 int signed_value(std::uint8_t byte) { return byte < 0x80 ? byte : byte - 256; }
 
+// Years 1900 to 2155 compare unsigned; a first year of FFh passes all.
+bool from_first_year(const RecurringRule& rule, const Today& today) {
+  return rule.first_year == 0xFF || static_cast<std::uint8_t>(today.year) >= rule.first_year;
+}
+
 bool date_range_rule(const RecurringRule& rule, const Today& today) {
-  return today.year >= as_signed(rule.first_year) &&
+  return from_first_year(rule, today) &&
          static_cast<std::uint8_t>(today.year) <= rule.last_year &&
          today.month >= as_signed(rule.first_month) &&
          today.month <= as_signed(rule.last_month) &&
@@ -60,18 +65,42 @@ bool rule_matches(const RecurringRule& rule, const Today& today) {
   return date_range_rule(rule, today) || weekday_rule(rule, today);
 }
 
-void scan_recurring_section(ByteReader& reader, const Today& today, DayList& list) {
-  reader.skip(1 + 2);  // lead byte, two bytes
-  const auto count = static_cast<std::int16_t>(reader.u16());
-  for (std::int16_t i = 0; i < count; ++i) {
-    reader.skip(1 + 2);  // flags, two bytes
-    const auto hour = static_cast<std::int8_t>(reader.u8());
-    const auto minute = static_cast<std::int8_t>(reader.u8());
-    reader.skip(2);
-    const RecurringRule rule = read_rule(reader);
-    const std::string text = reader.text(max_text_length);
-    if (!text.empty() && rule_matches(rule, today)) list.add_entry(hour, minute, text);
+void scan_recurring_section(ByteReader& reader,
+                            const std::function<void(const RecurringEntry&)>& each,
+                            std::size_t text_limit) {
+  const std::uint64_t start = reader.offset();
+  std::string field = "the recurring section's entry count";
+  try {
+    reader.skip(1 + 2);  // lead byte, two bytes
+    const auto count = static_cast<std::int16_t>(reader.u16());
+    for (std::int16_t i = 0; i < count; ++i) {
+      field = "recurring entry " + std::to_string(i + 1) + " of " + std::to_string(count);
+      RecurringEntry entry;
+      entry.offset = reader.offset();
+      reader.skip(1 + 2);  // flags, two bytes
+      entry.hour = static_cast<std::int8_t>(reader.u8());
+      entry.minute = static_cast<std::int8_t>(reader.u8());
+      reader.skip(2);
+      entry.rule = read_rule(reader);
+      entry.text = reader.text(text_limit);
+      each(entry);
+    }
+  } catch (const FileError& fault) {
+    throw FileError(fault.fault(), fault.offset(),
+                    field + " (the section starts at byte " + std::to_string(start) + ") " +
+                        fault.reason());
   }
+}
+
+void scan_recurring_section(ByteReader& reader, const Today& today, DayList& list) {
+  scan_recurring_section(
+      reader,
+      [&](const RecurringEntry& entry) {
+        if (!entry.text.empty() && rule_matches(entry.rule, today)) {
+          list.add_entry(entry.hour, entry.minute, entry.text);
+        }
+      },
+      max_text_length);
 }
 
 }  // namespace doket

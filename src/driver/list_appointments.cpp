@@ -1,6 +1,5 @@
 #include "driver/list_appointments.h"
 
-#include "appointment_file/dated_section.h"
 #include "appointment_file/file_error.h"
 #include "appointment_file/header.h"
 #include "appointment_file/recurring_section.h"
@@ -10,10 +9,11 @@
 namespace doket {
 
 ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date,
-                             Console& console) {
+                             Console& console, const DamageReport& report) {
   try {
     check_header(reader);
-  } catch (const FileError&) {
+  } catch (const FileError& rejection) {
+    report(rejection);
     console.write("\n NOT A PROPER APPOINTMENT FILE");
     return exit_bad_file;
   }
@@ -21,11 +21,15 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   const Today today = read_today(date, console);
   DayList list;
   bool damaged = false;
-  try {
-    scan_dated_section(reader, today, list, console);
-    scan_recurring_section(reader, today, list);
-  } catch (const FileError&) {
+  const DamageReport note_damage = [&](const FileError& fault) {
     damaged = true;
+    report(fault);
+  };
+  try {
+    scan_dated_section(reader, today, list, console, note_damage);
+    scan_recurring_section(reader, today, list);
+  } catch (const FileError& fault) {
+    note_damage(fault);
   }
 
   sort_day_list(list);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appointment_file/byte_reader.h"
+#include "appointment_file/file_error.h"
 #include "console/output_error.h"
 #include "driver/exit_status.h"
 #include "driver/list_appointments.h"
@@ -19,6 +20,11 @@
 
 namespace doket {
 namespace {
+
+// A diagnostic on standard error, as Unix tools write them.
+void report(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "doket: %s: %s\n", path.c_str(), reason.c_str());
+}
 
 ExitStatus run(std::span<const std::string> args, Console& console) {
   console.clear_screen();
@@ -33,6 +39,7 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
   console.write(path);
   if (!file.source) {
     console.write("\n file not opened");
+    report(path, file.error);
     return exit_not_opened;
   }
   ByteReader reader(*file.source);
@@ -41,7 +48,8 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
     std::fputs("doket: cannot read the clock\n", stderr);
     return exit_no_resources;
   }
-  return list_appointments(reader, *date, console);
+  return list_appointments(reader, *date, console,
+                           [&](const FileError& fault) { report(path, fault.what()); });
 }
 
 }  // namespace
