@@ -218,7 +218,7 @@ struct HeaderCase {
   const char* name;
   HeaderSpec header;
   bool accepted;
-  std::string reason;  // why a rejected header is rejected
+  const char* reason = "";  // why a rejected header is rejected
   friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -235,7 +235,7 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
     EXPECT_EQ(result.status, 0);
   } else {
     EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE"));
-    EXPECT_EQ(result.err, "doket: " + path + ": not an appointment file: " + GetParam().reason + "\n");
+    EXPECT_EQ(result.err, "doket: " + path + ": not an appointment file: " + std::string(GetParam().reason) + "\n");
     EXPECT_EQ(result.status, 2);
   }
 }

@@ -170,6 +170,33 @@ INSTANTIATE_TEST_SUITE_P(
                  2026y / December / 3, false}),
     testing::CaseName{});
 
+// The tabulated rule must agree with rule_matches on every day a file can
+// name, for rules that exercise each test: every RuleMatches case's rule.
+TEST(TabulatedRule, AgreesWithRuleMatchesOnEveryDayFrom1900To2155) {
+  std::vector<RecurringRule> rules;
+  for (const RuleCase& c : {
+           RuleCase{"", every_day_rule(), {}, true}, RuleCase{"", across_new_year, {}, true},
+           RuleCase{"", month_pattern_0c, {}, true}, RuleCase{"", day_pattern_5, {}, true},
+           RuleCase{"", year_pattern_126, {}, true}, RuleCase{"", day_pattern_2, {}, true}}) {
+    rules.push_back(c.rule);
+  }
+  for (const std::uint8_t year : {0, 88, 127, 128, 130, 255}) rules.push_back(from_year(year));
+  for (const std::uint8_t week : {0, 2, 5, 6, 0x80}) rules.push_back(weekday_only(0x2A, week));
+  rules.push_back(with(every_day_rule(), [](RecurringRule& r) {
+    r.last_year = 130, r.last_month = 0xFF, r.weekday_pattern = 0x81;
+  }));
+  for (const RecurringRule& rule : rules) {
+    const TabulatedRule tabulated(rule);
+    int disagreements = 0;
+    for (sys_days day = sys_days{1900y / January / 1}; day <= sys_days{2155y / December / 31};
+         day += days{1}) {
+      const Today today = make_today(year_month_day{day});
+      if (tabulated.matches(today) != rule_matches(rule, today)) ++disagreements;
+    }
+    EXPECT_EQ(disagreements, 0) << int{rule.first_year} << "/" << int{rule.day_pattern};
+  }
+}
+
 std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
                               std::optional<std::int16_t> count = std::nullopt) {
   AppointmentFileBuilder file;

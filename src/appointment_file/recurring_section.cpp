@@ -17,32 +17,60 @@ std::int8_t as_signed(std::uint8_t byte) { return static_cast<std::int8_t>(byte)
 // The byte read as a signed 8-bit number, widened.
 int signed_value(std::uint8_t byte) { return byte < 0x80 ? byte : byte - 256; }
 
-// Years 1900 to 2155 compare unsigned; a first year of FFh passes all.
-bool from_first_year(const RecurringRule& rule, const Today& today) {
-  return rule.first_year == 0xFF || static_cast<std::uint8_t>(today.year) >= rule.first_year;
+}  // namespace
+
+bool date_range_test(const RecurringRule& rule, DateField field, int value) {
+  const auto byte = static_cast<std::int8_t>(value);
+  switch (field) {
+    case DateField::year: {
+      // Years 1900 to 2155 compare unsigned; a first year of FFh passes all.
+      const auto year = static_cast<std::uint8_t>(byte);
+      return (rule.first_year == 0xFF || year >= rule.first_year) && year <= rule.last_year &&
+             fits_pattern(byte, rule.year_pattern);
+    }
+    case DateField::month:
+      return byte >= as_signed(rule.first_month) && byte <= as_signed(rule.last_month) &&
+             fits_pattern(byte, rule.month_pattern);
+    case DateField::day:
+      return byte >= as_signed(rule.first_day) && byte <= as_signed(rule.last_day) &&
+             fits_pattern(byte, rule.day_pattern);
+    case DateField::weekday:
+      return true;
+  }
+  return false;
 }
 
-bool date_range_rule(const RecurringRule& rule, const Today& today) {
-  return from_first_year(rule, today) &&
-         static_cast<std::uint8_t>(today.year) <= rule.last_year &&
-         today.month >= as_signed(rule.first_month) &&
-         today.month <= as_signed(rule.last_month) &&
-         today.day >= as_signed(rule.first_day) && today.day <= as_signed(rule.last_day) &&
-         fits_pattern(today.day, rule.day_pattern) &&
-         fits_pattern(today.month, rule.month_pattern) &&
-         fits_pattern(today.year, rule.year_pattern);
-}
-
-// "In week n or later": the day is at least 7 * (n - 1), n read signed, so a
+// The weekday test widens the pattern with its sign. The week test is "in
+// week n or later": the day is at least 7 * (n - 1), n read signed, so a
 // week number of 1 or less (80h to FFh included) passes every day.
-bool weekday_rule(const RecurringRule& rule, const Today& today) {
-  const int weekday_pattern = signed_value(rule.weekday_pattern);
-  const int week_number = signed_value(rule.day_pattern);
-  return fits_pattern(today.year, rule.year_pattern) &&
-         fits_pattern(today.month, rule.month_pattern) &&
-         (today.weekday & weekday_pattern) == today.weekday &&
-         today.day >= 7 * (week_number - 1);
+bool weekday_rule_test(const RecurringRule& rule, DateField field, int value) {
+  switch (field) {
+    case DateField::year:
+      return fits_pattern(static_cast<std::int8_t>(value), rule.year_pattern);
+    case DateField::month:
+      return fits_pattern(static_cast<std::int8_t>(value), rule.month_pattern);
+    case DateField::weekday:
+      return (value & signed_value(rule.weekday_pattern)) == value;
+    case DateField::day:
+      return value >= 7 * (signed_value(rule.day_pattern) - 1);
+  }
+  return false;
 }
+
+TabulatedRule::TabulatedRule(const RecurringRule& rule) {
+  const auto fill = [&](DateField field, int first, int last) {
+    for (int value = first; value <= last; ++value) {
+      range_[index(field, value)] = date_range_test(rule, field, value);
+      weekday_[index(field, value)] = weekday_rule_test(rule, field, value);
+    }
+  };
+  fill(DateField::year, -128, 127);
+  fill(DateField::month, 1, 12);
+  fill(DateField::day, 1, 31);
+  fill(DateField::weekday, 0, 6);
+}
+
+namespace {
 
 RecurringRule read_rule(ByteReader& reader) {
   RecurringRule rule;
@@ -62,7 +90,9 @@ RecurringRule read_rule(ByteReader& reader) {
 }  // namespace
 
 bool rule_matches(const RecurringRule& rule, const Today& today) {
-  return date_range_rule(rule, today) || weekday_rule(rule, today);
+  return either_rule_holds(
+      today, [&](DateField f, int v) { return date_range_test(rule, f, v); },
+      [&](DateField f, int v) { return weekday_rule_test(rule, f, v); });
 }
 
 void scan_recurring_section(ByteReader& reader,

@@ -13,6 +13,7 @@
 //     17  ... NUL-terminated text
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,67 @@ struct RecurringEntry {
 // - only when the date-range rule fails is the weekday rule tried; it ignores
 //   the date range, and the day pattern doubles as its week number.
 bool rule_matches(const RecurringRule& rule, const Today& today);
+
+// Each of the two rules is a conjunction of tests on one field of the date
+// each; these are those tests, and rule_matches is their combination by
+// either_rule_holds below.
+enum class DateField { year, month, day, weekday };
+// value: the field's byte as Today holds it (year cut to 8 bits), or the
+// weekday 0 to 6. The date-range rule asks nothing of the weekday.
+bool date_range_test(const RecurringRule& rule, DateField field, int value);
+bool weekday_rule_test(const RecurringRule& rule, DateField field, int value);
+
+// The one combination of the field tests: the date-range rule, or else the
+// weekday rule. `range` and `weekday` are called as test(field, value).
+template <class RangeTest, class WeekdayTest>
+bool either_rule_holds(const Today& today, const RangeTest& range, const WeekdayTest& weekday) {
+  return (range(DateField::year, today.year) && range(DateField::month, today.month) &&
+          range(DateField::day, today.day)) ||
+         (weekday(DateField::year, today.year) && weekday(DateField::month, today.month) &&
+          weekday(DateField::weekday, today.weekday) && weekday(DateField::day, today.day));
+}
+
+// A rule with its field tests tabulated, for trying it on many days at a
+// cost of a few lookups each; matches() agrees with rule_matches() on every
+// date.
+class TabulatedRule {
+ public:
+  explicit TabulatedRule(const RecurringRule& rule);
+
+  [[nodiscard]] bool matches(const Today& today) const {
+    return either_rule_holds(
+        today, [this](DateField f, int v) { return range_[index(f, v)]; },
+        [this](DateField f, int v) { return weekday_[index(f, v)]; });
+  }
+  // Whether any day of the year (by its byte) can match, and any day of
+  // the month.
+  [[nodiscard]] bool may_match_year(std::uint8_t year) const {
+    return range_[index(DateField::year, year)] || weekday_[index(DateField::year, year)];
+  }
+  [[nodiscard]] bool may_match_month(int month) const {
+    return range_[index(DateField::month, month)] || weekday_[index(DateField::month, month)];
+  }
+
+ private:
+  // Years by their byte (0 to 255), then months 1 to 12, days 1 to 31 and
+  // weekdays 0 to 6, each at an offset of its own.
+  static constexpr std::size_t months_at = 256;
+  static constexpr std::size_t days_at = months_at + 13;
+  static constexpr std::size_t weekdays_at = days_at + 32;
+  static constexpr std::size_t size = weekdays_at + 7;
+  static std::size_t index(DateField field, int value) {
+    switch (field) {
+      case DateField::year: return static_cast<std::uint8_t>(value);
+      case DateField::month: return months_at + static_cast<std::size_t>(value);
+      case DateField::day: return days_at + static_cast<std::size_t>(value);
+      case DateField::weekday: return weekdays_at + static_cast<std::size_t>(value);
+    }
+    return 0;
+  }
+
+  std::array<bool, size> range_{};
+  std::array<bool, size> weekday_{};
+};
 
 // Reads the recurring section and hands each of its N entries to `each`, in
 // file order, texts cut to `text_limit` characters. Throws FileError when
