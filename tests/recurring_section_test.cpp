@@ -180,8 +180,12 @@ TEST(TabulatedRule, AgreesWithRuleMatchesOnEveryDayFrom1900To2155) {
            RuleCase{"", year_pattern_126, {}, true}, RuleCase{"", day_pattern_2, {}, true}}) {
     rules.push_back(c.rule);
   }
-  for (const std::uint8_t year : {0, 88, 127, 128, 130, 255}) rules.push_back(from_year(year));
-  for (const std::uint8_t week : {0, 2, 5, 6, 0x80}) rules.push_back(weekday_only(0x2A, week));
+  for (const int year : {0, 88, 127, 128, 130, 255}) {
+    rules.push_back(from_year(static_cast<std::uint8_t>(year)));
+  }
+  for (const int week : {0, 2, 5, 6, 0x80}) {
+    rules.push_back(weekday_only(0x2A, static_cast<std::uint8_t>(week)));
+  }
   rules.push_back(with(every_day_rule(), [](RecurringRule& r) {
     r.last_year = 130, r.last_month = 0xFF, r.weekday_pattern = 0x81;
   }));

@@ -119,7 +119,7 @@ class TodaysRecords final : public DayRecordVisitor {
   TodaysRecords(const Today& today, DayList& list, Console& console, const DamageReport& report)
       : today_(today), list_(list), console_(console), report_(report) {}
 
-  bool wants(DateBytes date) override {
+  bool wants(DateBytes date, std::uint64_t /*record_offset*/) override {
     return date == DateBytes{static_cast<std::uint8_t>(today_.year),
                              static_cast<std::uint8_t>(today_.month),
                              static_cast<std::uint8_t>(today_.day)};
@@ -166,7 +166,7 @@ void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size
                           ", below 9");
     }
     record.end = record.start + static_cast<std::uint64_t>(length);
-    if (visitor.wants(record.date)) {
+    if (visitor.wants(record.date, record.start)) {
       read_record(reader, record, day_block, length, visitor, text_limit);
     } else {
       try {

@@ -49,9 +49,10 @@ struct DatedEntry {
 class DayRecordVisitor {
  public:
   virtual ~DayRecordVisitor() = default;
-  // Whether the record for `date` is to be read; the others are skipped by
-  // their length, unread. Never asked of the end marker.
-  virtual bool wants(DateBytes date) = 0;
+  // Whether the record for `date`, which starts at record_offset, is to be
+  // read; the others are skipped by their length, unread. Never asked of the
+  // end marker.
+  virtual bool wants(DateBytes date, std::uint64_t record_offset) = 0;
   // The note of a record that has one (D > 9), up to its first NUL.
   virtual void note(DateBytes date, std::string_view note, std::uint64_t record_offset) = 0;
   // Each entry of the record with a text that is not empty, in file order.

@@ -12,6 +12,7 @@
 
 #include "appointment_file/byte_source.h"
 #include "console/console.h"
+#include "export/export_output.h"
 
 namespace doket {
 
@@ -23,6 +24,7 @@ std::vector<std::string> command_line(int argc, char* argv[]);
 struct OpenedFile {
   std::unique_ptr<ByteSource> source;  // null when the file was not opened
   std::string error;                   // why not, as the system says it
+  std::chrono::sys_seconds modified{};  // when the file was last written
 };
 
 // Opens path, exactly as typed, for reading in binary mode, without reading
@@ -34,6 +36,17 @@ OpenedFile open_appointment_file(const std::string& path);
 // when standard output is one; renders the file's texts as the user's
 // locale (or the Windows console) can show them.
 std::unique_ptr<Console> open_standard_console();
+
+// An export's output: standard output when path is empty, else a new file
+// beside path that replaces it on commit(). Bytes go out as they are, in
+// binary. Returns null, with the system's reason in `error`, when the file
+// cannot be made.
+std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error);
+
+// A console that writes an agenda to an export's output: texts rendered as
+// the user's locale shows them, lines ended as the system's text files end
+// them. It never clears or waits.
+std::unique_ptr<Console> open_text_console(ExportOutput& output);
 
 // Today's date in the platform's local time; nullopt when the system cannot
 // convert its clock to a local date.

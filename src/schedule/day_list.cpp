@@ -39,6 +39,10 @@ void sort_day_list(DayList& list) {
                    });
 }
 
+void print_day_entries(const DayList& list, Console& console) {
+  for (const DayEntry& entry : list.entries) print_entry(entry, console);
+}
+
 void print_day_list(const DayList& list, Console& console) {
   console.write("\n");
   for (std::size_t position = 1; position <= list.entries.size(); ++position) {

@@ -31,6 +31,10 @@ struct DayList {
 // the order in which they were appended.
 void sort_day_list(DayList& list);
 
+// One line per entry in 12-hour form ("09:30\tText\n", "02:15p\tText\n"),
+// without paging.
+void print_day_entries(const DayList& list, Console& console);
+
 // Prints "\n", then one line per entry in 12-hour form, pausing for a key
 // before the 15th, 30th, ... entry and clearing the screen after it.
 void print_day_list(const DayList& list, Console& console);

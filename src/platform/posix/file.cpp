@@ -58,7 +58,8 @@ OpenedFile open_appointment_file(const std::string& path) {
   const bool regular = S_ISREG(status.st_mode);
   return {std::make_unique<PosixFile>(fd, regular,
                                       regular ? static_cast<std::uint64_t>(status.st_size) : 0),
-          {}};
+          {},
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}};
 }
 
 }  // namespace doket

@@ -57,9 +57,19 @@ OpenedFile open_appointment_file(const std::string& path) {
     CloseHandle(handle);
     return {nullptr, system_message(error)};
   }
+  FILETIME written{};
+  std::chrono::sys_seconds modified{};
+  if (GetFileTime(handle, nullptr, nullptr, &written)) {
+    // FILETIME counts 100 ns from 1601; the Unix epoch is 11644473600 s on.
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    modified = std::chrono::sys_seconds{
+        std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
+  }
   return {std::make_unique<WindowsFile>(handle, disk,
                                         disk ? static_cast<std::uint64_t>(size.QuadPart) : 0),
-          {}};
+          {},
+          modified};
 }
 
 }  // namespace doket

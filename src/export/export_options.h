@@ -1,0 +1,62 @@
+// doket-export's command line:
+//
+//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE] FILE
+//   doket-export --help | --version
+//
+// DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
+// an appointment file can hold, 1900 to 2155.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace doket {
+
+enum class ExportFormat { ics, text };
+
+// The first and last day of an export, both included.
+struct DayRange {
+  std::chrono::sys_days first;
+  std::chrono::sys_days last;
+};
+
+// The days an appointment file can name: its year byte counts from 1900.
+inline constexpr DayRange file_days{std::chrono::sys_days{std::chrono::year{1900} / 1 / 1},
+                                    std::chrono::sys_days{std::chrono::year{2155} / 12 / 31}};
+
+struct ExportOptions {
+  ExportFormat format = ExportFormat::ics;
+  DayRange range = file_days;
+  std::string output;  // empty: standard output
+  std::string path;    // the appointment file
+};
+
+// What the command line asks for when it is not an export.
+struct ShowText {
+  std::string text;  // the help or version text, for standard output
+};
+struct UsageError {
+  std::string reason;  // one line, without the program's name
+};
+struct ClockNeeded {};  // a date relative to today, with no clock to read
+
+using ParsedCommandLine = std::variant<ExportOptions, ShowText, UsageError, ClockNeeded>;
+
+// Parses args (argument 0 first). `today` is the local date when the clock
+// could be read; it is looked at only for "today", +N, -N and the text
+// format's default range (today and the six days after it).
+ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args,
+                                            std::optional<std::chrono::year_month_day> today);
+
+// "2026-12-22".
+std::string iso_date(std::chrono::sys_days day);
+
+// Parses one DATE against today; nullopt when it is not one, or lies outside
+// 1900-01-01 to 2155-12-31. Throws nothing.
+std::optional<std::chrono::sys_days> parse_export_date(const std::string& text,
+                                                       std::chrono::sys_days today);
+
+}  // namespace doket

@@ -1,0 +1,68 @@
+// What an export reads of an appointment file: the same header check and
+// scans as doket, over a range of days instead of one.
+//
+// An item occurs on a day exactly when doket, run on that day, would list or
+// print it: records for days that are no real day (month 13, 30 February)
+// are never today, so they are left out unread; entries with an empty text
+// and empty notes show nothing; times outside 00:00 to 23:59 can be no
+// calendar's and are left out. Each item left out for its date or time is
+// reported, without counting as damage.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appointment_file/byte_reader.h"
+#include "appointment_file/file_error.h"
+#include "appointment_file/recurring_section.h"
+#include "export/export_options.h"
+
+namespace doket {
+
+// Where an export says what it met.
+struct ExportReport {
+  // A fault of the file: damage, or a header that is not an appointment
+  // file's.
+  std::function<void(const FileError&)> fault;
+  // An item left out, and why ("the record at byte 40 is for 2026-02-30,
+  // which is no day").
+  std::function<void(const std::string&)> left_out;
+};
+
+// A note or a timed entry of the dated section, for one day.
+struct DatedItem {
+  std::chrono::sys_days day;
+  bool is_note = false;
+  std::int8_t hour = 0;  // entries: 0 to 23
+  std::int8_t minute = 0;  // entries: 0 to 59
+  std::string_view text;   // whole, up to its NUL; never empty
+  // Where it stands: the n-th record for its day (from 0), and the item's
+  // place in that record (the note 0, entries from 1).
+  int record_of_day = 0;
+  int place_in_record = 0;
+  std::uint64_t offset = 0;  // of the entry, or of the record for a note
+};
+
+// Checks the header; false (reported) when it is not an appointment file's.
+bool check_export_header(ByteReader& reader, const ExportReport& report);
+
+// After the header: walks the dated section, handing each item of a day in
+// `range` to `each`, in file order. Throws FileError when the scan cannot
+// go on; faults that cost only a record are reported and the walk goes on.
+void read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
+                      const std::function<void(const DatedItem&)>& each);
+
+// After read_dated_items: the recurring entries that can show, texts whole,
+// in file order. When the section ends early, the fault is reported and the
+// entries read before it are returned, as doket lists them.
+std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report);
+
+// The days of `range` on which doket lists an entry with this rule, in
+// order.
+std::vector<std::chrono::sys_days> occurrence_days(const RecurringRule& rule, DayRange range);
+
+}  // namespace doket

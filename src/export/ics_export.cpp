@@ -1,0 +1,120 @@
+#include "export/ics_export.h"
+
+#include <string>
+#include <vector>
+
+#include "console/file_text.h"
+#include "export/ics_writer.h"
+#include "export/recurrence.h"
+#include "export/version.h"
+
+namespace doket {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::string_view uid_domain = "@doket-export";
+
+std::string file_text(std::string_view text) {
+  return render_file_text(text, TextRendering::utf8_glyphs);
+}
+
+std::string date_uid(sys_days day, int record_of_day, int place) {
+  return format_date(year_month_day{day}) + "-" + std::to_string(record_of_day) + "-" +
+         (place == 0 ? std::string("note") : std::to_string(place)) + std::string(uid_domain);
+}
+
+class CalendarWriter {
+ public:
+  CalendarWriter(const IcsCalendar& calendar, const std::function<void(std::string_view)>& sink)
+      : ics_(sink), stamp_(format_utc_date_time(calendar.stamp)) {}
+
+  void begin(const IcsCalendar& calendar) {
+    ics_.begin("VCALENDAR");
+    ics_.property("VERSION", "2.0");
+    ics_.property("PRODID", std::string("-//doket//doket-export ") + export_version + "//EN");
+    ics_.property("CALSCALE", "GREGORIAN");
+    ics_.text_property("X-WR-CALNAME", calendar.name);
+  }
+
+  void end() { ics_.end("VCALENDAR"); }
+
+  void dated(const DatedItem& item) {
+    const year_month_day day{item.day};
+    ics_.begin("VEVENT");
+    ics_.property("UID", date_uid(item.day, item.record_of_day, item.place_in_record));
+    ics_.property("DTSTAMP", stamp_);
+    if (item.is_note) {
+      ics_.property("DTSTART;VALUE=DATE", format_date(day));
+      ics_.property("DTEND;VALUE=DATE", format_date(year_month_day{item.day + days{1}}));
+      ics_.property("TRANSP", "TRANSPARENT");
+    } else {
+      ics_.property("DTSTART", format_local_date_time(day, item.hour, item.minute));
+    }
+    ics_.text_property("SUMMARY", file_text(item.text));
+    ics_.end("VEVENT");
+  }
+
+  void recurring(const RecurringEntry& entry, std::size_t place,
+                 const std::vector<sys_days>& days) {
+    const Recurrence recurrence = describe_days(days);
+    const auto at = [&](sys_days day) {
+      return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
+    };
+    ics_.begin("VEVENT");
+    ics_.property("UID", "recurring-" + std::to_string(place) + std::string(uid_domain));
+    ics_.property("DTSTAMP", stamp_);
+    ics_.property("DTSTART", at(recurrence.start));
+    if (recurrence.rule) {
+      ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
+      list("EXDATE", recurrence.exdates, at);
+    } else {
+      list("RDATE", recurrence.rdates, at);
+    }
+    ics_.text_property("SUMMARY", file_text(entry.text));
+    ics_.end("VEVENT");
+  }
+
+ private:
+  template <class Format>
+  void list(std::string_view name, const std::vector<sys_days>& days, const Format& format) {
+    std::vector<std::string> values;
+    values.reserve(days.size());
+    for (const sys_days day : days) values.push_back(format(day));
+    ics_.list_property(name, values);
+  }
+
+  IcsWriter ics_;
+  std::string stamp_;
+};
+
+}  // namespace
+
+bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                const std::function<void(std::string_view)>& sink) {
+  if (!check_export_header(reader, report)) return false;
+  CalendarWriter writer(calendar, sink);
+  writer.begin(calendar);
+  try {
+    read_dated_items(reader, calendar.range, report,
+                     [&](const DatedItem& item) { writer.dated(item); });
+    const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::vector<sys_days> days = occurrence_days(entries[i].rule, calendar.range);
+      if (days.empty()) {
+        report.left_out("the recurring entry at byte " + std::to_string(entries[i].offset) +
+                        " falls on no day from " + iso_date(calendar.range.first) + " to " +
+                        iso_date(calendar.range.last));
+        continue;
+      }
+      writer.recurring(entries[i], i + 1, days);
+    }
+  } catch (const FileError& fault) {
+    report.fault(fault);
+  }
+  writer.end();
+  return true;
+}
+
+}  // namespace doket

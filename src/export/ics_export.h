@@ -1,0 +1,39 @@
+// The appointment file as one iCalendar (RFC 5545) calendar.
+//
+// A timed entry is a VEVENT at a floating local time (the file's times
+// belong to no known time zone); a day note an all-day, transparent VEVENT;
+// a recurring entry one VEVENT whose occurrences are exactly the days doket
+// lists it on, as an RRULE where one fits, or RDATEs. Texts are whole,
+// converted from code page 437 to UTF-8 as doket shows them. UIDs say what
+// an item is and where it stands (its day, its record among that day's, its
+// place in the record; a recurring entry's place in its section), so that a
+// later export of the same file updates the events instead of adding them
+// again. DTSTAMP is the file's modification time: two exports of the same
+// file are byte for byte the same.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "appointment_file/byte_reader.h"
+#include "export/export_options.h"
+#include "export/file_reading.h"
+
+namespace doket {
+
+struct IcsCalendar {
+  std::string name;  // X-WR-CALNAME, UTF-8
+  std::chrono::sys_seconds stamp;  // DTSTAMP of every event
+  DayRange range;
+};
+
+// Reads the file from its start and writes the calendar to `sink`, as it
+// reads. Returns false, having written nothing, when the header is not an
+// appointment file's. A fault that ends the reading early is reported and
+// the calendar is closed after what was read. Faults go to `report`.
+bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                const std::function<void(std::string_view)>& sink);
+
+}  // namespace doket

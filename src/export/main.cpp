@@ -1,0 +1,110 @@
+// doket-export: the whole appointment file as an iCalendar file, or an
+// agenda of any days.
+//
+//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE] FILE
+#include <cstdio>
+#include <new>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "appointment_file/byte_reader.h"
+#include "appointment_file/file_error.h"
+#include "console/output_error.h"
+#include "driver/exit_status.h"
+#include "export/agenda.h"
+#include "export/export_options.h"
+#include "export/ics_export.h"
+#include "platform/platform.h"
+
+namespace doket {
+namespace {
+
+constexpr const char* program = "doket-export";
+
+void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", program, line.c_str()); }
+
+// The file's name without its folder and its extension.
+std::string calendar_name(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+ExitStatus run_export(const ExportOptions& options) {
+  const OpenedFile file = open_appointment_file(options.path);
+  if (!file.source) {
+    say(options.path + ": " + file.error);
+    return exit_not_opened;
+  }
+  std::string error;
+  const auto output = open_export_output(options.output, error);
+  if (!output) {
+    say(options.output + ": " + error);
+    return exit_write_error;
+  }
+
+  bool damaged = false;
+  const ExportReport report{
+      .fault = [&](const FileError& fault) {
+        damaged = true;
+        say(options.path + ": " + fault.what());
+      },
+      .left_out = [&](const std::string& reason) { say(options.path + ": " + reason + "; left out"); },
+  };
+  ByteReader reader(*file.source);
+  bool accepted = false;
+  try {
+    if (options.format == ExportFormat::ics) {
+      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range};
+      accepted = export_ics(reader, calendar, report,
+                            [&](std::string_view bytes) { output->write(bytes); });
+    } else if (options.output.empty()) {
+      const auto console = open_standard_console();
+      accepted = print_agenda(reader, options.range, report, *console);
+      console->flush();
+    } else {
+      const auto console = open_text_console(*output);
+      accepted = print_agenda(reader, options.range, report, *console);
+    }
+    // A file that is no appointment file leaves an earlier export alone.
+    if (accepted) output->commit();
+  } catch (const OutputError& failure) {
+    say((options.output.empty() ? std::string("write error") : options.output) + ": " +
+        failure.what());
+    return exit_write_error;
+  }
+  return damaged ? exit_bad_file : exit_ok;
+}
+
+ExitStatus run(int argc, char* argv[]) {
+  const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), local_date());
+  if (const auto* shown = std::get_if<ShowText>(&parsed)) {
+    std::fputs(shown->text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? exit_ok : exit_write_error;
+  }
+  if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+    say(usage->reason);
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
+    return exit_usage;
+  }
+  if (std::holds_alternative<ClockNeeded>(parsed)) {
+    say("cannot read the clock");
+    return exit_no_resources;
+  }
+  return run_export(std::get<ExportOptions>(parsed));
+}
+
+}  // namespace
+}  // namespace doket
+
+int main(int argc, char* argv[]) {
+  try {
+    return doket::run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("doket-export: out of memory\n", stderr);
+    return doket::exit_no_resources;
+  }
+}
