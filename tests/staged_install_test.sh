@@ -10,7 +10,10 @@ trap 'rm -rf "$stage"' EXIT
 
 DESTDIR="$stage" cmake --install "$build" --prefix /usr >/dev/null
 test -x "$stage/usr/bin/doket" || { echo "no usr/bin/doket"; exit 1; }
-test -s "$stage/usr/share/man/man1/doket.1" || { echo "no usr/share/man/man1/doket.1"; exit 1; }
+for man in doket doket-export; do
+  test -s "$stage/usr/share/man/man1/$man.1" || { echo "no usr/share/man/man1/$man.1"; exit 1; }
+done
+test -x "$stage/usr/bin/doket-export" || { echo "no usr/bin/doket-export"; exit 1; }
 
 "$make_sample" "$stage/sample.app"
 status=0
@@ -19,3 +22,9 @@ out=$("$stage/usr/bin/doket" "$stage/sample.app" </dev/null) || status=$?
 grep -q "^Today is " <<<"$out" || { echo "no Today is line in: $out"; exit 1; }
 grep -q "Team meeting" <<<"$out" || { echo "no listing in: $out"; exit 1; }
 echo "installed doket lists today's appointments"
+
+status=0
+ics=$("$stage/usr/bin/doket-export" "$stage/sample.app") || status=$?
+[ "$status" -eq 0 ] || { echo "installed doket-export ended with status $status"; exit 1; }
+grep -q "^BEGIN:VCALENDAR" <<<"$ics" || { echo "no calendar in: $ics"; exit 1; }
+echo "installed doket-export exports the sample"
