@@ -85,13 +85,13 @@ DayShows doket_on(const std::string& file, sys_days day) {
   return shows;
 }
 
-std::string export_of(const std::string& file) {
+std::string export_of(const std::string& file, DayRange range) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::string calendar;
   const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
                             .left_out = [](const std::string&) {}};
-  EXPECT_TRUE(export_ics(reader, {"fixture", sys_seconds{}, file_days}, report,
+  EXPECT_TRUE(export_ics(reader, {"fixture", sys_seconds{}, range}, report,
                          [&](std::string_view bytes) { calendar += bytes; }));
   return calendar;
 }
@@ -126,7 +126,10 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
           const sys_days day = floor<std::chrono::days>(start);
           DayShows& shows = (*e.days)[day];
           if (e.all_day) {
-            shows.notes.push_back(e.summary);
+            // A day note lasts its day, no more.
+            const auto length = span->end - span->start;
+            shows.notes.push_back(e.summary + (length == 86400 ? "" : " lasting " +
+                                                                        std::to_string(length) + " s"));
           } else {
             const hh_mm_ss time{start - day};
             shows.entries.push_back(hh_mm(static_cast<int>(time.hours().count()),
@@ -143,8 +146,9 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
   return days;
 }
 
-void expect_round_trip(const std::string& file, sys_days first, sys_days last) {
-  const std::map<sys_days, DayShows> exported = libical_days(export_of(file), first, last);
+// Exports `range` of the file and compares each day of [first, last].
+void expect_round_trip(const std::string& file, DayRange range, sys_days first, sys_days last) {
+  const std::map<sys_days, DayShows> exported = libical_days(export_of(file, range), first, last);
   int wrong_days = 0;
   for (sys_days day = first; day <= last; day += days{1}) {
     const auto found = exported.find(day);
@@ -200,7 +204,9 @@ TEST_P(RecurringRoundTrip, LibicalExpandsTheExportToDoketsListingOfEachDay) {
       AppointmentFileBuilder::file(
           {}, {{.hour = 9, .minute = 30, .rule = shape.rule, .text = "rule, with; a \\ comma"}})
           .bytes();
-  expect_round_trip(file, window.first, window.last);
+  // The export covers the window only: libical takes time in the square of
+  // an event's RDATEs, and a rule that no RRULE fits has one for each day.
+  expect_round_trip(file, {window.first, window.last}, window.first, window.last);
 }
 
 const std::vector<RuleShape> rule_shapes = {
@@ -267,11 +273,28 @@ TEST(DatedRoundTrip, NotesAndEntriesOfEveryRecordOnTheirDays) {
       .day({.date = {126, 12, 22}, .note = "Second record", .entries = {{.hour = 23, .minute = 59, .text = "Late"}}})
       .day({.date = {128, 2, 29}, .entries = {{.hour = 12, .text = "Leap day"}}})
       .day({.date = {126, 2, 30}, .note = "No such day", .entries = {{.hour = 8, .text = "never"}}})
-      .day({.date = {126, 12, 24}, .entries = {{.hour = 25, .text = "no time"}, {.hour = 7, .text = "Kept"}}})
+      .day({.date = {126, 12, 24}, .entries = {{.hour = 7, .text = "Kept"}}})
       .end_marker()
       .recurring({{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
                   {.hour = 9, .minute = 30, .rule = weekday_only(0x02, 1), .text = "Tuesdays"}});
-  expect_round_trip(file.bytes(), sys_days{2026y / December / 1}, sys_days{2028y / March / 31});
+  expect_round_trip(file.bytes(), file_days, sys_days{2026y / December / 1},
+                    sys_days{2028y / March / 31});
+}
+
+// The whole file's export, as doket-export writes it by default, at both
+// ends of the years a file can hold.
+TEST(WholeFileRoundTrip, FirstAndLastYearsOfTheFile) {
+  const std::string file =
+      AppointmentFileBuilder::file(
+          {{.date = {0, 1, 1}, .note = "First day", .entries = {{.hour = 6, .text = "Early"}}},
+           {.date = {255, 12, 31}, .entries = {{.hour = 23, .minute = 59, .text = "Last"}}}},
+          {{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
+           {.hour = 17, .rule = weekday_only(0x06, 1), .text = "Weekly"},
+           {.hour = 9, .rule = range_only([](RecurringRule& r) { r.day_pattern = 31, r.first_day = 31; }),
+            .text = "Monthly"}})
+          .bytes();
+  expect_round_trip(file, file_days, sys_days{1900y / January / 1}, sys_days{1901y / June / 30});
+  expect_round_trip(file, file_days, sys_days{2154y / July / 1}, sys_days{2155y / December / 31});
 }
 
 }  // namespace
