@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](auto& r) {
                                    r.entries[0].text = "a long text";
                                    r.record_length = 13 + 4 + 3 + 4;
+                                 }))
+                       .end_marker()
+                       .recurring({})
+                       .bytes()},
+        // So far below zero that the record's start plus R, reckoned
+        // unsigned, would wrap to beyond the end of the file.
+        DamageCase{"TodayLengthFarBelowZero",
+                   before_damage()
+                       .day(with(todays_record(),
+                                 [](auto& r) {
+                                   r.record_length = std::numeric_limits<std::int32_t>::min();
                                  }))
                        .end_marker()
                        .recurring({})
