@@ -200,7 +200,23 @@ INSTANTIATE_TEST_SUITE_P(
                         [](DayRecordSpec& r) { r.padding = 300; }),
                    witness},
                   "\nn",
-                  {"1:0 a", "23:59 next"}}),
+                  {"1:0 a", "23:59 next"}},
+        // The four bytes after the note's NUL hold E = 4 and N = 1: read as
+        // an entry block, its entry would run past R.
+        DatedCase{"RemainderZeroLeavesFourBytesUnread",
+                  {with(today("n", {}), [](DayRecordSpec& r) { r.entry_count = 1; }), witness},
+                  "\nn",
+                  {"23:59 next"}},
+        // R = 65536 + 2 + 17: four bytes after the note's NUL in 16 bits, so
+        // the entry block that does follow is not read.
+        DatedCase{"RemainderIsReckonedIn16Bits",
+                  {with(today("n", {{.hour = 1, .text = "hidden"}}),
+                        [](DayRecordSpec& r) {
+                          r.padding = 65536 + 2 + 17 - AppointmentFileBuilder().day(r).size();
+                        }),
+                   witness},
+                  "\nn",
+                  {"23:59 next"}}),
     testing::CaseName{});
 
 TEST(ScanDatedSection, EndMarkerWithADateStillEndsTheScan) {

@@ -25,6 +25,7 @@ using builder::AppointmentFileBuilder;
 using builder::DayRecordSpec;
 using builder::HeaderSpec;
 using testing::local_today;
+using testing::LocalToday;
 using testing::run_doket;
 using testing::RunResult;
 using testing::TempDir;
@@ -45,9 +46,12 @@ const std::string usage_screen =
     "and extension of the the appointment file to be printed.\n"
     "Example:doket \\skp\\personal.app\n\n";
 
-DayRecordSpec todays_record(std::vector<builder::DatedEntrySpec> entries,
+// A record for `today`: each test reads the clock once, for its file and its
+// expected "Today is" line alike, so that a run across midnight cannot
+// disagree with itself.
+DayRecordSpec todays_record(const LocalToday& today, std::vector<builder::DatedEntrySpec> entries,
                             std::optional<std::string> note = std::nullopt) {
-  return {.date = builder::date_bytes(local_today().date), .note = std::move(note),
+  return {.date = builder::date_bytes(today.date), .note = std::move(note),
           .entries = std::move(entries)};
 }
 
@@ -96,7 +100,8 @@ TEST(DoketBinary, ListsTodaysAppointmentsSorted) {
   const std::string path = dir.write(
       "personal.app",
       AppointmentFileBuilder::file(
-          {todays_record({{.hour = 14, .minute = 15, .text = "Dentist"},
+          {todays_record(today,
+                         {{.hour = 14, .minute = 15, .text = "Dentist"},
                           {.hour = 9, .minute = 30, .text = "Meeting"}},
                          "Pay the rent")},
           {{.hour = 12, .rule = builder::every_day_rule(), .text = "Lunch"}})
@@ -115,12 +120,13 @@ TEST(DoketBinary, ReadsAPipeAsItReadsAFile) {
                     "on a non-seeking source in the unit tests";
   }
   const TempDir dir;
+  const LocalToday today = local_today();
   std::vector<DayRecordSpec> days;
   // Records for other days larger than any buffer, to be read past.
   for (int i = 1; i <= 3; ++i) {
     days.push_back({.date = {1, 1, static_cast<std::uint8_t>(i)}, .padding = 300'000});
   }
-  days.push_back(todays_record({{.hour = 8, .text = "Through the pipe"}}));
+  days.push_back(todays_record(today, {{.hour = 8, .text = "Through the pipe"}}));
   const std::string path = dir.write("big.app", AppointmentFileBuilder::file(days).bytes());
   const RunResult from_file = run_doket({path});
   const RunResult from_pipe = testing::run_program(
@@ -134,10 +140,11 @@ TEST(DoketBinary, ReadsAPipeAsItReadsAFile) {
 
 TEST(DoketBinary, PagesWithStandardInputAtItsEnd) {
   const TempDir dir;
+  const LocalToday today = local_today();
   std::vector<builder::DatedEntrySpec> entries;
   for (int i = 1; i <= 30; ++i) entries.push_back({.hour = 8, .text = std::to_string(i)});
   const std::string path =
-      dir.write("busy.app", AppointmentFileBuilder::file({todays_record(entries)}).bytes());
+      dir.write("busy.app", AppointmentFileBuilder::file({todays_record(today, entries)}).bytes());
   const RunResult result = run_doket({path});
   std::string listing = "\n";
   for (int i = 1; i <= 30; ++i) {
@@ -145,18 +152,19 @@ TEST(DoketBinary, PagesWithStandardInputAtItsEnd) {
     if (i % 15 == 0) listing += "\n More Appointments Press Return to Continue\n\n\n\n";
     listing += "08:00\t" + std::to_string(i) + "\n";
   }
-  EXPECT_EQ(result.out, text_mode("\n" + path + local_today().line + listing + "\n\n"));
+  EXPECT_EQ(result.out, text_mode("\n" + path + today.line + listing + "\n\n"));
   EXPECT_EQ(result.status, 0);
 }
 
 TEST(DoketBinary, DamagedFileListsWhatItCouldAndSaysSo) {
   const TempDir dir;
+  const LocalToday today = local_today();
   const std::string bytes =
-      AppointmentFileBuilder::file({todays_record({{.hour = 7, .text = "Early"}})}).bytes();
+      AppointmentFileBuilder::file({todays_record(today, {{.hour = 7, .text = "Early"}})}).bytes();
   // Cut inside the recurring section's count.
   const std::string path = dir.write("cut.app", bytes.substr(0, bytes.size() - 1));
   const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, text_mode("\n" + path + local_today().line +
+  EXPECT_EQ(result.out, text_mode("\n" + path + today.line +
                             "\n07:00\tEarly\n"
                             "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"));
   EXPECT_EQ(result.err, "doket: " + path + ": damaged at byte " + std::to_string(bytes.size() - 1) +
@@ -168,9 +176,11 @@ TEST(DoketBinary, DamagedFileListsWhatItCouldAndSaysSo) {
 
 TEST(DoketBinary, ControlBytesFromTheFileNeverReachTheTerminal) {
   const TempDir dir;
+  const LocalToday today = local_today();
   const std::string path = dir.write(
       "hostile.app",
-      AppointmentFileBuilder::file({todays_record({{.hour = 7, .text = "\x1b[2Jgone\x07"}},
+      AppointmentFileBuilder::file({todays_record(today,
+                                                  {{.hour = 7, .text = "\x1b[2Jgone\x07"}},
                                                   "\x1b]0;title\x07")})
           .bytes());
   // Redirected output on Windows renders as a locale without UTF-8 does.
@@ -201,12 +211,13 @@ TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
 TEST(DoketBinary, ClosedPipeEndsQuietly) {
   if (!testing::posix_tools_available()) GTEST_SKIP() << "SIGPIPE is POSIX's";
   const TempDir dir;
+  const LocalToday today = local_today();
   std::vector<builder::DatedEntrySpec> entries;
   entries.reserve(4000);
   // Far more than a pipe holds.
   for (int i = 0; i < 4000; ++i) entries.push_back({.hour = 8, .text = std::string(30, 'x')});
   const std::string path =
-      dir.write("long.app", AppointmentFileBuilder::file({todays_record(entries)}).bytes());
+      dir.write("long.app", AppointmentFileBuilder::file({todays_record(today, entries)}).bytes());
   const RunResult result = testing::run_program(
       {"bash", "-c", "\"$0\" \"$1\" | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}",
        testing::doket_binary(), path});

@@ -115,6 +115,16 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
        event != nullptr; event = icalcomponent_get_next_component(parsed.get(), ICAL_VEVENT_COMPONENT)) {
     Event seen{&days, icalcomponent_get_dtstart(event).is_date == 1,
                icalcomponent_get_summary(event)};
+    if (seen.all_day) {
+      // A day note lasts its day, no more.
+      const auto day_of = [](icaltimetype t) {
+        return sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} /
+                        day{static_cast<unsigned>(t.day)}};
+      };
+      EXPECT_EQ(day_of(icalcomponent_get_dtend(event)) - day_of(icalcomponent_get_dtstart(event)),
+                std::chrono::days{1})
+          << seen.summary;
+    }
     const std::string from = format_date(year_month_day{first}) + "T000000";
     const std::string to = format_date(year_month_day{last + std::chrono::days{1}}) + "T000000";
     icalcomponent_foreach_recurrence(
@@ -126,10 +136,7 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
           const sys_days day = floor<std::chrono::days>(start);
           DayShows& shows = (*e.days)[day];
           if (e.all_day) {
-            // A day note lasts its day, no more.
-            const auto length = span->end - span->start;
-            shows.notes.push_back(e.summary + (length == 86400 ? "" : " lasting " +
-                                                                        std::to_string(length) + " s"));
+            shows.notes.push_back(e.summary);
           } else {
             const hh_mm_ss time{start - day};
             shows.entries.push_back(hh_mm(static_cast<int>(time.hours().count()),

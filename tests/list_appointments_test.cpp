@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
                        1),
                    only_before,
                    {"damaged at byte " + at(9 + 5 + 17 + 4) + ": recurring entry 1 of 1 (the "
-                    "section starts at byte " + at(9) + ") is cut off by the end of the file"}}),
+                    "section starts at byte " + at(9) + ") is cut off by the end of the file"}},
+        // So far below zero that the record's start plus R, reckoned
+        // unsigned, would wrap to beyond the end of the file.
+        DamageCase{"TodayLengthFarBelowZero",
+                   around(record_bytes(with(todays_record(), [](auto& r) {
+                     r.record_length = std::numeric_limits<std::int32_t>::min();
+                   }))),
+                   only_before,
+                   {"damaged at byte " + at(0) + ": the record length of " + record_name +
+                    " is -2147483648, below 9"}}),
     testing::CaseName{});
 
 }  // namespace

@@ -167,7 +167,30 @@ INSTANTIATE_TEST_SUITE_P(
                  2026y / December / 2 /* a Wednesday */, true},
         RuleCase{"DayPattern2FailsDay3",
                  day_pattern_2,
-                 2026y / December / 3, false}),
+                 2026y / December / 3, false},
+        // First year, month and day are signed: FFh is -1, below every
+        // month and day, and every year up to 2027.
+        RuleCase{"FirstYearFFhPassesAYearBefore2028",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.first_year = 0xFF;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 22, true},
+        RuleCase{"FirstMonthFFhPassesEveryMonth",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.first_month = 0xFF;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 22, true},
+        RuleCase{"FirstDayFFhPassesEveryDay",
+                 with(every_day_rule(),
+                      [](RecurringRule& r) {
+                        r.first_day = 0xFF;
+                        r.weekday_pattern = 0;
+                      }),
+                 2026y / December / 22, true}),
     testing::CaseName{});
 
 // The tabulated rule must agree with rule_matches on every day a file can
