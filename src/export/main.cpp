@@ -39,9 +39,12 @@ ExitStatus run_export(const ExportOptions& options) {
     say(options.path + ": " + file.error);
     return exit_not_opened;
   }
+  // An agenda on standard output goes through the console, in text mode;
+  // everything else through an export output, in binary.
+  const bool to_console = options.format == ExportFormat::text && options.output.empty();
   std::string error;
-  const auto output = open_export_output(options.output, error);
-  if (!output) {
+  const auto output = to_console ? nullptr : open_export_output(options.output, error);
+  if (!to_console && !output) {
     say(options.output + ": " + error);
     return exit_write_error;
   }
@@ -61,7 +64,7 @@ ExitStatus run_export(const ExportOptions& options) {
       const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range};
       accepted = export_ics(reader, calendar, report,
                             [&](std::string_view bytes) { output->write(bytes); });
-    } else if (options.output.empty()) {
+    } else if (to_console) {
       const auto console = open_standard_console();
       accepted = print_agenda(reader, options.range, report, *console);
       console->flush();
@@ -70,7 +73,7 @@ ExitStatus run_export(const ExportOptions& options) {
       accepted = print_agenda(reader, options.range, report, *console);
     }
     // A file that is no appointment file leaves an earlier export alone.
-    if (accepted) output->commit();
+    if (accepted && output) output->commit();
   } catch (const OutputError& failure) {
     say((options.output.empty() ? std::string("write error") : options.output) + ": " +
         failure.what());
