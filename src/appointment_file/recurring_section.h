@@ -91,13 +91,17 @@ class TabulatedRule {
         today, [this](DateField f, int v) { return range_[index(f, v)]; },
         [this](DateField f, int v) { return weekday_[index(f, v)]; });
   }
-  // Whether any day of the year (by its byte) can match, and any day of
-  // the month.
-  [[nodiscard]] bool may_match_year(std::uint8_t year) const {
-    return range_[index(DateField::year, year)] || weekday_[index(DateField::year, year)];
-  }
-  [[nodiscard]] bool may_match_month(int month) const {
-    return range_[index(DateField::month, month)] || weekday_[index(DateField::month, month)];
+  // What the year (by its byte) and the month leave of each rule: whether
+  // the date-range rule, and the weekday rule, can still hold on a day of
+  // that month. Every day's verdict depends on the month only through these
+  // two, and on the day's own day of the month and weekday.
+  struct MonthTests {
+    bool date_range = false;
+    bool weekday = false;
+  };
+  [[nodiscard]] MonthTests month_tests(std::uint8_t year, int month) const {
+    return {range_[index(DateField::year, year)] && range_[index(DateField::month, month)],
+            weekday_[index(DateField::year, year)] && weekday_[index(DateField::month, month)]};
   }
 
  private:
