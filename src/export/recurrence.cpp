@@ -1,0 +1,472 @@
+#include "export/recurrence.h"
+
+#include <algorithm>
+#include <bit>
+#include <string>
+
+namespace doket {
+
+namespace {
+
+using std::chrono::sys_days;
+
+constexpr std::array<std::string_view, 7> weekday_codes = {"SU", "MO", "TU", "WE",
+                                                           "TH", "FR", "SA"};
+// Rules list weekdays Monday first, as calendars show them.
+constexpr std::array<unsigned, 7> week_order = {1, 2, 3, 4, 5, 6, 0};
+
+constexpr std::uint16_t every_month = 0x1FFE;  // bits 1 to 12
+
+// What the choice between descriptions counts: octets as written with DATE
+// values. A day in an EXDATE or RDATE list costs its 8 digits and a comma;
+// an EXDATE or RDATE line "NAME;VALUE=DATE:" and CR LF besides; a rule
+// ";UNTIL=" and a date besides its own text.
+constexpr std::size_t cost_per_date = 9;
+constexpr std::size_t cost_of_date_line = 19;
+constexpr std::size_t cost_of_until = 15;
+
+bool has(std::uint32_t bits, unsigned n) { return (bits >> n & 1U) != 0; }
+
+constexpr std::uint32_t bit(unsigned n) { return std::uint32_t{1} << n; }
+
+// Bits 1 to d.
+constexpr std::uint32_t days_through(unsigned d) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
+}
+
+template <class Bits, class Visit>
+void for_each_bit(Bits bits, Visit visit) {
+  auto rest = static_cast<std::uint32_t>(bits);
+  while (rest != 0) {
+    visit(static_cast<unsigned>(std::countr_zero(rest)));
+    rest &= rest - 1;
+  }
+}
+
+bool has_ordinals(const RecurrenceRule& rule) {
+  const auto any = [](const std::array<std::uint8_t, 7>& ordinals) {
+    return std::any_of(ordinals.begin(), ordinals.end(), [](std::uint8_t n) { return n != 0; });
+  };
+  return any(rule.nth_weekdays) || any(rule.nth_weekdays_from_end);
+}
+
+bool has_by_day(const RecurrenceRule& rule) { return rule.weekdays != 0 || has_ordinals(rule); }
+
+bool has_by_month_day(const RecurrenceRule& rule) {
+  return rule.month_days != 0 || rule.month_days_from_end != 0;
+}
+
+// One calendar month of the span from the first day to the last.
+struct Month {
+  sys_days first;                // its 1st
+  sys_days end;                  // the 1st of the next
+  std::uint32_t within = 0;      // bit d: day d lies from the first day to the last
+  std::uint32_t days = 0;        // bit d: day d is one of the days
+  unsigned number = 0;           // 1 to 12
+  unsigned length = 0;           // 28 to 31
+  unsigned first_weekday = 0;    // of its 1st, 0 = Sunday
+};
+
+// Every month from the first day's to the last day's, with the days marked.
+// One pass over the days, one step per month.
+std::vector<Month> months_of(std::span<const sys_days> days) {
+  using namespace std::chrono;
+  const year_month_day first{days.front()};
+  const year_month_day last{days.back()};
+  const auto count = static_cast<std::size_t>(
+      (last.year() - first.year()).count() * 12 +
+      (static_cast<int>(static_cast<unsigned>(last.month())) -
+       static_cast<int>(static_cast<unsigned>(first.month()))) +
+      1);
+  std::vector<Month> months(count);
+  // Month by month without converting dates: calendar conversions would
+  // cost more than the rest of a month's work.
+  year current_year = first.year();
+  unsigned number = static_cast<unsigned>(first.month());
+  sys_days month_first = sys_days{first.year() / first.month() / 1};
+  unsigned first_weekday = weekday{month_first}.c_encoding();
+  for (Month& month : months) {
+    static constexpr std::array<unsigned, 13> lengths = {0,  31, 28, 31, 30, 31, 30,
+                                                         31, 31, 30, 31, 30, 31};
+    month.first = month_first;
+    month.number = number;
+    month.length = lengths[number] + (number == 2 && current_year.is_leap() ? 1 : 0);
+    month.end = month.first + std::chrono::days{month.length};
+    month.within = days_through(month.length);
+    month.first_weekday = first_weekday;
+    month_first = month.end;
+    first_weekday = (first_weekday + month.length) % 7;
+    if (++number > 12) {
+      number = 1;
+      ++current_year;
+    }
+  }
+  months.front().within &= ~days_through(static_cast<unsigned>(first.day()) - 1);
+  months.back().within &= days_through(static_cast<unsigned>(last.day()));
+  // A month's bits gather in a register: most of the work of a long set.
+  auto month = months.begin();
+  std::uint32_t marked = 0;
+  for (const sys_days day : days) {
+    if (day >= month->end) {
+      month->days = marked;
+      marked = 0;
+      do ++month;
+      while (day >= month->end);
+    }
+    marked |= bit(static_cast<unsigned>((day - month->first).count()) + 1);
+  }
+  month->days = marked;
+  return months;
+}
+
+// Bit n for each bit d of days, n = length + 1 - d: the days counted from
+// the end of a month of that length. Its own inverse; bits beyond the
+// month's length are lost.
+std::uint32_t from_end(std::uint32_t days, unsigned length) {
+  std::uint32_t x = days;  // reversed: bit d to bit 31 - d
+  x = (x >> 1 & 0x55555555U) | (x & 0x55555555U) << 1;
+  x = (x >> 2 & 0x33333333U) | (x & 0x33333333U) << 2;
+  x = (x >> 4 & 0x0F0F0F0FU) | (x & 0x0F0F0F0FU) << 4;
+  x = (x >> 8 & 0x00FF00FFU) | (x & 0x00FF00FFU) << 8;
+  x = x >> 16 | x << 16;
+  return static_cast<std::uint32_t>(std::uint64_t{x} << 1 >> (31 - length)) & ~std::uint32_t{1};
+}
+
+// Bits 0, 7, 14, 21 and 28: one weekday's days, shifted to start at bit 0.
+constexpr std::uint32_t weekly = 0x10204081;
+
+// The first day of the month that falls on weekday w.
+unsigned first_on(unsigned w, const Month& month) {
+  // 1 + i % 7 for i = w + 7 - first_weekday, 1 to 13.
+  static constexpr std::array<unsigned, 14> first_day = {1, 2, 3, 4, 5, 6, 7,
+                                                         1, 2, 3, 4, 5, 6, 7};
+  return first_day[w + 7 - month.first_weekday];
+}
+
+// A rule prepared for matching month by month.
+struct Candidate {
+  RecurrenceRule rule;
+  std::string text;
+  bool by_month_day = false;
+  std::uint8_t by_day = 0;  // bit w: the rule names weekday w in BYDAY
+
+  explicit Candidate(const RecurrenceRule& r)
+      : rule(r), text(rule_text(r)), by_month_day(has_by_month_day(r)), by_day(r.weekdays) {
+    for (unsigned w = 0; w < 7; ++w) {
+      if ((r.nth_weekdays[w] | r.nth_weekdays_from_end[w]) != 0) {
+        by_day = static_cast<std::uint8_t>(by_day | bit(w));
+      }
+    }
+  }
+
+  // The days of month the rule yields from the first day to the last, as
+  // bits.
+  std::uint32_t yielded_days(const Month& month) const {
+    if (rule.months != 0 && !has(rule.months, month.number)) return 0;
+    std::uint32_t days = month.within;
+    if (by_month_day) {
+      days &= rule.month_days | from_end(rule.month_days_from_end, month.length);
+    }
+    if (by_day != 0) {
+      // Plain loops: this is the innermost work of matching.
+      std::uint32_t named = 0;
+      for (unsigned weekdays = by_day; weekdays != 0; weekdays &= weekdays - 1) {
+        const auto w = static_cast<unsigned>(std::countr_zero(weekdays));
+        const unsigned first = first_on(w, month);
+        const unsigned count = (month.length - first) / 7 + 1;  // such weekdays in the month
+        if (has(rule.weekdays, w)) named |= weekly << first;
+        for (unsigned n = 1; n <= count; ++n) {
+          if (has(rule.nth_weekdays[w], n)) named |= bit(first + 7 * (n - 1));
+          if (has(rule.nth_weekdays_from_end[w], n)) named |= bit(first + 7 * (count - n));
+        }
+      }
+      days &= named;
+    }
+    return days;
+  }
+};
+
+// How many days the rule yields beyond the days; nothing when it misses one
+// of them or yields more than max_extra beyond them. Stops at the first
+// month that rules it out.
+std::optional<std::size_t> extra_days(const Candidate& candidate, const std::vector<Month>& months,
+                                      std::size_t max_extra) {
+  std::size_t extra = 0;
+  for (const Month& month : months) {
+    const std::uint32_t yielded = candidate.yielded_days(month);
+    if ((month.days & ~yielded) != 0) return std::nullopt;
+    extra += static_cast<std::size_t>(std::popcount(yielded & ~month.days));
+    if (extra > max_extra) return std::nullopt;
+  }
+  return extra;
+}
+
+std::vector<sys_days> extra_day_list(const Candidate& candidate, const std::vector<Month>& months) {
+  std::vector<sys_days> extra;
+  for (const Month& month : months) {
+    for_each_bit(candidate.yielded_days(month) & ~month.days, [&](unsigned d) {
+      extra.push_back(month.first + std::chrono::days{d - 1});
+    });
+  }
+  return extra;
+}
+
+// The filters that the days pass, each the union of what the days show:
+// every filter a rule for the days could have.
+struct Traits {
+  RecurrenceRule all;  // each day counted both from its month's start and end
+  // Month days for rules such as BYMONTHDAY=1,-1: days in the last week of
+  // their month counted from its end, the others from its start.
+  std::uint32_t early_month_days = 0;
+  std::uint32_t late_month_days_from_end = 0;
+
+  friend bool operator==(const Traits&, const Traits&) = default;
+};
+
+// The traits of every day of every month: filters that pass every day.
+constexpr Traits every_day = [] {
+  Traits traits;
+  traits.all.months = every_month;
+  traits.all.month_days = days_through(31);
+  traits.all.month_days_from_end = days_through(31);
+  traits.all.weekdays = 0x7F;
+  traits.all.nth_weekdays.fill(0x3E);
+  traits.all.nth_weekdays_from_end.fill(0x3E);
+  traits.early_month_days = days_through(31 - 7);
+  traits.late_month_days_from_end = days_through(7);
+  return traits;
+}();
+
+// Month by month; done as soon as the traits are those of every day, which
+// a set of most days reaches within its first year.
+Traits traits_of(const std::vector<Month>& months) {
+  Traits traits;
+  RecurrenceRule& all = traits.all;
+  for (const Month& month : months) {
+    if (month.days == 0) continue;
+    all.months = static_cast<std::uint16_t>(all.months | bit(month.number));
+    all.month_days |= month.days;
+    const std::uint32_t days_from_end = from_end(month.days, month.length);
+    all.month_days_from_end |= days_from_end;
+    traits.early_month_days |= month.days & days_through(month.length - 7);
+    traits.late_month_days_from_end |= days_from_end & days_through(7);
+    const auto note = [&all](unsigned w, unsigned nth, unsigned nth_from_end) {
+      all.weekdays = static_cast<std::uint8_t>(all.weekdays | bit(w));
+      all.nth_weekdays[w] = static_cast<std::uint8_t>(all.nth_weekdays[w] | nth);
+      all.nth_weekdays_from_end[w] =
+          static_cast<std::uint8_t>(all.nth_weekdays_from_end[w] | nth_from_end);
+    };
+    // Day by day when the month has fewer days than weekdays, else weekday by
+    // weekday: a sparse set costs a step per day, a dense one per weekday.
+    if (std::popcount(month.days) < 7) {
+      for_each_bit(month.days, [&](unsigned d) {
+        note((month.first_weekday + d - 1) % 7, bit((d - 1) / 7 + 1),
+             bit((month.length - d) / 7 + 1));
+      });
+    } else {
+      for (unsigned w = 0; w < 7; ++w) {
+        const unsigned first = first_on(w, month);
+        const std::uint32_t on_weekday = month.days >> first & weekly;
+        if (on_weekday == 0) continue;
+        const unsigned count = (month.length - first) / 7 + 1;
+        unsigned nth = 0;
+        unsigned nth_from_end = 0;
+        for (unsigned k = 0; k < count; ++k) {
+          if (!has(on_weekday, 7 * k)) continue;
+          nth |= bit(k + 1);
+          nth_from_end |= bit(count - k);
+        }
+        note(w, nth, nth_from_end);
+      }
+    }
+    if (traits == every_day) break;
+  }
+  return traits;
+}
+
+// The rules the days could follow, each a filter or two of their traits,
+// shortest first. A filter that passes every day is left out, and with it
+// the rule: the same rule without it is among the others.
+std::vector<Candidate> candidates(const Traits& traits) {
+  const RecurrenceRule& all = traits.all;
+  const RecurrenceRule& every = every_day.all;
+  const bool any_weekday = all.weekdays == every.weekdays;
+  const bool any_month_day = all.month_days == every.month_days;
+  const bool any_month_day_from_end = all.month_days_from_end == every.month_days_from_end;
+  const bool any_split_day = traits.early_month_days == every_day.early_month_days &&
+                             traits.late_month_days_from_end == every_day.late_month_days_from_end;
+  std::vector<Candidate> rules;
+  for (const std::uint16_t months : {std::uint16_t{0}, all.months}) {
+    if (months == every_month) continue;
+    rules.emplace_back(RecurrenceRule{.months = months});
+    if (!any_weekday) rules.emplace_back(RecurrenceRule{.months = months, .weekdays = all.weekdays});
+    if (!any_month_day) {
+      rules.emplace_back(RecurrenceRule{.months = months, .month_days = all.month_days});
+    }
+    if (!any_month_day_from_end) {
+      rules.emplace_back(
+          RecurrenceRule{.months = months, .month_days_from_end = all.month_days_from_end});
+    }
+    if (!any_split_day) {
+      rules.emplace_back(RecurrenceRule{.months = months,
+                                        .month_days = traits.early_month_days,
+                                        .month_days_from_end = traits.late_month_days_from_end});
+    }
+    if (!any_weekday && !any_month_day) {
+      rules.emplace_back(RecurrenceRule{
+          .months = months, .month_days = all.month_days, .weekdays = all.weekdays});
+    }
+    if (!any_weekday && !any_month_day_from_end) {
+      rules.emplace_back(RecurrenceRule{.months = months,
+                                        .month_days_from_end = all.month_days_from_end,
+                                        .weekdays = all.weekdays});
+    }
+    if (all.nth_weekdays != every.nth_weekdays) {
+      rules.emplace_back(RecurrenceRule{.months = months, .nth_weekdays = all.nth_weekdays});
+    }
+    if (all.nth_weekdays_from_end != every.nth_weekdays_from_end) {
+      rules.emplace_back(
+          RecurrenceRule{.months = months, .nth_weekdays_from_end = all.nth_weekdays_from_end});
+    }
+  }
+  std::stable_sort(rules.begin(), rules.end(), [](const Candidate& a, const Candidate& b) {
+    return a.text.size() < b.text.size();
+  });
+  return rules;
+}
+
+// Starts the next value of a list such as BYDAY's.
+void separate(std::string& text) {
+  if (!text.ends_with('=')) text.push_back(',');
+}
+
+template <class Bits>
+void append_numbers(std::string& text, Bits bits, std::string_view sign = "") {
+  for_each_bit(bits, [&](unsigned n) {
+    separate(text);
+    text.append(sign);
+    text.append(std::to_string(n));
+  });
+}
+
+// Whether the rule yields the day, the day checked against each filter: the
+// rule read a second way, independent of the month bits that describe_days
+// matches with.
+bool yields(const RecurrenceRule& rule, sys_days day) {
+  using namespace std::chrono;
+  const year_month_day date{day};
+  const auto d = static_cast<unsigned>(date.day());
+  const auto length = static_cast<unsigned>((date.year() / date.month() / last).day());
+  const unsigned from_end = length + 1 - d;
+  const unsigned w = weekday{day}.c_encoding();
+  if (rule.months != 0 && !has(rule.months, static_cast<unsigned>(date.month()))) return false;
+  if (has_by_month_day(rule) &&
+      !(has(rule.month_days, d) || has(rule.month_days_from_end, from_end))) {
+    return false;
+  }
+  return !has_by_day(rule) || has(rule.weekdays, w) ||
+         has(rule.nth_weekdays[w], (d - 1) / 7 + 1) ||
+         has(rule.nth_weekdays_from_end[w], (from_end - 1) / 7 + 1);
+}
+
+}  // namespace
+
+std::size_t max_exdates(std::size_t days) { return std::max<std::size_t>(1, days / 20); }
+
+Recurrence describe_days(std::span<const sys_days> days) {
+  Recurrence recurrence{.start = days.front(), .until = days.back()};
+  if (days.size() == 1) return recurrence;
+
+  const std::vector<Month> months = months_of(days);
+  const std::size_t max_extra = max_exdates(days.size());
+  const std::vector<Candidate> rules = candidates(traits_of(months));
+  const Candidate* best = nullptr;
+  std::size_t best_extra = 0;
+  std::size_t best_cost = cost_of_date_line + cost_per_date * (days.size() - 1);  // the rdates
+  for (const Candidate& candidate : rules) {
+    const std::size_t rule_cost = candidate.text.size() + cost_of_until;
+    if (rule_cost >= best_cost) break;  // so are the rest: their texts alone are too long
+    const std::optional<std::size_t> extra = extra_days(candidate, months, max_extra);
+    if (!extra) continue;
+    const std::size_t cost =
+        rule_cost + (*extra == 0 ? 0 : cost_of_date_line + cost_per_date * *extra);
+    if (cost < best_cost) {
+      best = &candidate;
+      best_extra = *extra;
+      best_cost = cost;
+    }
+  }
+  if (best != nullptr) {
+    if (best_extra > 0) recurrence.exdates = extra_day_list(*best, months);
+    recurrence.rule = best->rule;
+  } else {
+    recurrence.rdates.assign(days.begin() + 1, days.end());
+  }
+  return recurrence;
+}
+
+std::string rule_text(const RecurrenceRule& rule) {
+  // Month days and ordinals count within a month: a YEARLY rule has them
+  // only with BYMONTH, where RFC 5545 counts them within each month too.
+  std::string text = "FREQ=";
+  if (has_by_month_day(rule) || has_ordinals(rule)) {
+    text.append(rule.months != 0 ? "YEARLY" : "MONTHLY");
+  } else {
+    text.append(rule.weekdays != 0 ? "WEEKLY" : "DAILY");
+  }
+  if (rule.months != 0) {
+    text.append(";BYMONTH=");
+    append_numbers(text, rule.months);
+  }
+  if (has_by_month_day(rule)) {
+    text.append(";BYMONTHDAY=");
+    append_numbers(text, rule.month_days);
+    append_numbers(text, rule.month_days_from_end, "-");
+  }
+  if (has_by_day(rule)) {
+    text.append(";BYDAY=");
+    for (const unsigned w : week_order) {
+      if (has(rule.weekdays, w)) {
+        separate(text);
+        text.append(weekday_codes[w]);
+      }
+      const auto append_ordinals = [&](std::uint8_t ordinals, std::string_view sign) {
+        for_each_bit(ordinals, [&](unsigned n) {
+          separate(text);
+          text.append(sign);
+          text.append(std::to_string(n));
+          text.append(weekday_codes[w]);
+        });
+      };
+      append_ordinals(rule.nth_weekdays[w], "");
+      append_ordinals(rule.nth_weekdays_from_end[w], "-");
+    }
+  }
+  return text;
+}
+
+std::string rrule_value(const RecurrenceRule& rule, std::string_view until_value) {
+  std::string value = rule_text(rule);
+  value.append(";UNTIL=");
+  value.append(until_value);
+  return value;
+}
+
+std::vector<sys_days> occurrences(const Recurrence& recurrence) {
+  if (!recurrence.rule) {
+    std::vector<sys_days> days{recurrence.start};
+    days.insert(days.end(), recurrence.rdates.begin(), recurrence.rdates.end());
+    return days;
+  }
+  // DTSTART is the first occurrence whether or not the rule yields it.
+  std::vector<sys_days> days;
+  auto exdate = recurrence.exdates.begin();
+  for (sys_days day = recurrence.start; day <= recurrence.until; day += std::chrono::days{1}) {
+    if (day != recurrence.start && !yields(*recurrence.rule, day)) continue;
+    while (exdate != recurrence.exdates.end() && *exdate < day) ++exdate;
+    if (exdate == recurrence.exdates.end() || *exdate != day) days.push_back(day);
+  }
+  return days;
+}
+
+}  // namespace doket
