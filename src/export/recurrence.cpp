@@ -79,23 +79,43 @@ std::vector<Month> months_of(std::span<const sys_days> days) {
        static_cast<int>(static_cast<unsigned>(first.month()))) +
       1);
   std::vector<Month> months(count);
-  year_month current = first.year() / first.month();
+  // Month by month without converting dates: calendar conversions would
+  // cost more than the rest of a month's work.
+  year current_year = first.year();
+  unsigned number = static_cast<unsigned>(first.month());
+  sys_days month_first = sys_days{first.year() / first.month() / 1};
+  unsigned first_weekday = weekday{month_first}.c_encoding();
   for (Month& month : months) {
-    month.first = sys_days{current / 1};
-    month.length = static_cast<unsigned>((current / std::chrono::last).day());
+    static constexpr std::array<unsigned, 13> lengths = {0,  31, 28, 31, 30, 31, 30,
+                                                         31, 31, 30, 31, 30, 31};
+    month.first = month_first;
+    month.number = number;
+    month.length = lengths[number] + (number == 2 && current_year.is_leap() ? 1 : 0);
     month.end = month.first + std::chrono::days{month.length};
     month.within = days_through(month.length);
-    month.number = static_cast<unsigned>(current.month());
-    month.first_weekday = weekday{month.first}.c_encoding();
-    current += std::chrono::months{1};
+    month.first_weekday = first_weekday;
+    month_first = month.end;
+    first_weekday = (first_weekday + month.length) % 7;
+    if (++number > 12) {
+      number = 1;
+      ++current_year;
+    }
   }
   months.front().within &= ~days_through(static_cast<unsigned>(first.day()) - 1);
   months.back().within &= days_through(static_cast<unsigned>(last.day()));
+  // A month's bits gather in a register: most of the work of a long set.
   auto month = months.begin();
+  std::uint32_t marked = 0;
   for (const sys_days day : days) {
-    while (day >= month->end) ++month;
-    month->days |= bit(static_cast<unsigned>((day - month->first).count()) + 1);
+    if (day >= month->end) {
+      month->days = marked;
+      marked = 0;
+      do ++month;
+      while (day >= month->end);
+    }
+    marked |= bit(static_cast<unsigned>((day - month->first).count()) + 1);
   }
+  month->days = marked;
   return months;
 }
 
@@ -116,7 +136,12 @@ std::uint32_t from_end(std::uint32_t days, unsigned length) {
 constexpr std::uint32_t weekly = 0x10204081;
 
 // The first day of the month that falls on weekday w.
-unsigned first_on(unsigned w, const Month& month) { return 1 + (w + 7 - month.first_weekday) % 7; }
+unsigned first_on(unsigned w, const Month& month) {
+  // 1 + i % 7 for i = w + 7 - first_weekday, 1 to 13.
+  static constexpr std::array<unsigned, 14> first_day = {1, 2, 3, 4, 5, 6, 7,
+                                                         1, 2, 3, 4, 5, 6, 7};
+  return first_day[w + 7 - month.first_weekday];
+}
 
 // A rule prepared for matching month by month.
 struct Candidate {
@@ -143,18 +168,18 @@ struct Candidate {
       days &= rule.month_days | from_end(rule.month_days_from_end, month.length);
     }
     if (by_day != 0) {
+      // Plain loops: this is the innermost work of matching.
       std::uint32_t named = 0;
-      for_each_bit(by_day, [&](unsigned w) {
+      for (unsigned weekdays = by_day; weekdays != 0; weekdays &= weekdays - 1) {
+        const auto w = static_cast<unsigned>(std::countr_zero(weekdays));
         const unsigned first = first_on(w, month);
         const unsigned count = (month.length - first) / 7 + 1;  // such weekdays in the month
         if (has(rule.weekdays, w)) named |= weekly << first;
-        for_each_bit(rule.nth_weekdays[w], [&](unsigned n) {
-          if (n <= count) named |= bit(first + 7 * (n - 1));
-        });
-        for_each_bit(rule.nth_weekdays_from_end[w], [&](unsigned n) {
-          if (n <= count) named |= bit(first + 7 * (count - n));
-        });
-      });
+        for (unsigned n = 1; n <= count; ++n) {
+          if (has(rule.nth_weekdays[w], n)) named |= bit(first + 7 * (n - 1));
+          if (has(rule.nth_weekdays_from_end[w], n)) named |= bit(first + 7 * (count - n));
+        }
+      }
       days &= named;
     }
     return days;
@@ -225,17 +250,33 @@ Traits traits_of(const std::vector<Month>& months) {
     all.month_days_from_end |= days_from_end;
     traits.early_month_days |= month.days & days_through(month.length - 7);
     traits.late_month_days_from_end |= days_from_end & days_through(7);
-    for (unsigned w = 0; w < 7; ++w) {
-      const unsigned first = first_on(w, month);
-      const std::uint32_t on_weekday = month.days >> first & weekly;
-      if (on_weekday == 0) continue;
-      const unsigned count = (month.length - first) / 7 + 1;
+    const auto note = [&all](unsigned w, unsigned nth, unsigned nth_from_end) {
       all.weekdays = static_cast<std::uint8_t>(all.weekdays | bit(w));
-      for (unsigned k = 0; k < count; ++k) {
-        if (!has(on_weekday, 7 * k)) continue;
-        all.nth_weekdays[w] = static_cast<std::uint8_t>(all.nth_weekdays[w] | bit(k + 1));
-        all.nth_weekdays_from_end[w] =
-            static_cast<std::uint8_t>(all.nth_weekdays_from_end[w] | bit(count - k));
+      all.nth_weekdays[w] = static_cast<std::uint8_t>(all.nth_weekdays[w] | nth);
+      all.nth_weekdays_from_end[w] =
+          static_cast<std::uint8_t>(all.nth_weekdays_from_end[w] | nth_from_end);
+    };
+    // Day by day when the month has fewer days than weekdays, else weekday by
+    // weekday: a sparse set costs a step per day, a dense one per weekday.
+    if (std::popcount(month.days) < 7) {
+      for_each_bit(month.days, [&](unsigned d) {
+        note((month.first_weekday + d - 1) % 7, bit((d - 1) / 7 + 1),
+             bit((month.length - d) / 7 + 1));
+      });
+    } else {
+      for (unsigned w = 0; w < 7; ++w) {
+        const unsigned first = first_on(w, month);
+        const std::uint32_t on_weekday = month.days >> first & weekly;
+        if (on_weekday == 0) continue;
+        const unsigned count = (month.length - first) / 7 + 1;
+        unsigned nth = 0;
+        unsigned nth_from_end = 0;
+        for (unsigned k = 0; k < count; ++k) {
+          if (!has(on_weekday, 7 * k)) continue;
+          nth |= bit(k + 1);
+          nth_from_end |= bit(count - k);
+        }
+        note(w, nth, nth_from_end);
       }
     }
     if (traits == every_day) break;
@@ -294,7 +335,7 @@ std::vector<Candidate> candidates(const Traits& traits) {
   return rules;
 }
 
-// Starts the next value of a rule part's list.
+// Starts the next value of a list such as BYDAY's.
 void separate(std::string& text) {
   if (!text.ends_with('=')) text.push_back(',');
 }
@@ -309,7 +350,7 @@ void append_numbers(std::string& text, Bits bits, std::string_view sign = "") {
 }
 
 // Whether the rule yields the day, the day checked against each filter: the
-// rule read a second way, apart from the month bits that describe_days
+// rule read a second way, independent of the month bits that describe_days
 // matches with.
 bool yields(const RecurrenceRule& rule, sys_days day) {
   using namespace std::chrono;
@@ -340,6 +381,7 @@ Recurrence describe_days(std::span<const sys_days> days) {
   const std::size_t max_extra = max_exdates(days.size());
   const std::vector<Candidate> rules = candidates(traits_of(months));
   const Candidate* best = nullptr;
+  std::size_t best_extra = 0;
   std::size_t best_cost = cost_of_date_line + cost_per_date * (days.size() - 1);  // the rdates
   for (const Candidate& candidate : rules) {
     const std::size_t rule_cost = candidate.text.size() + cost_of_until;
@@ -350,11 +392,12 @@ Recurrence describe_days(std::span<const sys_days> days) {
         rule_cost + (*extra == 0 ? 0 : cost_of_date_line + cost_per_date * *extra);
     if (cost < best_cost) {
       best = &candidate;
+      best_extra = *extra;
       best_cost = cost;
     }
   }
   if (best != nullptr) {
-    recurrence.exdates = extra_day_list(*best, months);
+    if (best_extra > 0) recurrence.exdates = extra_day_list(*best, months);
     recurrence.rule = best->rule;
   } else {
     recurrence.rdates.assign(days.begin() + 1, days.end());
@@ -387,15 +430,16 @@ std::string rule_text(const RecurrenceRule& rule) {
         separate(text);
         text.append(weekday_codes[w]);
       }
-      for (const auto& [ordinals, sign] : {std::pair{rule.nth_weekdays[w], ""},
-                                           std::pair{rule.nth_weekdays_from_end[w], "-"}}) {
+      const auto append_ordinals = [&](std::uint8_t ordinals, std::string_view sign) {
         for_each_bit(ordinals, [&](unsigned n) {
           separate(text);
           text.append(sign);
           text.append(std::to_string(n));
           text.append(weekday_codes[w]);
         });
-      }
+      };
+      append_ordinals(rule.nth_weekdays[w], "");
+      append_ordinals(rule.nth_weekdays_from_end[w], "-");
     }
   }
   return text;

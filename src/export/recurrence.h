@@ -11,7 +11,9 @@
 //   FREQ=MONTHLY;BYDAY=2TU,-1FR               the n-th or n-th last weekday
 //   FREQ=YEARLY;BYMONTH=11;BYDAY=4TH          the same in some months
 // always with INTERVAL=1. A day a rule names that a month lacks (the 31st,
-// 29 February, a fifth Monday) is no occurrence, as RFC 5545 requires.
+// 29 February, a fifth Monday) is no occurrence, as RFC 5545 requires. Each
+// rule tried is built from what the days have in common and yields the
+// first day, so that DTSTART is one of its own occurrences.
 #pragma once
 
 #include <array>
@@ -50,20 +52,24 @@ struct Recurrence {
   // With a rule the days are start and the rule's days after it through
   // until, less the exdates; without one, start and the rdates.
   std::optional<RecurrenceRule> rule;
-  std::chrono::sys_days until;                 // the last day
+  std::chrono::sys_days until;                 // the last day: the rule's UNTIL
   std::vector<std::chrono::sys_days> exdates;  // ascending
   std::vector<std::chrono::sys_days> rdates;   // ascending, every day after start
 };
 
-// How many days a rule may yield beyond a set of this many days for the
-// exdates to remove: one per twenty days, and at least one.
+// How many days a rule may yield beyond a set of this many days, for the
+// exdates to remove: one per twenty days, and at least one. An appointment
+// that misses its rule more often than that does not follow the rule, and a
+// calendar that showed it as the rule would mislead; beyond it, rdates say
+// what the days are.
 std::size_t max_exdates(std::size_t days);
 
-// The shortest description of days (sorted ascending, no day twice, at least
-// one), start being the first and until the last: the shortest rule that
-// fits, its exdates counted, or the rdates when they are shorter still or no
-// rule fits. A single day needs neither. Takes time in the number of days
-// and of months from the first to the last.
+// Describes days (sorted ascending, no day twice, at least one), start being
+// the first and until the last: by the rule that yields every one of them
+// and at most max_exdates others, and whose text with its UNTIL and exdates
+// is shortest; by rdates when no rule does, or when the rdates are shorter
+// still (two days far apart). A single day needs neither. Takes time in the
+// number of days plus the number of months from the first to the last.
 Recurrence describe_days(std::span<const std::chrono::sys_days> days);
 
 // The RRULE value without UNTIL, such as "FREQ=WEEKLY;BYDAY=MO,WE".
