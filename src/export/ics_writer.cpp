@@ -62,18 +62,42 @@ std::string fold_content_line(std::string_view line) {
   return folded;
 }
 
+namespace {
+
+// Writes value as `width` decimal digits, zero-padded, at `at`; value must
+// fit. Returns the end.
+char* put_digits(char* at, unsigned value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return at + width;
+}
+
+// YYYYMMDD. Calendars and this program's dates lie in years 0 to 9999.
+char* put_date(char* at, std::chrono::year_month_day date) {
+  at = put_digits(at, static_cast<unsigned>(static_cast<int>(date.year())), 4);
+  at = put_digits(at, as_unsigned(date.month()), 2);
+  return put_digits(at, as_unsigned(date.day()), 2);
+}
+
+}  // namespace
+
 std::string format_date(std::chrono::year_month_day date) {
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%04d%02u%02u", static_cast<int>(date.year()),
-                as_unsigned(date.month()), as_unsigned(date.day()));
-  return text.data();
+  std::array<char, 8> text{};
+  put_date(text.data(), date);
+  return {text.data(), text.size()};
 }
 
 std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute) {
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%04d%02u%02uT%02d%02d00", static_cast<int>(date.year()),
-                as_unsigned(date.month()), as_unsigned(date.day()), hour, minute);
-  return text.data();
+  std::array<char, 15> text{};
+  char* at = put_date(text.data(), date);
+  *at++ = 'T';
+  at = put_digits(at, static_cast<unsigned>(hour), 2);
+  at = put_digits(at, static_cast<unsigned>(minute), 2);
+  *at++ = '0';
+  *at = '0';
+  return {text.data(), text.size()};
 }
 
 std::string format_utc_date_time(std::chrono::sys_seconds time) {

@@ -19,14 +19,26 @@ namespace {
 
 [[noreturn]] void fail(int error) { throw OutputError(std::strerror(error)); }
 
+// An export is written a content line at a time: gathered here, it goes
+// out in large writes.
 class StandardOutput final : public ExportOutput {
  public:
   void write(std::string_view bytes) override {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) fail(errno);
+    buffer_ += bytes;
+    if (buffer_.size() >= buffer_limit) drain();
   }
   void commit() override {
+    drain();
     if (std::fflush(stdout) != 0) fail(errno);
   }
+
+ private:
+  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
+  void drain() {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) fail(errno);
+    buffer_.clear();
+  }
+  std::string buffer_;
 };
 
 class ReplacingFile final : public ExportOutput {

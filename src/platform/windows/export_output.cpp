@@ -21,17 +21,29 @@ namespace doket {
 
 namespace {
 
+// An export is written a content line at a time: gathered here, it goes
+// out in large writes.
 class StandardOutput final : public ExportOutput {
  public:
   StandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
   void write(std::string_view bytes) override {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-      throw OutputError(std::strerror(errno));
-    }
+    buffer_ += bytes;
+    if (buffer_.size() >= buffer_limit) drain();
   }
   void commit() override {
+    drain();
     if (std::fflush(stdout) != 0) throw OutputError(std::strerror(errno));
   }
+
+ private:
+  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
+  void drain() {
+    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
+      throw OutputError(std::strerror(errno));
+    }
+    buffer_.clear();
+  }
+  std::string buffer_;
 };
 
 [[noreturn]] void fail() { throw OutputError(system_message(GetLastError())); }
