@@ -252,6 +252,7 @@ std::string calendar_of(const Recurrence& recurrence, ValueType type) {
   ics.text_property("SUMMARY", "test");
   ics.end("VEVENT");
   ics.end("VCALENDAR");
+  ics.flush();
   return text;
 }
 

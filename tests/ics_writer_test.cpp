@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"LeftAlone", "10:30 \"Café\" ☺", "10:30 \"Café\" ☺"}),
     testing::CaseName{});
 
-TEST(IcsWriter, WritesOneFoldedContentLinePerCall) {
-  std::vector<std::string> writes;
-  IcsWriter ics([&writes](std::string_view text) { writes.emplace_back(text); });
+TEST(IcsWriter, WritesFoldedContentLinesInOrder) {
+  std::string written;
+  IcsWriter ics([&written](std::string_view text) { written.append(text); });
   ics.begin("VEVENT");
   ics.property("DTSTART;VALUE=DATE", "20261222");
   ics.property("RRULE", "FREQ=WEEKLY;BYDAY=MO,WE");  // raw: not escaped
@@ -143,7 +143,25 @@ TEST(IcsWriter, WritesOneFoldedContentLinePerCall) {
       "DESCRIPTION:" + repeat("é", 31) + "\r\n " + repeat("é", 8) + "\r\n",
       "END:VEVENT\r\n",
   };
-  EXPECT_EQ(writes, expected);
+  EXPECT_EQ(written, "") << "handed on before flush()";
+  ics.flush();
+  std::string all;
+  for (const std::string& line : expected) all += line;
+  EXPECT_EQ(written, all);
+}
+
+TEST(IcsWriter, HandsOnWholeContentLinesInLargeChunks) {
+  std::vector<std::string> chunks;
+  IcsWriter ics([&chunks](std::string_view text) { chunks.emplace_back(text); });
+  const std::string summary = repeat("é", 39);  // folded: two physical lines
+  for (int i = 0; i < 10'000; ++i) ics.text_property("SUMMARY", summary);
+  ics.flush();
+  ASSERT_GT(chunks.size(), 1U);
+  EXPECT_LT(chunks.size(), 100U);
+  const std::string line = fold_content_line("SUMMARY:" + summary);
+  for (const std::string& chunk : chunks) {
+    EXPECT_EQ(chunk.size() % line.size(), 0U) << "a content line split between chunks";
+  }
 }
 
 struct ListCase {
@@ -158,17 +176,18 @@ class ListProperty : public ::testing::TestWithParam<ListCase> {};
 TEST_P(ListProperty, SplitsIntoLinesOfAtMost100Values) {
   std::vector<std::string> values;
   for (std::size_t i = 0; i < GetParam().values; ++i) values.push_back(std::to_string(20260000 + i));
-  std::vector<std::string> writes;
-  IcsWriter ics([&writes](std::string_view text) { writes.emplace_back(text); });
+  std::string written;
+  IcsWriter ics([&written](std::string_view text) { written.append(text); });
   ics.list_property("RDATE;VALUE=DATE", values);
-  std::vector<std::string> expected;
+  ics.flush();
+  std::string expected;
   std::size_t next = 0;
   for (const std::size_t count : GetParam().per_line) {
     std::string line = "RDATE;VALUE=DATE:";
     for (std::size_t i = 0; i < count; ++i) line.append((i > 0 ? "," : "") + values[next++]);
-    expected.push_back(fold_content_line(line));
+    expected += fold_content_line(line);
   }
-  EXPECT_EQ(writes, expected);
+  EXPECT_EQ(written, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ListProperty,

@@ -132,9 +132,12 @@ std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range)
   // the two rules, its first weekday and its length: each such mask is found
   // once, by trying the rule on each day of the first month that has it.
   constexpr unsigned no_mask = 0xFFFFFFFF;  // bit 31 is never a day's
-  std::array<std::uint32_t, 2 * 2 * 7 * 4> masks;
+  // By the two rules' verdicts on the month, its first weekday, its length.
+  std::array<std::uint32_t, std::size_t{2 * 2 * 7 * 4}> masks;
   masks.fill(no_mask);
   std::vector<sys_days> found;
+  // Room for every day of the range at once: no copying as it fills.
+  found.reserve(static_cast<std::size_t>((range.last - range.first).count() + 1));
   const year_month_day first{range.first};
   // Month by month from the range's first: its first day, its first
   // weekday and its length follow from the month before.
@@ -147,8 +150,8 @@ std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range)
     const TabulatedRule::MonthTests tests =
         tabulated.month_tests(static_cast<std::uint8_t>((y - 1900) & 0xFF), static_cast<int>(m));
     if (tests.date_range || tests.weekday) {
-      std::uint32_t& mask = masks[((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * 28 +
-                                  first_weekday * 4 + (length - 28)];
+      const std::size_t kind = (tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U);
+      std::uint32_t& mask = masks[kind * 28U + std::size_t{first_weekday} * 4U + (length - 28U)];
       if (mask == no_mask) {
         // Only the date fields matter to a rule; the weekday's name stays.
         Today today = make_today(at);

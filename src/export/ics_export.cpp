@@ -38,7 +38,10 @@ class CalendarWriter {
     ics_.text_property("X-WR-CALNAME", calendar.name);
   }
 
-  void end() { ics_.end("VCALENDAR"); }
+  void end() {
+    ics_.end("VCALENDAR");
+    ics_.flush();
+  }
 
   void dated(const DatedItem& item) {
     const year_month_day day{item.day};

@@ -30,6 +30,26 @@ void append_folded(std::string& out, std::string_view line) {
   out.append("\r\n");
 }
 
+// TEXT escaping: a backslash before backslash, semicolon and comma, a line
+// feed as "\n".
+void append_escaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+      case ';':
+      case ',':
+        out.push_back('\\');
+        out.push_back(c);
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+}
+
 unsigned as_unsigned(std::chrono::month month) { return static_cast<unsigned>(month); }
 unsigned as_unsigned(std::chrono::day day) { return static_cast<unsigned>(day); }
 
@@ -38,21 +58,7 @@ unsigned as_unsigned(std::chrono::day day) { return static_cast<unsigned>(day); 
 std::string escape_text(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '\\':
-      case ';':
-      case ',':
-        escaped.push_back('\\');
-        escaped.push_back(c);
-        break;
-      case '\n':
-        escaped.append("\\n");
-        break;
-      default:
-        escaped.push_back(c);
-    }
-  }
+  append_escaped(escaped, text);
   return escaped;
 }
 
@@ -112,23 +118,39 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   return text.data();
 }
 
-IcsWriter::IcsWriter(Sink sink) : sink_(std::move(sink)) {}
+namespace {
+
+// Gathered output is handed on in chunks about this large.
+constexpr std::size_t chunk_size = std::size_t{64} * 1024;
+
+}  // namespace
+
+IcsWriter::IcsWriter(Sink sink) : sink_(std::move(sink)) { out_.reserve(chunk_size + 1024); }
 
 void IcsWriter::begin(std::string_view component) { property("BEGIN", component); }
 
 void IcsWriter::end(std::string_view component) { property("END", component); }
 
 void IcsWriter::property(std::string_view name_and_params, std::string_view raw_value) {
-  line_.assign(name_and_params);
-  line_.push_back(':');
-  line_.append(raw_value);
-  folded_.clear();
-  append_folded(folded_, line_);
-  sink_(folded_);
+  if (name_and_params.size() + 1 + raw_value.size() <= max_line_octets) {
+    // Most lines need no folding.
+    out_.append(name_and_params);
+    out_.push_back(':');
+    out_.append(raw_value);
+    out_.append("\r\n");
+  } else {
+    line_.assign(name_and_params);
+    line_.push_back(':');
+    line_.append(raw_value);
+    append_folded(out_, line_);
+  }
+  if (out_.size() >= chunk_size) flush();
 }
 
 void IcsWriter::text_property(std::string_view name_and_params, std::string_view text) {
-  property(name_and_params, escape_text(text));
+  escaped_.clear();
+  append_escaped(escaped_, text);
+  property(name_and_params, escaped_);
 }
 
 void IcsWriter::list_property(std::string_view name_and_params,
@@ -144,6 +166,12 @@ void IcsWriter::list_property(std::string_view name_and_params,
     property(name_and_params, list);
     values = values.subspan(line.size());
   }
+}
+
+void IcsWriter::flush() {
+  if (out_.empty()) return;
+  sink_(out_);
+  out_.clear();
 }
 
 }  // namespace doket

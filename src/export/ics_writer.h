@@ -41,9 +41,10 @@ std::string format_local_date_time(std::chrono::year_month_day date, int hour, i
 // A UTC DATE-TIME: "YYYYMMDDTHHMMSSZ".
 std::string format_utc_date_time(std::chrono::sys_seconds time);
 
-// Writes content lines, folded, to a sink: one call per content line, with
-// all its physical lines and their CR LFs. Components are not checked for
-// nesting; BEGIN and END are written as asked.
+// Writes content lines, folded, to a sink. They are gathered and handed on
+// in chunks of whole content lines, each with all its physical lines and
+// their CR LFs: when enough have gathered, and at flush(). Components are
+// not checked for nesting; BEGIN and END are written as asked.
 class IcsWriter {
  public:
   using Sink = std::function<void(std::string_view)>;
@@ -64,10 +65,14 @@ class IcsWriter {
   // than max_list_values. Nothing for no values.
   void list_property(std::string_view name_and_params, std::span<const std::string> values);
 
+  // Hands everything written so far to the sink.
+  void flush();
+
  private:
   Sink sink_;
-  std::string line_;    // the content line being written, unfolded
-  std::string folded_;  // its physical lines
+  std::string out_;      // whole content lines not yet handed on
+  std::string line_;     // a long content line being written, unfolded
+  std::string escaped_;  // a TEXT value being escaped
 };
 
 }  // namespace doket

@@ -376,6 +376,12 @@ std::size_t max_exdates(std::size_t days) { return std::max<std::size_t>(1, days
 Recurrence describe_days(std::span<const sys_days> days) {
   Recurrence recurrence{.start = days.front(), .until = days.back()};
   if (days.size() == 1) return recurrence;
+  // A long run of every day is FREQ=DAILY, the shortest rule there is, and
+  // needs no look at its months.
+  if (days.size() > 31 && days.back() - days.front() == std::chrono::days{days.size() - 1}) {
+    recurrence.rule = RecurrenceRule{};
+    return recurrence;
+  }
 
   const std::vector<Month> months = months_of(days);
   const std::size_t max_extra = max_exdates(days.size());
