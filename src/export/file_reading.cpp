@@ -133,7 +133,8 @@ std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range)
   // once, by trying the rule on each day of the first month that has it.
   constexpr unsigned no_mask = 0xFFFFFFFF;  // bit 31 is never a day's
   // By the two rules' verdicts on the month, its first weekday, its length.
-  std::array<std::uint32_t, std::size_t{2 * 2 * 7 * 4}> masks;
+  constexpr std::size_t mask_kinds = std::size_t{2} * 2 * 7 * 4;
+  std::array<std::uint32_t, mask_kinds> masks;
   masks.fill(no_mask);
   std::vector<sys_days> found;
   // Room for every day of the range at once: no copying as it fills.
