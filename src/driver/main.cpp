@@ -42,6 +42,8 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
     report(path, file.error);
     return exit_not_opened;
   }
+  // The first read may wait (a FIFO, a terminal): the path shows first.
+  console.flush();
   ByteReader reader(*file.source);
   const auto date = local_date();
   if (!date) {
