@@ -11,7 +11,8 @@ enum class TextRendering {
   // Control bytes as their code page 437 glyphs, bytes 80h to FFh as their
   // code page 437 characters, all in UTF-8.
   utf8_glyphs,
-  // Bytes as they are, except control bytes, which become "?".
+  // Bytes as they are, except control bytes (01h to 1Fh but tab, 7Fh) and
+  // bytes 80h to 9Fh (C1 controls), which become "?".
   bytes,
 };
 
