@@ -20,8 +20,8 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  // Writes the program's own text (ASCII, or a path as typed) in order with
-  // everything else. Throws OutputError when the output cannot be written.
+  // Writes the program's own text (ASCII, or the path as render_path gives
+  // it) in order with everything else. Throws OutputError when the output cannot be written.
   virtual void write(std::string_view text) = 0;
 
   // Blanks the screen and puts the cursor at the top-left corner, after

@@ -2,8 +2,9 @@
 //
 //   doket FILE
 //
-// Clears the screen, echoes FILE, checks its header, prints today's date,
-// today's notes and today's appointments a screenful at a time.
+// Clears the screen, echoes FILE (its control bytes as "?"), checks its
+// header, prints today's date, today's notes and today's appointments a
+// screenful at a time.
 #include <cstdio>
 #include <new>
 #include <span>
@@ -12,6 +13,7 @@
 
 #include "appointment_file/byte_reader.h"
 #include "console/output_error.h"
+#include "console/path_text.h"
 #include "driver/exit_status.h"
 #include "driver/list_appointments.h"
 #include "driver/usage_screen.h"
@@ -30,7 +32,9 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
   const std::string& path = args[1];
   const OpenedFile file = open_appointment_file(path);
   console.write("\n");
-  console.write(path);
+  // The file was opened with the path as typed; the echo is made safe for
+  // the terminal the way the file's texts are.
+  console.write(render_path(path, console.file_text_rendering()));
   if (!file.source) {
     console.write("\n file not opened");
     return exit_not_opened;
