@@ -90,12 +90,16 @@ TEST(DayList, GrowsPastAHundredEntries) {
 }
 
 constexpr std::string_view page_break = "\n More Appointments Press Return to Continue<key><clear>\n\n\n\n";
+// Standard input at its end: the same bytes, but the screen is not cleared.
+constexpr std::string_view page_break_without_key =
+    "\n More Appointments Press Return to Continue<no key>\n\n\n\n";
 
-// The listing of `count` entries at 08:00 numbered from 1, as it must print.
-std::string expected_pages(int count) {
+// The listing of `count` entries at 08:00 numbered from 1, as it must print
+// when standard input holds `keys` keys.
+std::string expected_pages(int count, int keys = 1000) {
   std::string out = "\n";
   for (int i = 1; i <= count; ++i) {
-    if (i % 15 == 0) out += page_break;
+    if (i % 15 == 0) out += i / 15 <= keys ? page_break : page_break_without_key;
     out += "08:00\t#" + std::to_string(i) + "\n";
   }
   return out;
@@ -117,6 +121,20 @@ TEST_P(Paging, PausesBeforeEveryFifteenthEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, Paging, ::testing::Values(0, 1, 14, 15, 16, 29, 30, 45));
+
+class PagingAtTheEndOfInput : public ::testing::TestWithParam<int> {};
+
+// Three page breaks; standard input runs out after GetParam() keys, and from
+// then on no page break clears the screen.
+TEST_P(PagingAtTheEndOfInput, ClearsOnlyAfterAKeyWasRead) {
+  DayList list;
+  for (int i = 1; i <= 45; ++i) list.add_entry(8, 0, "#" + std::to_string(i));
+  MemoryConsole console(TextRendering::bytes, static_cast<std::size_t>(GetParam()));
+  print_day_list(list, console);
+  EXPECT_EQ(console.output(), expected_pages(45, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PagingAtTheEndOfInput, ::testing::Values(0, 1, 2, 3));
 
 TEST(Paging, FourteenEntriesOnTheFirstScreen) {
   DayList list;

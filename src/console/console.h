@@ -29,9 +29,12 @@ class Console {
   // is not a screen.
   virtual void clear_screen() = 0;
 
-  // Makes sure everything written is shown, then takes one character from
-  // standard input and discards it; returns at once at the end of input.
-  virtual void wait_for_key() = 0;
+  // When the output is a terminal: makes sure everything written is shown,
+  // then takes one character from standard input and discards it. Returns
+  // whether a character was read: false at the end of input, and at once,
+  // without reading, when the output is not a terminal (no one is there to
+  // read the screen).
+  virtual bool wait_for_key() = 0;
 
   // Makes sure everything written has reached the output. Throws
   // OutputError when it cannot be written.

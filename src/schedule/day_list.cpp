@@ -43,9 +43,11 @@ void print_day_list(const DayList& list, Console& console) {
   console.write("\n");
   for (std::size_t position = 1; position <= list.entries.size(); ++position) {
     if (position % entries_per_page == 0) {
+      // The prompt and the blank lines are written whoever reads, so that
+      // redirected output keeps the listing's bytes; the screen is cleared
+      // only for someone who pressed a key.
       console.write("\n More Appointments Press Return to Continue");
-      console.wait_for_key();
-      console.clear_screen();
+      if (console.wait_for_key()) console.clear_screen();
       console.write("\n\n\n\n");
     }
     print_entry(list.entries[position - 1], console);

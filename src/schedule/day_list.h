@@ -31,8 +31,9 @@ struct DayList {
 // the order in which they were appended.
 void sort_day_list(DayList& list);
 
-// Prints "\n", then one line per entry in 12-hour form, pausing for a key
-// before the 15th, 30th, ... entry and clearing the screen after it.
+// Prints "\n", then one line per entry in 12-hour form. Before the 15th,
+// 30th, ... entry it prints a prompt, waits for a key and, when one was
+// read, clears the screen; then four line feeds.
 void print_day_list(const DayList& list, Console& console);
 
 }  // namespace doket
