@@ -10,7 +10,7 @@
 namespace doket {
 
 ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date,
-                             Console& console) {
+                             Console& console, ListingDiagnostics* diagnostics) {
   try {
     check_header(reader);
   } catch (const FileError&) {
@@ -27,6 +27,10 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   } catch (const FileError&) {
     damaged = true;
   }
+  // Appointments left out past the list's bound leave the listing as
+  // incomplete as damage does; the scans went on to check the whole file.
+  if (list.overflowed()) damaged = true;
+  if (diagnostics != nullptr) diagnostics->day_list_overflowed = list.overflowed();
 
   sort_day_list(list);
   print_day_list(list, console);

@@ -18,6 +18,7 @@
 #include "driver/list_appointments.h"
 #include "driver/usage_screen.h"
 #include "platform/platform.h"
+#include "schedule/day_list.h"
 
 namespace doket {
 namespace {
@@ -45,15 +46,29 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
     std::fputs("doket: cannot read the clock\n", stderr);
     return exit_no_resources;
   }
-  return list_appointments(reader, *date, console);
+  ListingDiagnostics diagnostics;
+  const ExitStatus status = list_appointments(reader, *date, console, &diagnostics);
+  if (diagnostics.day_list_overflowed) {
+    // After the listing, where a terminal that shows both puts it.
+    console.flush();
+    const std::string bound = std::to_string(DayList::max_entries);
+    const std::string line = "doket: " + render_path(path, console.file_text_rendering()) +
+                             ": more than " + bound + " appointments for today; only the first " +
+                             bound + " are listed\n";
+    std::fputs(line.c_str(), stderr);
+  }
+  return status;
 }
 
 }  // namespace
 }  // namespace doket
 
 int main(int argc, char* argv[]) {
-  const auto console = doket::open_standard_console();
+  // Everything that allocates runs inside the try, the console's
+  // construction included: running out of memory ends with a message and
+  // status 4, never with std::terminate.
   try {
+    const auto console = doket::open_standard_console();
     const std::vector<std::string> args = doket::command_line(argc, argv);
     const doket::ExitStatus status = doket::run(args, *console);
     console->flush();
