@@ -254,7 +254,8 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   for (std::size_t hour = 0; hour < 12; ++hour) {
     for (std::size_t i = hour; i < DayList::max_entries; i += 12) {
       if (++position % 15 == 0) expected += page_break;
-      expected += (hour < 10 ? "0" : "") + std::to_string(hour) + ":00\t#" + std::to_string(i) + "\n";
+      expected += (hour < 10 ? "0" : "") + std::to_string(hour) + ":00\t#" + std::to_string(i) +
+                  "\n";
     }
   }
   expected += "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n";

@@ -70,7 +70,9 @@ Output read_to_end(int fd, std::chrono::milliseconds quiet) {
 std::string write_busy_file(const testing::TempDir& dir, const testing::LocalToday& today,
                             int count) {
   std::vector<builder::DatedEntrySpec> entries;
-  for (int i = 1; i <= count; ++i) entries.push_back({.hour = 8, .text = "entry " + std::to_string(i)});
+  for (int i = 1; i <= count; ++i) {
+    entries.push_back({.hour = 8, .text = "entry " + std::to_string(i)});
+  }
   return dir.write("busy.app", builder::AppointmentFileBuilder::file(
                                    {{.date = builder::date_bytes(today.date), .entries = entries}})
                                    .bytes());
