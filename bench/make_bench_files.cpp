@@ -4,6 +4,9 @@
 //   long.app        thirty years of the same (about 700 KB)
 //   skip-heavy.app  three years whose records for other days each carry
 //                   768 KiB of padding (about 800 MB, written sparse)
+//   crowded.app     3 million appointments for today, more than a day's
+//                   list holds (about 70 MB)
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -32,6 +35,26 @@ AppointmentFileBuilder diary(int years, std::uint64_t padding) {
   return AppointmentFileBuilder::file(records, typical_recurring(30));
 }
 
+// `count` appointments for today, in records of 32767 (the most a record's
+// 16-bit count holds), built record by record.
+AppointmentFileBuilder crowded(std::size_t count) {
+  constexpr std::size_t per_record = 32767;
+  AppointmentFileBuilder file;
+  file.header();
+  const DateBytes today = date_bytes(doket::local_date().value());
+  for (std::size_t first = 0; first < count; first += per_record) {
+    DayRecordSpec record{.date = today};
+    for (std::size_t i = first; i < std::min(count, first + per_record); ++i) {
+      record.entries.push_back({.hour = static_cast<std::int8_t>(i % 24),
+                                .minute = static_cast<std::int8_t>(i % 60),
+                                .text = "Appointment " + std::to_string(i)});
+    }
+    file.day(record);
+  }
+  file.end_marker().recurring(typical_recurring(30));
+  return file;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -44,6 +67,7 @@ int main(int argc, char* argv[]) {
     diary(1, 0).write_file(dir + "/typical.app");
     diary(30, 0).write_file(dir + "/long.app");
     diary(3, std::uint64_t{768} * 1024).write_file(dir + "/skip-heavy.app");
+    crowded(3'000'000).write_file(dir + "/crowded.app");
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_bench_files: %s\n", error.what());
     return 1;

@@ -4,8 +4,10 @@
 //   0   years since 1900 (0 to 255, every year byte)
 //   1   month - 1, taken modulo 12
 //   2   day - 1, taken modulo 31 (past the month's end: its last day)
-//   3   bit 0: UTF-8 rendering; bit 1: the file is a pipe (no seeking)
+//   3   bit 0: UTF-8 rendering; the other bits are not looked at
 //   4…  the appointment file
+//
+// Every input is read both as a regular file (seeking) and as a pipe.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +23,6 @@ constexpr std::size_t prefix_size = 4;
 struct FuzzInput {
   std::chrono::year_month_day date;
   bool utf8 = false;
-  bool pipe = false;
   std::span<const std::uint8_t> file;
 };
 
@@ -31,7 +32,7 @@ inline FuzzInput parse_fuzz_input(std::span<const std::uint8_t> data) {
   const month m{static_cast<unsigned>(data[1] % 12 + 1)};
   const unsigned month_end = static_cast<unsigned>((y / m / std::chrono::last).day());
   const day d{std::min(static_cast<unsigned>(data[2] % 31 + 1), month_end)};
-  return {y / m / d, (data[3] & 1) != 0, (data[3] & 2) != 0, data.subspan(prefix_size)};
+  return {y / m / d, (data[3] & 1) != 0, data.subspan(prefix_size)};
 }
 
 }  // namespace doket::fuzz

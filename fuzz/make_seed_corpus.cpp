@@ -13,7 +13,7 @@ namespace {
 using namespace doket::builder;
 using doket::RecurringRule;
 
-// 22 December 2026, rendering bytes, seekable; then the file.
+// 22 December 2026, rendering bytes unless flags says UTF-8; then the file.
 std::string seed(const std::string& file, std::uint8_t flags = 0) {
   return std::string{static_cast<char>(126), static_cast<char>(11), static_cast<char>(21),
                      static_cast<char>(flags)} +
@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, std::string>> seeds() {
   const std::string sound =
       AppointmentFileBuilder::file(
           {{.date = {126, 12, 21}, .note = "yesterday", .entries = {{.hour = 9, .text = "old"}}},
-           {.date = today, .note = "Note \x82\x01", .entries = all_flags},
+           {.date = today, .note = "Note \x82\x01\x9b\xc2\x9b", .entries = all_flags},
            {.date = today, .entries = {{.hour = 14, .text = "again"}, {.hour = 0, .text = ""}}}},
           {{.hour = 10, .rule = every_day_rule(), .text = "daily"},
            {.hour = 17, .minute = 30, .rule = weekly, .text = "weekly \x1b[2J"},
@@ -52,7 +52,7 @@ std::vector<std::pair<std::string, std::string>> seeds() {
   short_header.header({.date_block_length = 5, .signature_field = "CALENDAR 3/87"});
   return {
       {"sound", seed(sound)},
-      {"sound-utf8-pipe", seed(sound, 3)},
+      {"sound-utf8", seed(sound, 1)},
       {"cut", seed(sound.substr(0, sound.size() - 7))},
       {"paging", seed(AppointmentFileBuilder::file({{.date = today, .entries = many}}).bytes())},
       {"empty", seed(AppointmentFileBuilder::file({}).bytes())},

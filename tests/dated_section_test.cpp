@@ -29,9 +29,9 @@ const DamageReport no_damage = [](const FileError& fault) { ADD_FAILURE() << fau
 // The entries as "hour:minute text", in the order appended.
 std::vector<std::string> describe(const DayList& list) {
   std::vector<std::string> out;
-  for (const DayEntry& entry : list.entries) {
+  for (const DayEntry& entry : list.entries()) {
     out.push_back(std::to_string(entry.hour) + ":" + std::to_string(entry.minute) + " " +
-                  entry.text);
+                  std::string(entry.text()));
   }
   return out;
 }

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "appointment_file_builder.h"
+#include "driver/list_appointments.h"
 #include "support/case_name.h"
 #include "support/memory_console.h"
+#include "support/memory_source.h"
 
 namespace doket {
 namespace {
@@ -47,6 +54,47 @@ TEST(SortDayList, ComparesSigned) {
   EXPECT_EQ(listing(list), "\n-3:00\tnegative hour\n01:-5\tnegative minute\n01:00\tone\n");
 }
 
+TEST(SortDayList, ComparesSignedAcrossTheWholeRange) {
+  DayList list;
+  list.add_entry(127, 127, "last");
+  list.add_entry(0, 0, "zero");
+  list.add_entry(-128, 127, "first hour, last minute");
+  list.add_entry(127, -128, "last hour, first minute");
+  list.add_entry(-1, -1, "minus one");
+  list.add_entry(-128, -128, "first");
+  sort_day_list(list);
+  std::vector<std::string_view> texts;
+  for (const DayEntry& entry : list.entries()) texts.push_back(entry.text());
+  EXPECT_EQ(texts, (std::vector<std::string_view>{"first", "first hour, last minute", "minus one",
+                                                   "zero", "last hour, first minute", "last"}));
+}
+
+// Many entries on few times, in an order whose permutation has long and
+// short cycles: the sort agrees with std::stable_sort on every one.
+TEST(SortDayList, AgreesWithAStableSortOnManyEqualTimes) {
+  DayList list;
+  std::vector<std::tuple<int, int, int>> expected;  // hour, minute, position appended
+  unsigned state = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    state = state * 1103515245 + 12345;
+    const auto hour = static_cast<std::int8_t>(static_cast<int>(state >> 16) % 7 - 3);
+    const auto minute = static_cast<std::int8_t>(static_cast<int>(state >> 8) % 3);
+    list.add_entry(hour, minute, std::to_string(i));
+    expected.emplace_back(hour, minute, i);
+  }
+  std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+  });
+  sort_day_list(list);
+  ASSERT_EQ(list.entries().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const DayEntry& entry = list.entries()[i];
+    ASSERT_EQ(entry.text(), std::to_string(std::get<2>(expected[i]))) << "at " << i;
+    ASSERT_EQ(entry.hour, std::get<0>(expected[i])) << "at " << i;
+    ASSERT_EQ(entry.minute, std::get<1>(expected[i])) << "at " << i;
+  }
+}
+
 struct TimeCase {
   const char* name;
   std::int8_t hour;
@@ -79,23 +127,41 @@ INSTANTIATE_TEST_SUITE_P(Times, TimeForm,
 TEST(DayList, TextsAreCutTo39Characters) {
   DayList list;
   list.add_entry(8, 0, std::string(39, 'a') + "bcd");
-  ASSERT_EQ(list.entries.size(), 1U);
-  EXPECT_EQ(list.entries[0].text, std::string(39, 'a'));
+  ASSERT_EQ(list.entries().size(), 1U);
+  EXPECT_EQ(list.entries()[0].text(), std::string(39, 'a'));
 }
 
 TEST(DayList, GrowsPastAHundredEntries) {
   DayList list;
   for (int i = 0; i < 250; ++i) list.add_entry(static_cast<std::int8_t>(i % 24), 0, "x");
-  EXPECT_EQ(list.entries.size(), 250U);
+  EXPECT_EQ(list.entries().size(), 250U);
+}
+
+TEST(DayList, KeepsTheFirstEntriesUpToItsBoundAndRefusesTheRest) {
+  DayList list;
+  std::size_t refused = 0;
+  for (std::size_t i = 0; i < DayList::max_entries; ++i) {
+    if (!list.add_entry(8, 0, i + 1 == DayList::max_entries ? "last kept" : "kept")) ++refused;
+  }
+  EXPECT_EQ(refused, 0U);
+  EXPECT_FALSE(list.overflowed());
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(list.add_entry(7, 0, "past the bound"));
+  EXPECT_TRUE(list.overflowed());
+  ASSERT_EQ(list.entries().size(), DayList::max_entries);
+  EXPECT_EQ(list.entries().back().text(), "last kept");
 }
 
 constexpr std::string_view page_break = "\n More Appointments Press Return to Continue<key><clear>\n\n\n\n";
+// Standard input at its end: the same bytes, but the screen is not cleared.
+constexpr std::string_view page_break_without_key =
+    "\n More Appointments Press Return to Continue<no key>\n\n\n\n";
 
-// The listing of `count` entries at 08:00 numbered from 1, as it must print.
-std::string expected_pages(int count) {
+// The listing of `count` entries at 08:00 numbered from 1, as it must print
+// when standard input holds `keys` keys.
+std::string expected_pages(int count, int keys = 1000) {
   std::string out = "\n";
   for (int i = 1; i <= count; ++i) {
-    if (i % 15 == 0) out += page_break;
+    if (i % 15 == 0) out += i / 15 <= keys ? page_break : page_break_without_key;
     out += "08:00\t#" + std::to_string(i) + "\n";
   }
   return out;
@@ -118,6 +184,20 @@ TEST_P(Paging, PausesBeforeEveryFifteenthEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, Paging, ::testing::Values(0, 1, 14, 15, 16, 29, 30, 45));
 
+class PagingAtTheEndOfInput : public ::testing::TestWithParam<int> {};
+
+// Three page breaks; standard input runs out after GetParam() keys, and from
+// then on no page break clears the screen.
+TEST_P(PagingAtTheEndOfInput, ClearsOnlyAfterAKeyWasRead) {
+  DayList list;
+  for (int i = 1; i <= 45; ++i) list.add_entry(8, 0, "#" + std::to_string(i));
+  MemoryConsole console(TextRendering::bytes, static_cast<std::size_t>(GetParam()));
+  print_day_list(list, console);
+  EXPECT_EQ(console.output(), expected_pages(45, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PagingAtTheEndOfInput, ::testing::Values(0, 1, 2, 3));
+
 TEST(Paging, FourteenEntriesOnTheFirstScreen) {
   DayList list;
   for (int i = 1; i <= 15; ++i) list.add_entry(8, 0, "#" + std::to_string(i));
@@ -126,6 +206,72 @@ TEST(Paging, FourteenEntriesOnTheFirstScreen) {
   EXPECT_NE(first_screen.find("#14\n"), std::string::npos);
   EXPECT_EQ(first_screen.find("#15"), std::string::npos);
   EXPECT_EQ(out.substr(out.find("<clear>")), "<clear>\n\n\n\n08:00\t#15\n");
+}
+
+// Where two long outputs part, with what follows in each, for a failure
+// message that a million lines would drown.
+std::string where_they_part(const std::string& actual, const std::string& expected) {
+  const auto [at, unused] =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const auto offset = static_cast<std::size_t>(at - actual.begin());
+  const std::size_t from = offset < 40 ? 0 : offset - 40;
+  return "they part at byte " + std::to_string(offset) + "\n  actual: ..." +
+         actual.substr(from, 120) + "\nexpected: ..." + expected.substr(from, 120);
+}
+
+// A file that names 2^20 + 5 appointments for today, then a note and more
+// appointments: the first 2^20 in file order are listed, sorted and stable;
+// those past the bound are left out, early as their times are; the note
+// after them still shows, the scan reads to the end of the file, and the
+// listing ends as for a damaged file.
+TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
+  using namespace std::chrono;
+  using builder::DatedEntrySpec;
+  constexpr builder::DateBytes today{126, 12, 22};
+  constexpr std::size_t per_record = 32767;  // a record's entry count is 16-bit
+  constexpr std::size_t named = DayList::max_entries + 5;
+
+  std::vector<builder::DayRecordSpec> records;
+  for (std::size_t first = 0; first < named; first += per_record) {
+    builder::DayRecordSpec record{.date = today};
+    for (std::size_t i = first; i < std::min(named, first + per_record); ++i) {
+      record.entries.push_back(i < DayList::max_entries
+                                   ? DatedEntrySpec{.hour = static_cast<std::int8_t>(i % 12),
+                                                    .text = "#" + std::to_string(i)}
+                                   : DatedEntrySpec{.hour = 0, .text = "past the bound"});
+    }
+    records.push_back(std::move(record));
+  }
+  records.push_back({.date = today, .note = "after the bound",
+                     .entries = {{.hour = 0, .text = "also past the bound"}}});
+  const std::string bytes =
+      builder::AppointmentFileBuilder::file(
+          records, {{.hour = 0, .rule = builder::every_day_rule(), .text = "recurring, past it"}})
+          .bytes();
+
+  std::string expected = "\n\nToday is Tuesday 12/22/126\nafter the bound\n";
+  std::size_t position = 0;
+  for (std::size_t hour = 0; hour < 12; ++hour) {
+    for (std::size_t i = hour; i < DayList::max_entries; i += 12) {
+      if (++position % 15 == 0) expected += page_break;
+      expected += (hour < 10 ? "0" : "") + std::to_string(hour) + ":00\t#" + std::to_string(i) +
+                  "\n";
+    }
+  }
+  expected += "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n";
+
+  testing::MemorySource source(bytes);
+  ByteReader reader(source);
+  MemoryConsole console;
+  std::vector<std::string> diagnostics;
+  const ExitStatus status = list_appointments(
+      reader, 2026y / December / 22, console,
+      [&](const FileError& fault) { diagnostics.emplace_back(fault.what()); });
+  EXPECT_TRUE(console.output() == expected) << where_they_part(console.output(), expected);
+  EXPECT_EQ(status, exit_bad_file);
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"more than 1048576 appointments for today; only "
+                                                  "the first 1048576 are listed"});
+  EXPECT_EQ(reader.offset(), bytes.size());
 }
 
 }  // namespace

@@ -199,6 +199,49 @@ TEST(DoketBinary, ControlBytesFromTheFileNeverReachTheTerminal) {
   EXPECT_NE(utf8.out.find("\n←]0;title•\n07:00\t←[2Jgone•\n"), std::string::npos) << utf8.out;
 }
 
+struct EchoCase {
+  const char* name;
+  const char* locale;  // as env sets it
+  std::string echo;    // of hostile_name
+  friend void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Controls of every kind, malformed UTF-8, and characters that must pass.
+const std::string hostile_name =
+    "\x1b[2J\x07\t\x7f\xc2\x9b\xe0\x80\xaf caf\xc3\xa9 \xe2\x82\xac.app";
+
+class PathEcho : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(PathEcho, HostileFileNameIsOpenedAsTypedAndEchoedSafely) {
+  if (!testing::posix_tools_available()) {
+    GTEST_SKIP() << "Windows file names cannot hold control bytes; render_path is unit-tested";
+  }
+  const TempDir dir;
+  const auto today = local_today();
+  const std::string path = dir.write(hostile_name, AppointmentFileBuilder::file({}).bytes());
+  const RunResult result = testing::run_program(
+      {"env", GetParam().locale, testing::doket_binary(), path});
+  const std::string echoed = dir.path(GetParam().echo);
+  EXPECT_EQ(result.out, "\n" + echoed + today.line + "\n\n\n");
+  EXPECT_EQ(result.status, 0);
+  // Standard error names the path as the echo does.
+  const RunResult missing = testing::run_program(
+      {"env", GetParam().locale, testing::doket_binary(), path + ".gone"});
+  EXPECT_EQ(missing.err, "doket: " + echoed + ".gone: " + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(missing.status, 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, PathEcho,
+    ::testing::Values(EchoCase{"Bytes", "LC_ALL=C",
+                               "?[2J???\xc2?\xe0?\xaf caf\xc3\xa9 \xe2?\xac.app"},
+                      EchoCase{"Utf8", "LC_ALL=C.UTF-8",
+                               "?[2J???"  // ESC, BEL, tab, DEL
+                               "?"        // U+009B
+                               "???"      // overlong '/'
+                               " caf\xc3\xa9 \xe2\x82\xac.app"}),
+    testing::CaseName{});
+
 TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
   if (!testing::posix_tools_available()) GTEST_SKIP() << "Windows has no /dev/full";
   const TempDir dir;

@@ -78,9 +78,9 @@ const std::string recurring_section = literal(
 
 std::vector<std::string> describe(const DayList& list) {
   std::vector<std::string> out;
-  for (const DayEntry& entry : list.entries) {
+  for (const DayEntry& entry : list.entries()) {
     out.push_back(std::to_string(entry.hour) + ":" + std::to_string(entry.minute) + " " +
-                  entry.text);
+                  std::string(entry.text()));
   }
   return out;
 }

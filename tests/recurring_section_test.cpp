@@ -233,9 +233,9 @@ std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
   DayList list;
   scan_recurring_section(reader, make_today(2026y / December / 22), list);
   std::vector<std::string> texts;
-  for (const DayEntry& entry : list.entries) {
+  for (const DayEntry& entry : list.entries()) {
     texts.push_back(std::to_string(entry.hour) + ":" + std::to_string(entry.minute) + " " +
-                    entry.text);
+                    std::string(entry.text()));
   }
   return texts;
 }

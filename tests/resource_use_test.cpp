@@ -1,5 +1,7 @@
 // doket's memory and reading stay flat however large the file: records for
-// other days are skipped by seeking, and nothing grows with their size.
+// other days are skipped by seeking, and nothing grows with their size; the
+// day list stops at its bound however many appointments today has, and
+// running out of memory ends with a message, not an abort.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -8,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +33,10 @@ struct Usage {
   int status = -1;
 };
 
-Usage run_measured(const std::string& path) {
+// Runs doket on path with standard input and output on /dev/null, standard
+// error into err_path, and at most address_space bytes of address space.
+Usage run_measured(const std::string& path, const std::string& err_path = "/dev/null",
+                   rlim_t address_space = RLIM_INFINITY) {
   std::string binary = testing::doket_binary();
   std::string file = path;
   const pid_t pid = fork();
@@ -37,6 +44,9 @@ Usage run_measured(const std::string& path) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
+    dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    const rlimit limit{address_space, address_space};
+    setrlimit(RLIMIT_AS, &limit);
     char* const argv[] = {binary.data(), file.data(), nullptr};
     execv(binary.c_str(), argv);
     _exit(127);
@@ -96,6 +106,79 @@ TEST(ResourceUse, MemoryAndReadingStayFlatOnAGigabyteFile) {
   EXPECT_LE(on_large.peak_kib, on_small.peak_kib + 1024);
   // Of each record only its first bytes: well under a kilobyte a record.
   EXPECT_LT(on_large.bytes_read, 1000U * 1024U);
+}
+
+// AddressSanitizer, when doket is built with it, keeps shadow memory and a
+// quarantine of freed blocks, and reserves terabytes of address space: the
+// absolute figures below are doket's own only without it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file for today with `count` appointments, in records of 32767 (the most
+// a record's 16-bit count holds), written record by record.
+void write_crowded_file(const std::string& path, std::size_t count) {
+  constexpr std::size_t per_record = 32767;
+  AppointmentFileBuilder file;
+  file.header();
+  const auto today = builder::date_bytes(testing::local_today().date);
+  for (std::size_t first = 0; first < count; first += per_record) {
+    DayRecordSpec record{.date = today};
+    for (std::size_t i = first; i < std::min(count, first + per_record); ++i) {
+      record.entries.push_back({.hour = static_cast<std::int8_t>(i % 24),
+                                .minute = static_cast<std::int8_t>(i % 60),
+                                .text = "Appointment " + std::to_string(i)});
+    }
+    file.day(record);
+  }
+  file.end_marker().recurring({});
+  file.write_file(path);
+}
+
+TEST(ResourceUse, MemoryStaysBoundedForThreeMillionAppointmentsToday) {
+  const testing::TempDir dir;
+  const std::string path = dir.path("crowded.app");
+  write_crowded_file(path, 3'000'000);
+  const Usage usage = run_measured(path, dir.path("stderr"));
+  std::cout << "3 million appointments for today: peak " << usage.peak_kib << " KiB, read "
+            << usage.bytes_read << " bytes\n";
+  // The first 2^20 are listed, then the file counts as damaged.
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(slurp(dir.path("stderr")),
+            "doket: " + path +
+                ": more than 1048576 appointments for today; only the first 1048576 are listed\n");
+  if (address_sanitizer) {
+    GTEST_SKIP() << "peak memory under AddressSanitizer is not doket's own";
+  }
+  EXPECT_LT(usage.peak_kib, 64 * 1024);
+}
+
+// With too little memory for the day list, doket says so and ends with
+// status 4; a failed allocation never aborts it.
+TEST(ResourceUse, OutOfMemoryEndsWithAMessageAndStatus4) {
+  if (address_sanitizer) {
+    GTEST_SKIP() << "AddressSanitizer cannot start within a bounded address space";
+  }
+  const testing::TempDir dir;
+  const std::string path = dir.path("crowded.app");
+  write_crowded_file(path, 300'000);
+  // Room to start and read, not for the list's 2^18-entry step (10.5 MiB).
+  const Usage usage = run_measured(path, dir.path("stderr"), rlim_t{12} << 20);
+  EXPECT_EQ(usage.status, 4);
+  EXPECT_EQ(slurp(dir.path("stderr")), "doket: out of memory\n");
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ TEST(SortDayList, FortyEntriesAtFourTimesKeepTheOrderAppendedAtEachTime) {
   sort_day_list(list);
 
   std::vector<std::string> sorted;
-  for (const DayEntry& entry : list.entries) {
-    sorted.push_back(describe({entry.hour, entry.minute}, entry.text));
+  for (const DayEntry& entry : list.entries()) {
+    sorted.push_back(describe({entry.hour, entry.minute}, std::string(entry.text())));
   }
   std::vector<std::string> expected;
   for (const Time& time : ascending_times) {

@@ -1,7 +1,10 @@
-// doket on a real (pseudo-)terminal: the screen is cleared, and the listing
-// waits at a page break until a key arrives.
+// doket on a real (pseudo-)terminal: the screen is cleared unless TERM is
+// dumb, the listing waits at a page break until a key arrives, and it waits
+// only when standard output is a terminal and standard input has not ended.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +12,11 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appointment_file_builder.h"
+#include "support/case_name.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
 
@@ -21,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view clear_sequence = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view prompt = "\n More Appointments Press Return to Continue";
 
 // Reads from fd into `seen` until it holds `wanted` (true), or until the
 // output ends or nothing arrives for `quiet` (false).
@@ -37,51 +43,198 @@ bool read_until(int fd, std::string& seen, std::string_view wanted,
   return true;
 }
 
-TEST(Terminal, ClearsTheScreenAndWaitsForAKeyAtThePageBreak) {
-  const testing::TempDir dir;
-  std::vector<builder::DatedEntrySpec> entries;
-  for (int i = 1; i <= 16; ++i) entries.push_back({.hour = 8, .text = "entry " + std::to_string(i)});
-  std::string path = dir.write(
-      "busy.app", builder::AppointmentFileBuilder::file(
-                      {{.date = builder::date_bytes(testing::local_today().date),
-                        .entries = entries}})
-                      .bytes());
-  std::string binary = testing::doket_binary();
+struct Output {
+  std::string text;
+  bool ended = false;  // false: it went quiet for the whole wait instead
+};
 
-  int terminal = -1;
-  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    char term[] = "TERM=xterm";
-    char* const env[] = {term, nullptr};
-    char* const argv[] = {binary.data(), path.data(), nullptr};
+// Everything fd delivers until its other side closes, or until nothing
+// arrives for `quiet`.
+Output read_to_end(int fd, std::chrono::milliseconds quiet) {
+  Output out;
+  for (;;) {
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+    if (poll(&ready, 1, static_cast<int>(quiet.count())) <= 0) return out;
+    char chunk[4096];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    // A closed pipe reads 0; a terminal whose other side has closed, EIO.
+    if (got <= 0) {
+      out.ended = true;
+      return out;
+    }
+    out.text.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+// A file for today with `count` entries at 08:00, "entry 1" to "entry N".
+std::string write_busy_file(const testing::TempDir& dir, const testing::LocalToday& today,
+                            int count) {
+  std::vector<builder::DatedEntrySpec> entries;
+  for (int i = 1; i <= count; ++i) {
+    entries.push_back({.hour = 8, .text = "entry " + std::to_string(i)});
+  }
+  return dir.write("busy.app", builder::AppointmentFileBuilder::file(
+                                   {{.date = builder::date_bytes(today.date), .entries = entries}})
+                                   .bytes());
+}
+
+// What doket writes for that file when it clears nothing: the page breaks'
+// prompts and line feeds are written whether or not it waits.
+std::string plain_listing(const std::string& path, const testing::LocalToday& today, int count) {
+  std::string out = "\n" + path + today.line + "\n";
+  for (int i = 1; i <= count; ++i) {
+    if (i % 15 == 0) out += std::string(prompt) + "\n\n\n\n";
+    out += "08:00\tentry " + std::to_string(i) + "\n";
+  }
+  return out + "\n\n";
+}
+
+// A terminal's line discipline writes each line feed as CR LF.
+std::string as_terminal_shows(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+enum class Stdin { terminal, at_its_end };
+enum class Stdout { terminal, pipe };
+
+struct Started {
+  pid_t pid = -1;
+  int terminal = -1;  // the pseudo-terminal's controlling side
+  int pipe = -1;      // the reading end of standard output, for Stdout::pipe
+};
+
+// Runs doket on path with TERM=term, its controlling terminal a new
+// pseudo-terminal, standard input and output as asked.
+Started start_doket(const std::string& path, const std::string& term, Stdin input,
+                    Stdout output) {
+  std::string binary = testing::doket_binary();
+  std::string file = path;
+  std::string term_setting = "TERM=" + term;
+  int out_pipe[2] = {-1, -1};
+  if (output == Stdout::pipe && pipe(out_pipe) != 0) return {};
+  Started started;
+  started.pid = forkpty(&started.terminal, nullptr, nullptr, nullptr);
+  if (started.pid == 0) {
+    if (input == Stdin::at_its_end) dup2(open("/dev/null", O_RDONLY), 0);
+    if (output == Stdout::pipe) {
+      dup2(out_pipe[1], 1);
+      close(out_pipe[0]);
+      close(out_pipe[1]);
+    }
+    char* const env[] = {term_setting.data(), nullptr};
+    char* const argv[] = {binary.data(), file.data(), nullptr};
     execve(binary.c_str(), argv, env);
     _exit(127);
   }
+  if (output == Stdout::pipe) {
+    close(out_pipe[1]);
+    started.pipe = out_pipe[0];
+  }
+  return started;
+}
+
+// The exit status, or -1 when doket did not end by itself within a few
+// seconds (it is then killed).
+int exit_status(pid_t pid) {
+  for (int tries = 0; tries < 100; ++tries) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+struct TerminalCase {
+  const char* name;
+  const char* term;
+  bool clears;  // whether the terminal gets the clear sequence
+  friend void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Terminal : public ::testing::TestWithParam<TerminalCase> {};
+
+// The clear sequence where the terminal takes it, nothing where it does not.
+std::string clear_if(bool clears) { return clears ? std::string(clear_sequence) : ""; }
+
+TEST_P(Terminal, ClearsTheScreenAndWaitsForAKeyAtThePageBreak) {
+  const testing::TempDir dir;
+  const auto today = testing::local_today();
+  const std::string path = write_busy_file(dir, today, 16);
+  const Started doket = start_doket(path, GetParam().term, Stdin::terminal, Stdout::terminal);
+  ASSERT_GE(doket.pid, 0);
 
   std::string seen;
-  ASSERT_TRUE(read_until(terminal, seen, "Press Return to Continue", 10s)) << seen;
-  EXPECT_EQ(seen.substr(0, clear_sequence.size()), clear_sequence);
+  ASSERT_TRUE(read_until(doket.terminal, seen, "Press Return to Continue", 10s)) << seen;
+  EXPECT_EQ(seen.substr(0, clear_sequence.size()) == clear_sequence, GetParam().clears) << seen;
   EXPECT_NE(seen.find("entry 14"), std::string::npos);
   EXPECT_EQ(seen.find("entry 15"), std::string::npos);
 
   // Waiting: nothing more comes, and doket has not ended.
-  EXPECT_FALSE(read_until(terminal, seen, "entry 15", 300ms));
-  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
+  EXPECT_FALSE(read_until(doket.terminal, seen, "entry 15", 300ms));
+  EXPECT_EQ(waitpid(doket.pid, nullptr, WNOHANG), 0);
 
-  ASSERT_EQ(write(terminal, "\n", 1), 1);
+  ASSERT_EQ(write(doket.terminal, "\n", 1), 1);
   const std::size_t pause = seen.size();
-  ASSERT_TRUE(read_until(terminal, seen, "entry 16", 10s)) << seen;
-  const std::string after_key = seen.substr(pause);
-  const std::size_t clear_at = after_key.find(clear_sequence);
-  ASSERT_NE(clear_at, std::string::npos) << after_key;
-  EXPECT_LT(clear_at, after_key.find("entry 15"));
+  ASSERT_TRUE(read_until(doket.terminal, seen, "entry 16", 10s)) << seen;
+  // After the key (echoed by the terminal as CR LF): the clear, if any,
+  // then the four line feeds and the next page.
+  EXPECT_EQ(seen.substr(pause, seen.find("08:00\tentry 15") - pause),
+            "\r\n" + clear_if(GetParam().clears) + "\r\n\r\n\r\n\r\n")
+      << seen.substr(pause);
 
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  close(terminal);
+  EXPECT_EQ(exit_status(doket.pid), 0);
+  close(doket.terminal);
+}
+
+// Standard input at its end (from /dev/null) while the output is a terminal:
+// every page break goes by without waiting and without clearing, so the one
+// clear is the first, and the whole listing arrives.
+TEST_P(Terminal, EndOfInputGoesOnWithoutWaitingOrClearing) {
+  const testing::TempDir dir;
+  const auto today = testing::local_today();
+  const std::string path = write_busy_file(dir, today, 30);
+  const Started doket = start_doket(path, GetParam().term, Stdin::at_its_end, Stdout::terminal);
+  ASSERT_GE(doket.pid, 0);
+
+  const Output output = read_to_end(doket.terminal, 10s);
+  EXPECT_TRUE(output.ended) << "doket waited: " << output.text;
+  EXPECT_EQ(output.text,
+            clear_if(GetParam().clears) + as_terminal_shows(plain_listing(path, today, 30)));
+  EXPECT_EQ(exit_status(doket.pid), 0);
+  close(doket.terminal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, Terminal,
+                         ::testing::Values(TerminalCase{"Xterm", "xterm", true},
+                                           // A terminal that cannot clear
+                                           // still pauses for its reader.
+                                           TerminalCase{"Dumb", "dumb", false}),
+                         testing::CaseName{});
+
+// Standard input is a terminal, but the output goes into a pipe: no one
+// reads the pages there, so doket neither waits nor clears, and the prompts
+// stay in the output.
+TEST(Terminal, OutputIntoAPipeDoesNotWaitForTheTerminalsKeys) {
+  const testing::TempDir dir;
+  const auto today = testing::local_today();
+  const std::string path = write_busy_file(dir, today, 30);
+  const Started doket = start_doket(path, "xterm", Stdin::terminal, Stdout::pipe);
+  ASSERT_GE(doket.pid, 0);
+  ASSERT_GE(doket.pipe, 0);
+
+  const Output output = read_to_end(doket.pipe, 10s);
+  EXPECT_TRUE(output.ended) << "doket waited: " << output.text;
+  EXPECT_EQ(output.text, plain_listing(path, today, 30));
+  EXPECT_EQ(exit_status(doket.pid), 0);
+  close(doket.pipe);
+  close(doket.terminal);
 }
 
 }  // namespace

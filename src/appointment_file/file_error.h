@@ -15,6 +15,9 @@ enum class FileFault {
   // A field passes the end of the record that holds it, or a length
   // points backwards.
   outside_record,
+  // Today holds more appointments than the day list keeps: the file may be
+  // sound, but the listing is as incomplete as a damaged file's.
+  day_list_full,
 };
 
 class FileError : public std::runtime_error {
@@ -34,8 +37,9 @@ class FileError : public std::runtime_error {
   std::string reason_;
 };
 
-// The fault as a diagnostic says it: "not an appointment file: REASON" or
-// "damaged at byte N: REASON". (what() says the same.)
+// The fault as a diagnostic says it: "not an appointment file: REASON",
+// "damaged at byte N: REASON", or for a full day list the reason alone.
+// (what() says the same.)
 std::string describe(FileFault fault, std::uint64_t offset, const std::string& reason);
 
 }  // namespace doket

@@ -11,7 +11,8 @@ enum class TextRendering {
   // Control bytes as their code page 437 glyphs, bytes 80h to FFh as their
   // code page 437 characters, all in UTF-8.
   utf8_glyphs,
-  // Bytes as they are, except control bytes, which become "?".
+  // Bytes as they are, except control bytes (01h to 1Fh but tab, 7Fh) and
+  // bytes 80h to 9Fh (C1 controls), which become "?".
   bytes,
 };
 
@@ -19,8 +20,8 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  // Writes the program's own text (ASCII, or a path as typed) in order with
-  // everything else. Throws OutputError when the output cannot be written.
+  // Writes the program's own text (ASCII, or the path as render_path gives
+  // it) in order with everything else. Throws OutputError when the output cannot be written.
   virtual void write(std::string_view text) = 0;
 
   // Blanks the screen and puts the cursor at the top-left corner, after
@@ -28,9 +29,12 @@ class Console {
   // is not a screen.
   virtual void clear_screen() = 0;
 
-  // Makes sure everything written is shown, then takes one character from
-  // standard input and discards it; returns at once at the end of input.
-  virtual void wait_for_key() = 0;
+  // When the output is a terminal: makes sure everything written is shown,
+  // then takes one character from standard input and discards it. Returns
+  // whether a character was read: false at the end of input, and at once,
+  // without reading, when the output is not a terminal (no one is there to
+  // read the screen).
+  virtual bool wait_for_key() = 0;
 
   // Makes sure everything written has reached the output. Throws
   // OutputError when it cannot be written.

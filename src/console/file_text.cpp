@@ -28,6 +28,11 @@ constexpr bool is_control(unsigned char byte) {
   return (byte < 0x20 && byte != '\t') || byte == 0x7F;
 }
 
+// Bytes 80h to 9Fh are the C1 controls of the ISO 8859 character sets: a
+// terminal that honours 8-bit controls reads 9Bh as CSI, so in a locale
+// whose character set is not UTF-8 they are no more harmless than ESC.
+constexpr bool is_c1_control(unsigned char byte) { return byte >= 0x80 && byte <= 0x9F; }
+
 // The UTF-8 form of a control byte or of a byte from 80h on.
 std::string_view glyph(unsigned char byte) {
   if (byte == 0x7F) return delete_glyph;
@@ -41,7 +46,9 @@ std::string render_file_text(std::string_view file_text, TextRendering rendering
   out.reserve(file_text.size());
   for (const char c : file_text) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool plain = byte >= 0x80 ? rendering == TextRendering::bytes : !is_control(byte);
+    const bool plain = byte >= 0x80
+                           ? rendering == TextRendering::bytes && !is_c1_control(byte)
+                           : !is_control(byte);
     if (plain) {
       out += c;
     } else if (rendering == TextRendering::utf8_glyphs) {

@@ -1,5 +1,7 @@
 #include "driver/list_appointments.h"
 
+#include <string>
+
 #include "appointment_file/file_error.h"
 #include "appointment_file/header.h"
 #include "appointment_file/recurring_section.h"
@@ -30,6 +32,14 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
     scan_recurring_section(reader, today, list);
   } catch (const FileError& fault) {
     note_damage(fault);
+  }
+  // Appointments left out past the list's bound leave the listing as
+  // incomplete as damage does; the scans went on to check the whole file.
+  if (list.overflowed()) {
+    const std::string bound = std::to_string(DayList::max_entries);
+    note_damage(FileError(FileFault::day_list_full, reader.offset(),
+                          "more than " + bound + " appointments for today; only the first " +
+                              bound + " are listed"));
   }
 
   sort_day_list(list);

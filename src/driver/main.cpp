@@ -2,8 +2,9 @@
 //
 //   doket FILE
 //
-// Clears the screen, echoes FILE, checks its header, prints today's date,
-// today's notes and today's appointments a screenful at a time.
+// Clears the screen, echoes FILE (its control bytes as "?"), checks its
+// header, prints today's date, today's notes and today's appointments a
+// screenful at a time.
 #include <cstdio>
 #include <new>
 #include <span>
@@ -13,6 +14,7 @@
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/file_error.h"
 #include "console/output_error.h"
+#include "console/path_text.h"
 #include "driver/exit_status.h"
 #include "driver/list_appointments.h"
 #include "driver/usage_screen.h"
@@ -21,9 +23,12 @@
 namespace doket {
 namespace {
 
-// A diagnostic on standard error, as Unix tools write them.
-void report(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "doket: %s: %s\n", path.c_str(), reason.c_str());
+// A diagnostic on standard error, as Unix tools write them; the path is
+// made safe for the terminal as the echo is.
+void report(const std::string& path, Console& console, const std::string& reason) {
+  const std::string line =
+      "doket: " + render_path(path, console.file_text_rendering()) + ": " + reason + "\n";
+  std::fputs(line.c_str(), stderr);
 }
 
 ExitStatus run(std::span<const std::string> args, Console& console) {
@@ -36,10 +41,12 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
   const std::string& path = args[1];
   const OpenedFile file = open_appointment_file(path);
   console.write("\n");
-  console.write(path);
+  // The file was opened with the path as typed; the echo is made safe for
+  // the terminal the way the file's texts are.
+  console.write(render_path(path, console.file_text_rendering()));
   if (!file.source) {
     console.write("\n file not opened");
-    report(path, file.error);
+    report(path, console, file.error);
     return exit_not_opened;
   }
   // The first read may wait (a FIFO, a terminal): the path shows first.
@@ -51,15 +58,18 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
     return exit_no_resources;
   }
   return list_appointments(reader, *date, console,
-                           [&](const FileError& fault) { report(path, fault.what()); });
+                           [&](const FileError& fault) { report(path, console, fault.what()); });
 }
 
 }  // namespace
 }  // namespace doket
 
 int main(int argc, char* argv[]) {
-  const auto console = doket::open_standard_console();
+  // Everything that allocates runs inside the try, the console's
+  // construction included: running out of memory ends with a message and
+  // status 4, never with std::terminate.
   try {
+    const auto console = doket::open_standard_console();
     const std::vector<std::string> args = doket::command_line(argc, argv);
     const doket::ExitStatus status = doket::run(args, *console);
     console->flush();

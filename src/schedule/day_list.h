@@ -2,8 +2,10 @@
 // of day, printed a screenful at a time.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,17 +16,42 @@ namespace doket {
 // Appointment texts are cut to this many characters.
 constexpr std::size_t max_text_length = 39;
 
+// One appointment, held in place: a day can hold a million of them, and an
+// allocation each would cost more than the entries.
 struct DayEntry {
   std::int8_t hour = 0;    // 0 to 23 in a sound file
   std::int8_t minute = 0;  // 0 to 59 in a sound file
-  std::string text;        // at most max_text_length characters, as read
+  std::uint8_t text_length = 0;
+  std::array<char, max_text_length> text_bytes{};
+
+  // At most max_text_length characters, as read.
+  [[nodiscard]] std::string_view text() const { return {text_bytes.data(), text_length}; }
 };
+static_assert(sizeof(DayEntry) == 3 + max_text_length, "a day entry holds no padding");
 
-struct DayList {
-  // In the order appended; the list grows as needed.
-  std::vector<DayEntry> entries;
+class DayList {
+ public:
+  // What one day's list holds at most: 2^20 entries, 42 MiB. A file can
+  // name any number for today (each record for today up to 32767), and
+  // doket's memory must stay bounded whatever the file.
+  static constexpr std::size_t max_entries = std::size_t{1} << 20;
 
-  void add_entry(std::int8_t hour, std::int8_t minute, std::string_view text);
+  // Appends an entry, its text cut to max_text_length characters. When the
+  // list already holds max_entries, keeps nothing, marks the list as
+  // overflowed and returns false.
+  bool add_entry(std::int8_t hour, std::int8_t minute, std::string_view text);
+
+  // In the order appended, or by time once sorted.
+  [[nodiscard]] std::span<const DayEntry> entries() const { return entries_; }
+
+  // Whether an entry was refused because the list was full.
+  [[nodiscard]] bool overflowed() const { return overflowed_; }
+
+  friend void sort_day_list(DayList& list);
+
+ private:
+  std::vector<DayEntry> entries_;
+  bool overflowed_ = false;
 };
 
 // Ascending by hour, then minute, both signed; entries at the same time keep
@@ -35,8 +62,9 @@ void sort_day_list(DayList& list);
 // without paging.
 void print_day_entries(const DayList& list, Console& console);
 
-// Prints "\n", then one line per entry in 12-hour form, pausing for a key
-// before the 15th, 30th, ... entry and clearing the screen after it.
+// Prints "\n", then one line per entry in 12-hour form. Before the 15th,
+// 30th, ... entry it prints a prompt, waits for a key and, when one was
+// read, clears the screen; then four line feeds.
 void print_day_list(const DayList& list, Console& console);
 
 }  // namespace doket

@@ -21,8 +21,8 @@ namespace {
 // Reset attributes, cursor to the top-left corner, erase the whole screen.
 constexpr std::string_view clear_sequence = "\x1b[0m\x1b[H\x1b[2J";
 
-bool output_is_screen() {
-  if (::isatty(STDOUT_FILENO) != 1) return false;
+// A terminal that cannot clear says so with TERM=dumb.
+bool terminal_can_clear() {
   const char* term = std::getenv("TERM");
   return term == nullptr || std::string_view(term) != "dumb";
 }
@@ -39,10 +39,15 @@ class PosixConsole final : public Console {
     write(clear_sequence);
   }
 
-  void wait_for_key() override {
+  bool wait_for_key() override {
+    if (!is_terminal_) return false;
     flush();
     char key = 0;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    for (;;) {
+      const ssize_t got = ::read(STDIN_FILENO, &key, 1);
+      if (got >= 0) return got == 1;
+      // A read error ends the input as its end does.
+      if (errno != EINTR) return false;
     }
   }
 
@@ -65,7 +70,8 @@ class PosixConsole final : public Console {
  private:
   [[noreturn]] static void fail() { throw OutputError(std::strerror(errno)); }
 
-  bool is_screen_ = output_is_screen();
+  bool is_terminal_ = ::isatty(STDOUT_FILENO) == 1;
+  bool is_screen_ = is_terminal_ && terminal_can_clear();
   // Looked up when the first text from the file is written: a run that
   // prints none has no need of the locale.
   std::optional<TextRendering> rendering_;

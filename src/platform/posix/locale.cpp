@@ -16,7 +16,7 @@ class TextFileConsole final : public Console {
       : output_(output), rendering_(rendering) {}
   void write(std::string_view text) override { output_.write(text); }
   void clear_screen() override {}
-  void wait_for_key() override {}
+  bool wait_for_key() override { return false; }
   void flush() override {}
   TextRendering file_text_rendering() override { return rendering_; }
 

@@ -62,9 +62,9 @@ class WindowsConsole final : public Console {
     set_cursor(window.Left, window.Top);
   }
 
-  void wait_for_key() override {
-    flush();
-    std::getchar();
+  bool wait_for_key() override {
+    if (!is_console_) return false;
+    return std::getchar() != EOF;
   }
 
   void flush() override {

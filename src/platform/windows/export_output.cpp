@@ -137,7 +137,7 @@ class TextFileConsole final : public Console {
     output_.write(lines);
   }
   void clear_screen() override {}
-  void wait_for_key() override {}
+  bool wait_for_key() override { return false; }
   void flush() override {}
   TextRendering file_text_rendering() override { return TextRendering::bytes; }
 
