@@ -11,6 +11,7 @@
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/file_error.h"
 #include "console/output_error.h"
+#include "console/path_text.h"
 #include "driver/exit_status.h"
 #include "export/agenda.h"
 #include "export/export_options.h"
@@ -24,19 +25,24 @@ constexpr const char* program = "doket-export";
 
 void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", program, line.c_str()); }
 
-// The file's name without its folder and its extension.
+// A path as messages show it: control bytes, and what the locale cannot
+// show, as "?".
+std::string shown(const std::string& path) { return render_path(path, locale_text_rendering()); }
+
+// The file's name without its folder and its extension, as UTF-8 without
+// control characters (what is not, as "?").
 std::string calendar_name(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
+  return render_path(name, TextRendering::utf8_glyphs);
 }
 
 ExitStatus run_export(const ExportOptions& options) {
   const OpenedFile file = open_appointment_file(options.path);
   if (!file.source) {
-    say(options.path + ": " + file.error);
+    say(shown(options.path) + ": " + file.error);
     return exit_not_opened;
   }
   // An agenda on standard output goes through the console, in text mode;
@@ -45,7 +51,7 @@ ExitStatus run_export(const ExportOptions& options) {
   std::string error;
   const auto output = to_console ? nullptr : open_export_output(options.output, error);
   if (!to_console && !output) {
-    say(options.output + ": " + error);
+    say(shown(options.output) + ": " + error);
     return exit_write_error;
   }
 
@@ -53,9 +59,11 @@ ExitStatus run_export(const ExportOptions& options) {
   const ExportReport report{
       .fault = [&](const FileError& fault) {
         damaged = true;
-        say(options.path + ": " + fault.what());
+        say(shown(options.path) + ": " + fault.what());
       },
-      .left_out = [&](const std::string& reason) { say(options.path + ": " + reason + "; left out"); },
+      .left_out = [&](const std::string& reason) {
+        say(shown(options.path) + ": " + reason + "; left out");
+      },
   };
   ByteReader reader(*file.source);
   bool accepted = false;
@@ -75,7 +83,7 @@ ExitStatus run_export(const ExportOptions& options) {
     // A file that is no appointment file leaves an earlier export alone.
     if (accepted && output) output->commit();
   } catch (const OutputError& failure) {
-    say((options.output.empty() ? std::string("write error") : options.output) + ": " +
+    say((options.output.empty() ? std::string("write error") : shown(options.output)) + ": " +
         failure.what());
     return exit_write_error;
   }
@@ -84,8 +92,8 @@ ExitStatus run_export(const ExportOptions& options) {
 
 ExitStatus run(int argc, char* argv[]) {
   const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), local_date());
-  if (const auto* shown = std::get_if<ShowText>(&parsed)) {
-    std::fputs(shown->text.c_str(), stdout);
+  if (const auto* text = std::get_if<ShowText>(&parsed)) {
+    std::fputs(text->text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? exit_ok : exit_write_error;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {

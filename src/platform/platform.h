@@ -43,6 +43,11 @@ std::unique_ptr<Console> open_standard_console();
 // cannot be made.
 std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error);
 
+// How texts from the file, and paths, are to be shown in messages on
+// standard error and in files: as the user's locale shows them (UTF-8 or
+// bytes) on POSIX; as bytes on Windows, where only the console shows UTF-8.
+TextRendering locale_text_rendering();
+
 // A console that writes an agenda to an export's output: texts rendered as
 // the user's locale shows them, lines ended as the system's text files end
 // them. It never clears or waits.

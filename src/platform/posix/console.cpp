@@ -56,14 +56,7 @@ class PosixConsole final : public Console {
   }
 
   TextRendering file_text_rendering() override {
-    if (!rendering_) {
-      // The user's character set is all that is needed of the locale, and
-      // LC_CTYPE alone decides it; loading every category would cost more
-      // than the rest of a run.
-      std::setlocale(LC_CTYPE, "");
-      const bool utf8 = std::string_view(::nl_langinfo(CODESET)) == "UTF-8";
-      rendering_ = utf8 ? TextRendering::utf8_glyphs : TextRendering::bytes;
-    }
+    if (!rendering_) rendering_ = locale_text_rendering();
     return *rendering_;
   }
 

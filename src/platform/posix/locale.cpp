@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "platform/posix/locale.h"
 
 namespace doket {
 

@@ -147,6 +147,8 @@ class TextFileConsole final : public Console {
 
 }  // namespace
 
+TextRendering locale_text_rendering() { return TextRendering::bytes; }
+
 std::unique_ptr<Console> open_text_console(ExportOutput& output) {
   return std::make_unique<TextFileConsole>(output);
 }
