@@ -23,6 +23,7 @@
 
 #include "console/file_text.h"
 #include "console/path_text.h"
+#include "appointment_file/file_error.h"
 #include "driver/list_appointments.h"
 #include "fuzz_input.h"
 #include "support/memory_console.h"
@@ -34,6 +35,7 @@ using doket::TextRendering;
 
 struct Run {
   std::string output;
+  std::string diagnostics;  // each fault's what(), one a line
   doket::ExitStatus status;
 };
 
@@ -48,13 +50,18 @@ Run run_listing(const doket::fuzz::FuzzInput& input, doket::testing::Seeking see
       std::string(reinterpret_cast<const char*>(input.file.data()), input.file.size()), seeking);
   ByteReader reader(source);
   testing::MemoryConsole console(input.utf8 ? TextRendering::utf8_glyphs : TextRendering::bytes);
-  const ExitStatus status = list_appointments(reader, input.date, console);
+  std::string diagnostics;
+  const ExitStatus status =
+      list_appointments(reader, input.date, console, [&](const FileError& fault) {
+        diagnostics += fault.what();
+        diagnostics += '\n';
+      });
   if (reader.offset() > input.file.size()) {
     std::fprintf(stderr, "consumed %llu bytes of %zu\n",
                  static_cast<unsigned long long>(reader.offset()), input.file.size());
     std::abort();
   }
-  return {console.output(), status};
+  return {console.output(), diagnostics, status};
 }
 
 struct Allowed {
@@ -134,6 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Run from_file = run_listing(input, testing::Seeking::allowed);
   const Run from_pipe = run_listing(input, testing::Seeking::refused);
   if (from_pipe.status != from_file.status) fail("the pipe's status differs from the file's");
+  if (from_pipe.diagnostics != from_file.diagnostics) {
+    fail("the pipe's faults differ from the file's");
+  }
   if (from_pipe.output != from_file.output) {
     const auto [at, unused] = std::mismatch(from_file.output.begin(), from_file.output.end(),
                                             from_pipe.output.begin(), from_pipe.output.end());
