@@ -8,6 +8,7 @@
 
 #include "appointment_file/dated_section.h"
 #include "appointment_file/header.h"
+#include "schedule/day_list.h"
 #include "schedule/today.h"
 
 namespace doket {
@@ -31,6 +32,13 @@ bool is_time_of_day(std::int8_t hour, std::int8_t minute) {
 std::string time_text(int hour, int minute) {
   return std::to_string(hour) + ":" + (minute >= 0 && minute < 10 ? "0" : "") +
          std::to_string(minute);
+}
+
+FileError day_list_full(sys_days day) {
+  const std::string bound = std::to_string(DayList::max_entries);
+  return {FileFault::day_list_full, 0,
+          "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
+              bound + ", as doket lists them, are exported"};
 }
 
 class ItemsOfRange final : public DayRecordVisitor {
@@ -62,6 +70,10 @@ class ItemsOfRange final : public DayRecordVisitor {
 
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
     ++place_;
+    if (++entries_of_day_[day_] > DayList::max_entries) {
+      if (entries_of_day_[day_] == DayList::max_entries + 1) report_.fault(day_list_full(day_));
+      return;
+    }
     if (!is_time_of_day(entry.hour, entry.minute)) {
       report_.left_out("the entry at byte " + std::to_string(entry.offset) + " is at " +
                        time_text(entry.hour, entry.minute) + ", which is no time of day");
@@ -81,6 +93,20 @@ class ItemsOfRange final : public DayRecordVisitor {
   // How many records each day has had so far: a few bytes for each day of
   // the file, however long the file.
   std::map<sys_days, int> records_of_day_;
+  std::map<sys_days, std::size_t> entries_of_day_;
+
+ public:
+  // The days that recurring entries, up to 32767 of them, could fill.
+  [[nodiscard]] CrowdedDays crowded() const {
+    constexpr std::size_t most_recurring = 32767;
+    CrowdedDays days;
+    for (const auto& [day, count] : entries_of_day_) {
+      if (count + most_recurring > DayList::max_entries) days.emplace(day, count);
+    }
+    return days;
+  }
+
+ private:
   sys_days day_;
   int record_of_day_ = 0;
   int place_ = 0;
@@ -98,10 +124,28 @@ bool check_export_header(ByteReader& reader, const ExportReport& report) {
   return true;
 }
 
-void read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
-                      const std::function<void(const DatedItem&)>& each) {
+CrowdedDays read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
+                             const std::function<void(const DatedItem&)>& each) {
   ItemsOfRange items(range, report, each);
   scan_dated_section(reader, items, whole_text);
+  return items.crowded();
+}
+
+void keep_within_day_lists(std::vector<sys_days>& days, CrowdedDays& crowded,
+                           const ExportReport& report) {
+  if (crowded.empty()) return;
+  std::erase_if(days, [&](sys_days day) {
+    const auto found = crowded.find(day);
+    if (found == crowded.end()) return false;
+    if (found->second == DayList::max_entries) {
+      report.fault(day_list_full(day));
+      ++found->second;  // reported once
+      return true;
+    }
+    if (found->second > DayList::max_entries) return true;
+    ++found->second;
+    return false;
+  });
 }
 
 std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,11 +51,24 @@ struct DatedItem {
 // Checks the header; false (reported) when it is not an appointment file's.
 bool check_export_header(ByteReader& reader, const ExportReport& report);
 
+// Days whose dated entries come so near doket's bound on one day's list
+// (DayList::max_entries) that recurring entries could pass it, with the
+// number of entries each holds so far.
+using CrowdedDays = std::map<std::chrono::sys_days, std::size_t>;
+
 // After the header: walks the dated section, handing each item of a day in
-// `range` to `each`, in file order. Throws FileError when the scan cannot
-// go on; faults that cost only a record are reported and the walk goes on.
-void read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
-                      const std::function<void(const DatedItem&)>& each);
+// `range` to `each`, in file order; entries past doket's bound on one day
+// are left out and reported, as doket leaves them out. Throws FileError
+// when the scan cannot go on; faults that cost only a record are reported
+// and the walk goes on. Returns the crowded days.
+CrowdedDays read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
+                             const std::function<void(const DatedItem&)>& each);
+
+// Leaves out the days on which a recurring entry would pass doket's bound
+// on one day's list, counting it on the others; reports each day it
+// leaves out.
+void keep_within_day_lists(std::vector<std::chrono::sys_days>& days, CrowdedDays& crowded,
+                           const ExportReport& report);
 
 // After read_dated_items: the recurring entries that can show, texts whole,
 // in file order. When the section ends early, the fault is reported and the

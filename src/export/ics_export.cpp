@@ -100,11 +100,12 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
   CalendarWriter writer(calendar, sink);
   writer.begin(calendar);
   try {
-    read_dated_items(reader, calendar.range, report,
-                     [&](const DatedItem& item) { writer.dated(item); });
+    CrowdedDays crowded = read_dated_items(reader, calendar.range, report,
+                                           [&](const DatedItem& item) { writer.dated(item); });
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      const std::vector<sys_days> days = occurrence_days(entries[i].rule, calendar.range);
+      std::vector<sys_days> days = occurrence_days(entries[i].rule, calendar.range);
+      keep_within_day_lists(days, crowded, report);
       if (days.empty()) {
         report.left_out("the recurring entry at byte " + std::to_string(entries[i].offset) +
                         " falls on no day from " + iso_date(calendar.range.first) + " to " +
