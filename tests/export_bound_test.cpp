@@ -1,0 +1,66 @@
+// doket lists at most DayList::max_entries appointments on one day; the
+// export leaves out what doket leaves out on that day, and says so.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "appointment_file_builder.h"
+#include "export/ics_export.h"
+#include "schedule/day_list.h"
+#include "support/memory_source.h"
+
+namespace doket {
+namespace {
+
+using builder::AppointmentFileBuilder;
+using builder::DatedEntrySpec;
+using builder::DayRecordSpec;
+using namespace std::chrono;
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
+  // Records for the crowded day (a record holds at most 32767 entries),
+  // together past the bound, and a recurring entry for every day, which
+  // doket cannot list on that day either; the next day is not crowded.
+  const std::vector<DatedEntrySpec> many(32'000, {.hour = 9, .text = "x"});
+  std::vector<DayRecordSpec> records(33, {.date = {126, 12, 22}, .entries = many});
+  const std::string file =
+      AppointmentFileBuilder::file(records, {{.hour = 8, .rule = builder::every_day_rule(),
+                                              .text = "daily"}})
+          .bytes();
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  std::vector<std::string> faults;
+  std::size_t events = 0;
+  std::string recurring;
+  const ExportReport report{.fault = [&](const FileError& f) { faults.emplace_back(f.what()); },
+                            .left_out = [](const std::string&) {}};
+  ASSERT_TRUE(export_ics(reader,
+                         {"crowded", sys_seconds{},
+                          {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}},
+                         report, [&](std::string_view chunk) {
+                           // Chunks hold whole lines.
+                           const std::string text(chunk);
+                           events += count_of(text, "DTSTART:20261222T090000\r\n");
+                           const auto at = text.find("UID:recurring-1@");
+                           if (at != std::string::npos) recurring = text.substr(at, 400);
+                         }));
+  EXPECT_EQ(events, DayList::max_entries);
+  // The recurring entry keeps only the day doket can list it on.
+  EXPECT_NE(recurring.find("DTSTART:20261223T080000\r\n"), std::string::npos) << recurring;
+  EXPECT_EQ(recurring.find("20261222"), std::string::npos) << recurring;
+  EXPECT_EQ(faults, std::vector<std::string>{
+                        "more than 1048576 appointments on 2026-12-22; only the first 1048576, "
+                        "as doket lists them, are exported"});
+}
+
+}  // namespace
+}  // namespace doket
