@@ -21,6 +21,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
 // The doket binary under test.
 std::string doket_binary();
 
+// The doket-export binary under test.
+std::string doket_export_binary();
+
 // Whether bash, env, /dev/full and POSIX signals are there for a test.
 bool posix_tools_available();
 
@@ -31,6 +34,9 @@ std::string text_mode(std::string_view text);
 // Runs doket with args, as run_program does.
 RunResult run_doket(const std::vector<std::string>& args, const std::string& input = "",
                     const std::string& stdout_path = "");
+
+// Runs doket-export with args, as run_program does.
+RunResult run_doket_export(const std::vector<std::string>& args);
 
 // A fresh directory for a test's files, removed with the object.
 class TempDir {

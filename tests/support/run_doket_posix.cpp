@@ -27,6 +27,8 @@ std::string slurp(const std::string& path) {
 
 std::string doket_binary() { return DOKET_BINARY; }
 
+std::string doket_export_binary() { return DOKET_EXPORT_BINARY; }
+
 bool posix_tools_available() { return true; }
 
 std::string text_mode(std::string_view text) { return std::string(text); }

@@ -46,14 +46,18 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD creation) {
   return handle;
 }
 
-}  // namespace
-
-std::string doket_binary() {
-  // doket.exe sits in the build directory, one above the tests.
+// The binaries sit in the build directory, one above the tests.
+std::string build_program(const char* name) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return (std::filesystem::path(self).parent_path().parent_path() / "doket.exe").string();
+  return (std::filesystem::path(self).parent_path().parent_path() / name).string();
 }
+
+}  // namespace
+
+std::string doket_binary() { return build_program("doket.exe"); }
+
+std::string doket_export_binary() { return build_program("doket-export.exe"); }
 
 bool posix_tools_available() { return false; }
 
