@@ -280,7 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
         UidCase{"RecordForAnotherDayLast",
                 [](Diary& d) { d.days.push_back(other_day({126, 12, 31})); }, 0},
         UidCase{"NoteEmptied", [](Diary& d) { d.days[0].note = ""; }, 1},
+        UidCase{"EntryEmptied", [](Diary& d) { d.days[0].entries[0].text = ""; }, 1},
         UidCase{"EntryAtNoTimeOfDay", [](Diary& d) { d.days[0].entries[0].hour = 25; }, 1},
+        UidCase{"RecurringEntryEmptied", [](Diary& d) { d.recurring[0].text = ""; }, 1},
+        UidCase{"RecurringEntryAtNoTimeOfDay", [](Diary& d) { d.recurring[0].minute = 60; }, 1},
         // 2026 (7Eh) and 2027 (7Fh) do not fit a year pattern of 82h.
         UidCase{"RecurringEntryOnNoDayOfTheRange",
                 [](Diary& d) { d.recurring[0].rule.year_pattern = 0x82; }, 1}),

@@ -47,7 +47,6 @@ class ItemsOfRange final : public DayRecordVisitor {
     if (*day < range_.first || *day > range_.last) return false;
     day_ = *day;
     record_of_day_ = records_of_day_[*day]++;
-    place_ = 0;
     return true;
   }
 
@@ -59,7 +58,6 @@ class ItemsOfRange final : public DayRecordVisitor {
   }
 
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
-    ++place_;
     if (!is_time_of_day(entry.hour, entry.minute)) {
       report_.left_out("the entry at byte " + std::to_string(entry.offset) + " is at " +
                        time_text(entry.hour, entry.minute) + ", which is no time of day");
@@ -67,7 +65,7 @@ class ItemsOfRange final : public DayRecordVisitor {
     }
     each_(DatedItem{.day = day_, .hour = entry.hour, .minute = entry.minute,
                     .text = entry.text, .record_of_day = record_of_day_,
-                    .place_in_record = place_, .offset = entry.offset});
+                    .place_in_record = entry.place, .offset = entry.offset});
   }
 
   void damaged(const FileError& fault) override { report_.fault(fault); }
@@ -81,7 +79,6 @@ class ItemsOfRange final : public DayRecordVisitor {
   std::map<sys_days, int> records_of_day_;
   sys_days day_;
   int record_of_day_ = 0;
-  int place_ = 0;
 };
 
 }  // namespace
