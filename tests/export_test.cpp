@@ -516,6 +516,8 @@ INSTANTIATE_TEST_SUITE_P(
         // back, 44926 days; 74 days before it is 9 October.
         RangeCase{"FarBack", {"--from=-45000", "--to=-45000"}, 2026y / December / 22,
                   1903y / October / 9, 1903y / October / 9},
+        RangeCase{"AgendaNearTheFilesLastDay", {"--format=text"}, 2155y / December / 28,
+                  2155y / December / 28, 2155y / December / 31},
         RangeCase{"AgendaFromTodayNearTheFilesLastDay", {"--format=text", "--from=today"},
                   2155y / December / 28, 2155y / December / 28, 2155y / December / 31}),
     testing::CaseName{});
@@ -540,6 +542,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rejected, CommandLineRejects,
     ::testing::Values(RejectedCase{"PlusOnePastTheLastDay", {"--to=+1"}, 2155y / December / 31},
                       RejectedCase{"MinusOneBeforeTheFirstDay", {"--from=-1"}, 1900y / January / 1},
+                      RejectedCase{"TodayAfterTheLastDay", {"--from=today", "--to=today"},
+                                   2156y / January / 1},
+                      RejectedCase{"TodayBeforeTheFirstDay", {"--from=today", "--to=today"},
+                                   1899y / December / 31},
                       RejectedCase{"AgendaToBeforeToday", {"--format=text", "--to=-1"},
                                    2026y / December / 22}),
     testing::CaseName{});
