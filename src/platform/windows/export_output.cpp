@@ -1,6 +1,7 @@
-// An export's output on Windows: standard output in binary (the calendar
-// carries its own CR LF), or a temporary file beside its target that
-// MoveFileEx puts in its place on commit.
+// An export's output on Windows: standard output in binary once the
+// calendar is written to it (the calendar carries its own CR LF), or a
+// temporary file beside its target that MoveFileEx puts in its place on
+// commit.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -23,8 +24,14 @@ namespace {
 
 class StandardOutput final : public ExportOutput {
  public:
-  StandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
   void write(std::string_view bytes) override {
+    // Binary from the first byte written here on, and only then: an agenda
+    // on standard output goes through the console, in text mode, and never
+    // comes here.
+    if (!binary_) {
+      _setmode(_fileno(stdout), _O_BINARY);
+      binary_ = true;
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
       throw OutputError(std::strerror(errno));
     }
@@ -32,6 +39,9 @@ class StandardOutput final : public ExportOutput {
   void commit() override {
     if (std::fflush(stdout) != 0) throw OutputError(std::strerror(errno));
   }
+
+ private:
+  bool binary_ = false;
 };
 
 [[noreturn]] void fail() { throw OutputError(system_message(GetLastError())); }
