@@ -61,6 +61,20 @@ std::string doket_export_binary() { return build_program("doket-export.exe"); }
 
 bool posix_tools_available() { return false; }
 
+std::string missing_file_reason() {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message(text, length);
+  LocalFree(text);
+  // Without the line end and the full stop that the message has.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
 std::string text_mode(std::string_view text) {
   std::string out;
   for (const char c : text) {
