@@ -68,7 +68,7 @@ TEST(DoketBinary, FileThatCannotBeOpenedIsNotOpenedAndSaysWhy) {
     std::string path;
     std::string reason;
   };
-  std::vector<NotOpened> cases = {{dir.path("missing.app"), std::strerror(ENOENT)},
+  std::vector<NotOpened> cases = {{dir.path("missing.app"), testing::missing_file_reason()},
                                   {dir.path(""), std::strerror(EISDIR)}};
 #ifndef _WIN32
   // Permissions do not bind root.
@@ -81,7 +81,7 @@ TEST(DoketBinary, FileThatCannotBeOpenedIsNotOpenedAndSaysWhy) {
   for (const NotOpened& c : cases) {
     const RunResult result = run_doket({c.path});
     EXPECT_EQ(result.out, text_mode("\n" + c.path + "\n file not opened")) << c.path;
-    EXPECT_EQ(result.err, "doket: " + c.path + ": " + c.reason + "\n");
+    EXPECT_EQ(result.err, text_mode("doket: " + c.path + ": " + c.reason + "\n"));
     EXPECT_EQ(result.status, 255) << c.path;
   }
 }
@@ -167,10 +167,10 @@ TEST(DoketBinary, DamagedFileListsWhatItCouldAndSaysSo) {
   EXPECT_EQ(result.out, text_mode("\n" + path + today.line +
                             "\n07:00\tEarly\n"
                             "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"));
-  EXPECT_EQ(result.err, "doket: " + path + ": damaged at byte " + std::to_string(bytes.size() - 1) +
+  EXPECT_EQ(result.err, text_mode("doket: " + path + ": damaged at byte " + std::to_string(bytes.size() - 1) +
                             ": the recurring section's entry count (the section starts at byte " +
                             std::to_string(bytes.size() - 5) +
-                            ") is cut off by the end of the file\n");
+                            ") is cut off by the end of the file\n"));
   EXPECT_EQ(result.status, 2);
 }
 
@@ -289,7 +289,8 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
     EXPECT_EQ(result.status, 0);
   } else {
     EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE"));
-    EXPECT_EQ(result.err, "doket: " + path + ": not an appointment file: " + std::string(GetParam().reason) + "\n");
+    EXPECT_EQ(result.err, text_mode("doket: " + path + ": not an appointment file: " +
+                                    std::string(GetParam().reason) + "\n"));
     EXPECT_EQ(result.status, 2);
   }
 }
@@ -330,8 +331,8 @@ TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {
     const std::string path = dir.write("cut.app", header.substr(0, size));
     const RunResult result = run_doket({path});
     EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE")) << size;
-    EXPECT_EQ(result.err, "doket: " + path + ": not an appointment file: the file ends inside its "
-                          "header, at byte " + std::to_string(size) + "\n");
+    EXPECT_EQ(result.err, text_mode("doket: " + path + ": not an appointment file: the file ends "
+                                    "inside its header, at byte " + std::to_string(size) + "\n"));
     EXPECT_EQ(result.status, 2) << size;
   }
 }

@@ -85,6 +85,7 @@ void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t 
   for (std::int16_t i = 0; i < count; ++i) {
     field = "entry " + std::to_string(i + 1);
     DatedEntry entry = read_dated_entry(reader, text_limit);
+    entry.place = i + 1;
     if (!entry.text.empty()) visitor.entry(record.date, entry);
   }
 }

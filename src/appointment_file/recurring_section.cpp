@@ -107,6 +107,7 @@ void scan_recurring_section(ByteReader& reader,
       field = "recurring entry " + std::to_string(i + 1) + " of " + std::to_string(count);
       RecurringEntry entry;
       entry.offset = reader.offset();
+      entry.place = i + 1;
       reader.skip(1 + 2);  // flags, two bytes
       entry.hour = static_cast<std::int8_t>(reader.u8());
       entry.minute = static_cast<std::int8_t>(reader.u8());

@@ -45,6 +45,7 @@ struct RecurringEntry {
   RecurringRule rule;
   std::string text;          // cut to the scan's text limit; may be empty
   std::uint64_t offset = 0;  // where the entry starts in the file
+  int place = 0;             // in the section, from 1
 };
 
 // Whether the rule matches today. Files written for the old program rely on

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -44,7 +45,7 @@ std::string iso_date(sys_days day) {
 }
 
 std::optional<sys_days> parse_export_date(const std::string& text, sys_days today) {
-  if (text == "today") return today;
+  if (text == "today") return in_file_days(today);
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     const std::string_view count = std::string_view(text).substr(1);
     // Far more days than the years a file holds is no date either.
@@ -111,7 +112,9 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   if (needs_today && !today) return ClockNeeded{};
   const sys_days now = today ? sys_days{*today} : file_days.first;
 
-  if (options.format == ExportFormat::text) options.range = {now, now + days{6}};
+  if (options.format == ExportFormat::text) {
+    options.range = {now, std::min(now + days{6}, file_days.last)};
+  }
   if (!from.empty()) {
     const auto day = parse_export_date(from, now);
     if (!day) return UsageError{"--from: '" + from + "' is not a date from 1900-01-01 to 2155-12-31 (YYYY-MM-DD, today, +N or -N)"};

@@ -57,7 +57,6 @@ class ItemsOfRange final : public DayRecordVisitor {
     if (*day < range_.first || *day > range_.last) return false;
     day_ = *day;
     record_of_day_ = records_of_day_[*day]++;
-    place_ = 0;
     return true;
   }
 
@@ -69,7 +68,6 @@ class ItemsOfRange final : public DayRecordVisitor {
   }
 
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
-    ++place_;
     if (++entries_of_day_[day_] > DayList::max_entries) {
       if (entries_of_day_[day_] == DayList::max_entries + 1) report_.fault(day_list_full(day_));
       return;
@@ -81,7 +79,7 @@ class ItemsOfRange final : public DayRecordVisitor {
     }
     each_(DatedItem{.day = day_, .hour = entry.hour, .minute = entry.minute,
                     .text = entry.text, .record_of_day = record_of_day_,
-                    .place_in_record = place_, .offset = entry.offset});
+                    .place_in_record = entry.place, .offset = entry.offset});
   }
 
   void damaged(const FileError& fault) override { report_.fault(fault); }
@@ -109,7 +107,6 @@ class ItemsOfRange final : public DayRecordVisitor {
  private:
   sys_days day_;
   int record_of_day_ = 0;
-  int place_ = 0;
 };
 
 }  // namespace

@@ -42,7 +42,8 @@ struct DatedItem {
   std::int8_t minute = 0;  // entries: 0 to 59
   std::string_view text;   // whole, up to its NUL; never empty
   // Where it stands: the n-th record for its day (from 0), and the item's
-  // place in that record (the note 0, entries from 1).
+  // place in that record (the note 0, entries from 1, counting the entries
+  // that are left out).
   int record_of_day = 0;
   int place_in_record = 0;
   std::uint64_t offset = 0;  // of the entry, or of the record for a note
@@ -71,7 +72,7 @@ void keep_within_day_lists(std::vector<std::chrono::sys_days>& days, CrowdedDays
                            const ExportReport& report);
 
 // After read_dated_items: the recurring entries that can show, texts whole,
-// in file order. When the section ends early, the fault is reported and the
+// in file order, each with its place in the section. When the section ends early, the fault is reported and the
 // entries read before it are returned, as doket lists them.
 std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report);
 

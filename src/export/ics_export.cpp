@@ -59,14 +59,15 @@ class CalendarWriter {
     ics_.end("VEVENT");
   }
 
-  void recurring(const RecurringEntry& entry, std::size_t place,
-                 const std::vector<sys_days>& days) {
+  void recurring(const RecurringEntry& entry, const std::vector<sys_days>& days) {
     const Recurrence recurrence = describe_days(days);
     const auto at = [&](sys_days day) {
       return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
     };
     ics_.begin("VEVENT");
-    ics_.property("UID", "recurring-" + std::to_string(place) + std::string(uid_domain));
+    // Its place among all the section's entries, shown or not, so that an
+    // entry that is emptied leaves the others' UIDs as they were.
+    ics_.property("UID", "recurring-" + std::to_string(entry.place) + std::string(uid_domain));
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
     if (recurrence.rule) {
@@ -103,16 +104,16 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
     CrowdedDays crowded = read_dated_items(reader, calendar.range, report,
                                            [&](const DatedItem& item) { writer.dated(item); });
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      std::vector<sys_days> days = occurrence_days(entries[i].rule, calendar.range);
+    for (const RecurringEntry& entry : entries) {
+      std::vector<sys_days> days = occurrence_days(entry.rule, calendar.range);
       keep_within_day_lists(days, crowded, report);
       if (days.empty()) {
-        report.left_out("the recurring entry at byte " + std::to_string(entries[i].offset) +
+        report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
                         " falls on no day from " + iso_date(calendar.range.first) + " to " +
                         iso_date(calendar.range.last));
         continue;
       }
-      writer.recurring(entries[i], i + 1, days);
+      writer.recurring(entry, days);
     }
   } catch (const FileError& fault) {
     report.fault(fault);

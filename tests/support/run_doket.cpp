@@ -9,4 +9,10 @@ RunResult run_doket(const std::vector<std::string>& args, const std::string& inp
   return run_program(argv, input, stdout_path);
 }
 
+RunResult run_doket_export(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{doket_export_binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv);
+}
+
 }  // namespace doket::testing

@@ -21,16 +21,26 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
 // The doket binary under test.
 std::string doket_binary();
 
+// The doket-export binary under test.
+std::string doket_export_binary();
+
 // Whether bash, env, /dev/full and POSIX signals are there for a test.
 bool posix_tools_available();
 
-// What doket's output holds for `text`: standard output is in text mode, so
-// on Windows each line feed is written as CR LF.
+// What the system says of a file that is not there: strerror(ENOENT), or
+// on Windows its message for ERROR_FILE_NOT_FOUND.
+std::string missing_file_reason();
+
+// What doket's output holds for `text`: standard output and standard error
+// are in text mode, so on Windows each line feed is written as CR LF.
 std::string text_mode(std::string_view text);
 
 // Runs doket with args, as run_program does.
 RunResult run_doket(const std::vector<std::string>& args, const std::string& input = "",
                     const std::string& stdout_path = "");
+
+// Runs doket-export with args, as run_program does.
+RunResult run_doket_export(const std::vector<std::string>& args);
 
 // A fresh directory for a test's files, removed with the object.
 class TempDir {

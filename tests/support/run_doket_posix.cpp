@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,7 +29,11 @@ std::string slurp(const std::string& path) {
 
 std::string doket_binary() { return DOKET_BINARY; }
 
+std::string doket_export_binary() { return DOKET_EXPORT_BINARY; }
+
 bool posix_tools_available() { return true; }
+
+std::string missing_file_reason() { return std::strerror(ENOENT); }
 
 std::string text_mode(std::string_view text) { return std::string(text); }
 

@@ -46,16 +46,34 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD creation) {
   return handle;
 }
 
-}  // namespace
-
-std::string doket_binary() {
-  // doket.exe sits in the build directory, one above the tests.
+// The binaries sit in the build directory, one above the tests.
+std::string build_program(const char* name) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return (std::filesystem::path(self).parent_path().parent_path() / "doket.exe").string();
+  return (std::filesystem::path(self).parent_path().parent_path() / name).string();
 }
 
+}  // namespace
+
+std::string doket_binary() { return build_program("doket.exe"); }
+
+std::string doket_export_binary() { return build_program("doket-export.exe"); }
+
 bool posix_tools_available() { return false; }
+
+std::string missing_file_reason() {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_FILE_NOT_FOUND, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message(text, length);
+  LocalFree(text);
+  // Without the line end and the full stop that the message has.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
 
 std::string text_mode(std::string_view text) {
   std::string out;

@@ -1,6 +1,7 @@
-// An export's output on Windows: standard output in binary (the calendar
-// carries its own CR LF), or a temporary file beside its target that
-// MoveFileEx puts in its place on commit.
+// An export's output on Windows: standard output in binary once the
+// calendar is written to it (the calendar carries its own CR LF), or a
+// temporary file beside its target that MoveFileEx puts in its place on
+// commit.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -25,6 +26,8 @@ namespace {
 // out in large writes.
 class StandardOutput final : public ExportOutput {
  public:
+  // Only a calendar comes here: an agenda on standard output goes through
+  // the console, in text mode.
   StandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
   void write(std::string_view bytes) override {
     buffer_ += bytes;

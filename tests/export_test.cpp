@@ -1,0 +1,572 @@
+// doket-export's library on files in memory: the calendar read back line by
+// line (folding, escaping, code page 437), its UIDs, a calendar from every
+// cut of a file, the agenda against doket's own listing of each day, and the
+// dates of the command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "appointment_file_builder.h"
+#include "driver/list_appointments.h"
+#include "export/agenda.h"
+#include "export/export_options.h"
+#include "export/ics_export.h"
+#include "support/case_name.h"
+#include "support/ics_reading.h"
+#include "support/memory_console.h"
+#include "support/memory_source.h"
+
+namespace doket {
+namespace {
+
+using builder::AppointmentFileBuilder;
+using builder::date_bytes;
+using builder::DayRecordSpec;
+using builder::every_day_rule;
+using builder::RecurringEntrySpec;
+using testing::Component;
+using testing::parse_calendar;
+using testing::unescape_text;
+using namespace std::chrono;
+
+struct Exported {
+  bool accepted = false;
+  std::string ics;
+  std::vector<std::string> faults;    // what() of each
+  std::vector<std::string> left_out;  // each reason
+};
+
+Exported export_calendar(const std::string& file, DayRange range,
+                         const std::string& name = "fixture") {
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  Exported out;
+  const ExportReport report{
+      .fault = [&](const FileError& fault) { out.faults.emplace_back(fault.what()); },
+      .left_out = [&](const std::string& reason) { out.left_out.push_back(reason); }};
+  out.accepted = export_ics(reader, {name, sys_seconds{}, range}, report,
+                            [&](std::string_view bytes) { out.ics += bytes; });
+  return out;
+}
+
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+RecurringRule with(RecurringRule rule, const std::function<void(RecurringRule&)>& change) {
+  change(rule);
+  return rule;
+}
+
+// The weekday rule alone: no month passes the date range.
+RecurringRule weekday_only(std::uint8_t weekdays) {
+  return with(every_day_rule(), [&](RecurringRule& r) {
+    r.first_month = 13;
+    r.weekday_pattern = weekdays;
+    r.day_pattern = 1;
+  });
+}
+
+// On one day of every month.
+RecurringRule monthly_on(std::uint8_t day) {
+  return with(every_day_rule(), [&](RecurringRule& r) {
+    r.weekday_pattern = 0;
+    r.day_pattern = r.first_day = r.last_day = day;
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Texts: code page 437 in the file, UTF-8 in the calendar, escaped, folded.
+
+struct TextCase {
+  const char* name;
+  std::string in_file;  // code page 437
+  std::string utf8;     // what a calendar program must read back
+  friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CalendarText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(CalendarText, EveryLineFitsAndUnfoldsAndUnescapesToTheText) {
+  const TextCase& c = GetParam();
+  const std::string file =
+      AppointmentFileBuilder::file(
+          {{.date = {126, 12, 22}, .note = c.in_file, .entries = {{.hour = 9, .minute = 30, .text = c.in_file}}}},
+          {{.hour = 8, .rule = every_day_rule(), .text = c.in_file}})
+          .bytes();
+  // The calendar's name is UTF-8 already, as the command line gives it.
+  const Exported exported = export_calendar(
+      file, {sys_days{2026y / December / 21}, sys_days{2026y / December / 23}}, c.utf8);
+  ASSERT_TRUE(exported.accepted);
+
+  const testing::PhysicalLines physical = testing::physical_lines(exported.ics);
+  EXPECT_EQ(physical.fault, "");
+  for (const std::string& line : physical.lines) {
+    EXPECT_LE(line.size(), 75U) << line;
+    // A fold between two characters leaves every line UTF-8 on its own.
+    EXPECT_TRUE(testing::is_utf8(line)) << line;
+  }
+
+  std::string why;
+  const auto calendar = parse_calendar(exported.ics, &why);
+  ASSERT_TRUE(calendar) << why;
+  ASSERT_NE(calendar->find("X-WR-CALNAME"), nullptr);
+  EXPECT_EQ(unescape_text(calendar->find("X-WR-CALNAME")->value), c.utf8);
+  const auto events = calendar->all("VEVENT");
+  ASSERT_EQ(events.size(), 3U) << "the note, the entry and the recurring entry";
+  for (const Component* event : events) {
+    ASSERT_NE(event->find("SUMMARY"), nullptr);
+    EXPECT_EQ(unescape_text(event->find("SUMMARY")->value), c.utf8)
+        << event->find("SUMMARY")->value;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CalendarText,
+    ::testing::Values(
+        // The longest text doket shows, each character two octets in UTF-8.
+        TextCase{"ThirtyNineEAcutes", std::string(39, '\x82'), repeated("\xC3\xA9", 39)},
+        TextCase{"CommasSemicolonsBackslashes", "Lunch, Sam; bring C:\\DOS\\",
+                 "Lunch, Sam; bring C:\\DOS\\"},
+        TextCase{"NothingButEscapes", repeated(",;\\", 40), repeated(",;\\", 40)},
+        // Folds fall next to escapes and inside runs of two-octet characters.
+        TextCase{"EAcutesBetweenCommas", repeated("\x82,", 60), repeated("\xC3\xA9,", 60)},
+        // Three-octet characters: a fold may have to back up two octets.
+        TextCase{"BoxDrawing", repeated("\xC9\xCD\xBB", 30),
+                 repeated("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", 30)},
+        // A line feed or CR byte in a text is the PC's glyph, never a line break.
+        TextCase{"ControlBytes", "\x01 line\x0A" "feed\x0D", "\xE2\x98\xBA line\xE2\x97\x99" "feed\xE2\x99\xAA"},
+        // The calendar has texts whole, not cut to doket's 39 characters.
+        TextCase{"TwoHundredCharacters", std::string(200, 'a') + " end",
+                 std::string(200, 'a') + " end"}),
+    testing::CaseName{});
+
+// ---------------------------------------------------------------------------
+// UIDs.
+
+// The UIDs of a calendar by what each event is: its start and its summary.
+std::map<std::string, std::string> uids_by_event(const std::string& ics) {
+  std::map<std::string, std::string> uids;
+  std::string why;
+  const auto calendar = parse_calendar(ics, &why);
+  EXPECT_TRUE(calendar) << why;
+  if (!calendar) return uids;
+  for (const Component* event : calendar->all("VEVENT")) {
+    const testing::Property* start = event->find("DTSTART");
+    const testing::Property* summary = event->find("SUMMARY");
+    const testing::Property* uid = event->find("UID");
+    if (start == nullptr || summary == nullptr || uid == nullptr) {
+      ADD_FAILURE() << "an event without DTSTART, SUMMARY or UID";
+      continue;
+    }
+    const std::string key = start->params + ":" + start->value + " " + summary->value;
+    EXPECT_TRUE(uids.emplace(key, uid->value).second) << "two events are " << key;
+  }
+  return uids;
+}
+
+TEST(CalendarUids, EveryUidIsUniqueWhereDaysTimesAndTextsRepeat) {
+  const DayRecordSpec busy{.date = {126, 12, 22},
+                           .note = "Same",
+                           .entries = {{.hour = 9, .text = "Same"}, {.hour = 9, .text = "Same"}}};
+  DayRecordSpec next_day = busy;
+  next_day.date = {126, 12, 23};
+  const std::string file =
+      AppointmentFileBuilder::file(
+          {busy, busy, next_day, busy},
+          {{.hour = 9, .rule = every_day_rule(), .text = "Same"},
+           {.hour = 9, .rule = every_day_rule(), .text = "Same"},
+           {.hour = 9, .rule = weekday_only(0x02), .text = "Same"}})
+          .bytes();
+  const Exported exported =
+      export_calendar(file, {sys_days{2026y / December / 1}, sys_days{2027y / January / 31}});
+  const auto calendar = parse_calendar(exported.ics);
+  ASSERT_TRUE(calendar);
+  const auto events = calendar->all("VEVENT");
+  std::set<std::string> uids;
+  for (const Component* event : events) {
+    int count = 0;
+    for (const testing::Property& property : event->properties) {
+      if (property.name != "UID") continue;
+      ++count;
+      EXPECT_TRUE(uids.insert(property.value).second) << property.value << " twice";
+    }
+    EXPECT_EQ(count, 1) << "UIDs in one event";
+  }
+  // Four records of three items each, three recurring entries.
+  EXPECT_EQ(events.size(), 4U * 3U + 3U);
+}
+
+// A small diary, and changes to it that must leave the other items' UIDs as
+// they are: a UID says what an item is and where it stands, its day, its
+// record among that day's, its place in the record, or a recurring entry's
+// place in its section.
+struct Diary {
+  std::vector<DayRecordSpec> days = {
+      {.date = {126, 12, 22},
+       .note = "Figures due",
+       .entries = {{.hour = 7, .text = "Coffee"},
+                   {.hour = 9, .minute = 30, .text = "Meeting"},
+                   {.hour = 14, .text = "Dentist"}}},
+      {.date = {126, 12, 23}, .entries = {{.hour = 8, .text = "Post"}}},
+      {.date = {126, 12, 22}, .note = "Second record", .entries = {{.hour = 11, .text = "Call"}}},
+  };
+  std::vector<RecurringEntrySpec> recurring = {
+      {.hour = 6, .rule = weekday_only(0x02), .text = "Early"},
+      {.hour = 8, .rule = every_day_rule(), .text = "Daily"},
+      {.hour = 12, .rule = monthly_on(15), .text = "Rent"},
+  };
+
+  [[nodiscard]] std::string bytes() const { return AppointmentFileBuilder::file(days, recurring).bytes(); }
+};
+
+const DayRange diary_range{sys_days{2026y / December / 1}, sys_days{2027y / January / 31}};
+
+DayRecordSpec other_day(DateBytes date) {
+  return {.date = date, .note = "Inserted", .entries = {{.hour = 10, .text = "Inserted entry"}}};
+}
+
+struct UidCase {
+  const char* name;
+  std::function<void(Diary&)> change;
+  std::size_t items_gone;  // items of the diary that the change removes
+  friend void PrintTo(const UidCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StableUids : public ::testing::TestWithParam<UidCase> {};
+
+TEST_P(StableUids, OtherItemsKeepTheirUids) {
+  const Diary diary;
+  Diary changed;
+  GetParam().change(changed);
+  const auto before = uids_by_event(export_calendar(diary.bytes(), diary_range).ics);
+  const auto after = uids_by_event(export_calendar(changed.bytes(), diary_range).ics);
+  std::set<std::string> uids_after;
+  for (const auto& [event, uid] : after) {
+    EXPECT_TRUE(uids_after.insert(uid).second) << uid << " twice";
+  }
+  std::size_t kept = 0;
+  for (const auto& [event, uid] : before) {
+    const auto found = after.find(event);
+    if (found == after.end()) continue;
+    ++kept;
+    EXPECT_EQ(found->second, uid) << event;
+  }
+  EXPECT_EQ(kept, before.size() - GetParam().items_gone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StableUids,
+    ::testing::Values(
+        UidCase{"RecordForAnEarlierDayFirst",
+                [](Diary& d) { d.days.insert(d.days.begin(), other_day({126, 12, 2})); }, 0},
+        UidCase{"RecordForALaterDayFirst",
+                [](Diary& d) { d.days.insert(d.days.begin(), other_day({127, 1, 15})); }, 0},
+        UidCase{"RecordForAnotherDayBetweenTwoOfOneDay",
+                [](Diary& d) { d.days.insert(d.days.begin() + 2, other_day({126, 12, 24})); }, 0},
+        UidCase{"RecordOutsideTheRange",
+                [](Diary& d) { d.days.insert(d.days.begin(), other_day({130, 1, 1})); }, 0},
+        UidCase{"RecordForNoRealDay",
+                [](Diary& d) { d.days.insert(d.days.begin(), other_day({126, 2, 30})); }, 0},
+        UidCase{"RecordForAnotherDayLast",
+                [](Diary& d) { d.days.push_back(other_day({126, 12, 31})); }, 0},
+        UidCase{"NoteEmptied", [](Diary& d) { d.days[0].note = ""; }, 1},
+        UidCase{"EntryEmptied", [](Diary& d) { d.days[0].entries[0].text = ""; }, 1},
+        UidCase{"EntryAtNoTimeOfDay", [](Diary& d) { d.days[0].entries[0].hour = 25; }, 1},
+        UidCase{"RecurringEntryEmptied", [](Diary& d) { d.recurring[0].text = ""; }, 1},
+        UidCase{"RecurringEntryAtNoTimeOfDay", [](Diary& d) { d.recurring[0].minute = 60; }, 1},
+        // 2026 (7Eh) and 2027 (7Fh) do not fit a year pattern of 82h.
+        UidCase{"RecurringEntryOnNoDayOfTheRange",
+                [](Diary& d) { d.recurring[0].rule.year_pattern = 0x82; }, 1}),
+    testing::CaseName{});
+
+// ---------------------------------------------------------------------------
+// Damage: every cut of a file still gives a whole calendar, of what was read.
+
+TEST(CutFile, EveryCutGivesACompleteCalendarOfWhatWasRead) {
+  const std::string file =
+      AppointmentFileBuilder::file(
+          {{.date = {126, 12, 22}, .note = "Note", .entries = {{.hour = 9, .text = "First"}, {.hour = 10, .text = "Second"}}},
+           {.date = {126, 11, 1}, .entries = {{.hour = 9, .text = "Out of range"}}},
+           {.date = {126, 12, 23}, .entries = {{.flags = 0x91, .hour = 11, .text = "Third"}}}},
+          {{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
+           {.hour = 12, .rule = weekday_only(0x02), .text = "Weekly"}})
+          .bytes();
+  const DayRange range{sys_days{2026y / December / 1}, sys_days{2026y / December / 31}};
+  const auto events_of = [](const Component& calendar) {
+    std::set<std::string> events;
+    for (const Component* event : calendar.all("VEVENT")) {
+      std::string lines;
+      for (const testing::Property& p : event->properties) lines += p.name + p.params + ":" + p.value + "\n";
+      events.insert(lines);
+    }
+    return events;
+  };
+  const Exported whole = export_calendar(file, range);
+  ASSERT_EQ(whole.faults, std::vector<std::string>{});
+  const auto whole_calendar = parse_calendar(whole.ics);
+  ASSERT_TRUE(whole_calendar);
+  const std::set<std::string> all_events = events_of(*whole_calendar);
+  ASSERT_EQ(all_events.size(), 6U) << "four dated items in range, two recurring entries";
+
+  std::size_t events_before = 0;
+  bool accepted_before = false;
+  for (std::size_t size = 0; size < file.size(); ++size) {
+    const Exported cut = export_calendar(file.substr(0, size), range);
+    ASSERT_FALSE(cut.faults.empty()) << size;
+    if (!cut.accepted) {
+      EXPECT_FALSE(accepted_before) << "a longer cut was accepted, at " << size;
+      EXPECT_EQ(cut.ics, "") << size;
+      EXPECT_EQ(cut.faults.size(), 1U) << size;
+      EXPECT_EQ(cut.faults[0].rfind("not an appointment file: ", 0), 0U) << cut.faults[0];
+      continue;
+    }
+    accepted_before = true;
+    EXPECT_EQ(cut.faults.back().rfind("damaged at byte ", 0), 0U) << cut.faults.back();
+    std::string why;
+    const auto calendar = parse_calendar(cut.ics, &why);
+    ASSERT_TRUE(calendar) << size << ": " << why;
+    const std::set<std::string> events = events_of(*calendar);
+    for (const std::string& event : events) {
+      EXPECT_EQ(all_events.count(event), 1U) << size << ": not in the whole file's calendar:\n" << event;
+    }
+    EXPECT_GE(events.size(), events_before) << "a longer cut lost an event, at " << size;
+    events_before = events.size();
+  }
+  EXPECT_TRUE(accepted_before);
+  EXPECT_LT(events_before, all_events.size());
+}
+
+// ---------------------------------------------------------------------------
+// The agenda: each day's block is what doket lists on that day.
+
+// doket's listing on `day` without its frame: the notes and the entries'
+// lines, in order. The weekday's name comes from its "Today is" line.
+std::vector<std::string> doket_listing(const std::string& file, sys_days day,
+                                       TextRendering rendering, std::string& weekday) {
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  testing::MemoryConsole console(rendering);
+  list_appointments(reader, year_month_day{day}, console,
+                    [](const FileError& fault) { ADD_FAILURE() << fault.what(); });
+  const std::string& output = console.output();
+  std::istringstream lines(output.substr(output.find("Today is ")));
+  std::string line;
+  std::getline(lines, line);
+  std::istringstream words(line);
+  std::string today_word, is_word;
+  words >> today_word >> is_word >> weekday;
+  std::vector<std::string> listing;
+  while (std::getline(lines, line)) {
+    // doket prints an empty note as an empty line; the agenda leaves it out.
+    if (line.empty() || line.starts_with(" More Appointments")) continue;
+    listing.push_back(line);
+  }
+  return listing;
+}
+
+std::string date_text(sys_days day) {
+  const year_month_day date{day};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// A week of everything doket shows, with records on the days around it.
+std::string week_file(sys_days first) {
+  const auto on = [&](int offset) { return date_bytes(year_month_day{first + days{offset}}); };
+  std::vector<builder::DatedEntrySpec> many;
+  for (int i = 16; i >= 1; --i) {
+    many.push_back({.hour = static_cast<std::int8_t>(6 + i % 5), .text = "Entry " + std::to_string(i)});
+  }
+  const DateBytes year_of_week = on(0);
+  return AppointmentFileBuilder::file(
+             {{.date = on(-1), .note = "The day before", .entries = {{.hour = 9, .text = "Not in the week"}}},
+              {.date = on(0),
+               .note = "First day, with a comma",
+               .entries = {{.hour = 14, .minute = 15, .text = "Dentist, Dr. H\x82le"},
+                           {.hour = 9, .minute = 30, .text = "Team"},
+                           {.flags = 0x91, .hour = 9, .minute = 30, .text = "Same time, second"},
+                           {.hour = 10, .text = ""}}},
+              {.date = {year_of_week.year, 2, 30}, .note = "No such day", .entries = {{.hour = 8, .text = "Never"}}},
+              {.date = on(0), .note = "", .entries = {{.hour = 23, .minute = 59, .text = "Late"}}},
+              {.date = on(1), .entries = many},
+              {.date = on(3),
+               .note = "\x1b[2J\x07 \xB0\xB1\xB2",
+               .entries = {{.hour = 8, .text = std::string(37, 'x') + "\x82\x82\x82 cut here"}}},
+              {.date = on(4),
+               .entries = {{.hour = 13, .text = "One in the afternoon"},
+                           {.hour = 12, .minute = 59, .text = "Twelve fifty-nine"},
+                           {.hour = 12, .text = "Noon"},
+                           {.hour = 0, .text = "Midnight"}}},
+              {.date = on(6), .note = "Only a note"},
+              {.date = on(7), .entries = {{.hour = 9, .text = "The day after"}}}},
+             {{.hour = 8, .rule = every_day_rule(), .text = "Daily, every day"},
+              {.hour = 9, .minute = 30, .rule = weekday_only(0x02), .text = "Recurring at half past nine"},
+              {.hour = 12, .rule = monthly_on(29), .text = "On the 29th"},
+              {.hour = 18, .rule = monthly_on(31), .text = "On the 31st"}})
+      .bytes();
+}
+
+struct Week {
+  const char* name;
+  sys_days first;
+};
+
+class AgendaWeek : public ::testing::TestWithParam<std::tuple<Week, TextRendering>> {};
+
+TEST_P(AgendaWeek, EachDayIsDoketsListingOfThatDay) {
+  const auto& [week, rendering] = GetParam();
+  const std::string file = week_file(week.first);
+  std::string expected;
+  for (sys_days day = week.first; day <= week.first + days{6}; day += days{1}) {
+    std::string weekday;
+    const std::vector<std::string> listing = doket_listing(file, day, rendering, weekday);
+    if (listing.empty()) continue;
+    if (!expected.empty()) expected += "\n";
+    expected += weekday + " " + date_text(day) + "\n";
+    for (const std::string& line : listing) expected += line + "\n";
+  }
+
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  testing::MemoryConsole console(rendering);
+  const ExportReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+                            .left_out = [](const std::string&) {}};
+  EXPECT_TRUE(print_agenda(reader, {week.first, week.first + days{6}}, report, console));
+  EXPECT_EQ(console.output(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weeks, AgendaWeek,
+    ::testing::Combine(
+        ::testing::Values(Week{"AcrossALeapDay", sys_days{2028y / February / 26}},
+                          Week{"AcrossTheNewYear", sys_days{2026y / December / 28}},
+                          Week{"FirstOfTheFile", sys_days{1900y / January / 1}},
+                          Week{"LastOfTheFile", sys_days{2155y / December / 25}}),
+        ::testing::Values(TextRendering::bytes, TextRendering::utf8_glyphs)),
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) +
+             (std::get<1>(test.param) == TextRendering::bytes ? "AsBytes" : "AsUtf8");
+    });
+
+// ---------------------------------------------------------------------------
+// The command line's dates, against a pinned today.
+
+struct RangeCase {
+  const char* name;
+  std::vector<std::string> options;
+  year_month_day today;
+  year_month_day first;
+  year_month_day last;
+  friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLineRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(CommandLineRange, CountsRelativeDatesFromToday) {
+  const RangeCase& c = GetParam();
+  std::vector<std::string> args{"doket-export"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back("diary.app");
+  const ParsedCommandLine parsed = parse_export_command_line(args, c.today);
+  const auto* options = std::get_if<ExportOptions>(&parsed);
+  ASSERT_NE(options, nullptr) << (std::holds_alternative<UsageError>(parsed)
+                                      ? std::get<UsageError>(parsed).reason
+                                      : "not an export");
+  EXPECT_EQ(year_month_day{options->range.first}, c.first);
+  EXPECT_EQ(year_month_day{options->range.last}, c.last);
+  EXPECT_EQ(options->path, "diary.app");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, CommandLineRange,
+    ::testing::Values(
+        RangeCase{"AgendaIsTodayAndTheSixDaysAfter", {"--format=text"}, 2026y / December / 30,
+                  2026y / December / 30, 2027y / January / 5},
+        RangeCase{"TodayToPlusSix", {"--format=text", "--from=today", "--to=+6"},
+                  2026y / December / 30, 2026y / December / 30, 2027y / January / 5},
+        RangeCase{"MinusAcrossALeapDay", {"--from=-30", "--to=+1"}, 2028y / March / 1,
+                  2028y / January / 31, 2028y / March / 2},
+        RangeCase{"SeparateValues", {"--from", "-1", "--to", "+1"}, 2027y / January / 1,
+                  2026y / December / 31, 2027y / January / 2},
+        RangeCase{"PlusAndMinusZero", {"--from=-0", "--to=+0"}, 2026y / December / 22,
+                  2026y / December / 22, 2026y / December / 22},
+        RangeCase{"AgendaFromAloneShowsSevenDays", {"--format=text", "--from=+3"},
+                  2026y / December / 22, 2026y / December / 25, 2026y / December / 31},
+        RangeCase{"AgendaToAloneStartsToday", {"--format=text", "--to=+2"}, 2026y / December / 22,
+                  2026y / December / 22, 2026y / December / 24},
+        RangeCase{"CalendarFromAloneRunsToTheFilesLastDay", {"--from=-1"}, 2026y / December / 22,
+                  2026y / December / 21, 2155y / December / 31},
+        RangeCase{"CalendarToAloneStartsAtTheFilesFirstDay", {"--to=today"},
+                  2026y / December / 22, 1900y / January / 1, 2026y / December / 22},
+        RangeCase{"CalendarIsEveryDayAFileCanName", {}, 2026y / December / 22,
+                  1900y / January / 1, 2155y / December / 31},
+        // 1903-12-22 is 123 * 365 days and the 31 leap days from 1904 to 2024
+        // back, 44926 days; 74 days before it is 9 October.
+        RangeCase{"FarBack", {"--from=-45000", "--to=-45000"}, 2026y / December / 22,
+                  1903y / October / 9, 1903y / October / 9},
+        RangeCase{"AgendaNearTheFilesLastDay", {"--format=text"}, 2155y / December / 28,
+                  2155y / December / 28, 2155y / December / 31},
+        RangeCase{"AgendaFromTodayNearTheFilesLastDay", {"--format=text", "--from=today"},
+                  2155y / December / 28, 2155y / December / 28, 2155y / December / 31}),
+    testing::CaseName{});
+
+struct RejectedCase {
+  const char* name;
+  std::vector<std::string> options;
+  year_month_day today;
+  friend void PrintTo(const RejectedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLineRejects : public ::testing::TestWithParam<RejectedCase> {};
+
+TEST_P(CommandLineRejects, DatesOutsideTheFilesDaysCountedFromToday) {
+  std::vector<std::string> args{"doket-export"};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  args.push_back("diary.app");
+  EXPECT_TRUE(std::holds_alternative<UsageError>(parse_export_command_line(args, GetParam().today)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rejected, CommandLineRejects,
+    ::testing::Values(RejectedCase{"PlusOnePastTheLastDay", {"--to=+1"}, 2155y / December / 31},
+                      RejectedCase{"MinusOneBeforeTheFirstDay", {"--from=-1"}, 1900y / January / 1},
+                      RejectedCase{"TodayAfterTheLastDay", {"--from=today", "--to=today"},
+                                   2156y / January / 1},
+                      RejectedCase{"TodayBeforeTheFirstDay", {"--from=today", "--to=today"},
+                                   1899y / December / 31},
+                      RejectedCase{"AgendaToBeforeToday", {"--format=text", "--to=-1"},
+                                   2026y / December / 22}),
+    testing::CaseName{});
+
+TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
+  const auto parsed = [](std::vector<std::string> options) {
+    options.insert(options.begin(), "doket-export");
+    options.push_back("diary.app");
+    return parse_export_command_line(options, std::nullopt);
+  };
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {"--from=today"}, {"--to=+1"}, {"--from=-1"}, {"--format=text"}, {"--format=text", "--to=2026-12-22"}}) {
+    EXPECT_TRUE(std::holds_alternative<ClockNeeded>(parsed(options))) << options[0];
+  }
+  for (const auto& options : std::vector<std::vector<std::string>>{
+           {}, {"--from=2026-12-22"}, {"--format=text", "--from=2026-12-22"}}) {
+    EXPECT_TRUE(std::holds_alternative<ExportOptions>(parsed(options)))
+        << (options.empty() ? "no options" : options.back());
+  }
+}
+
+}  // namespace
+}  // namespace doket
