@@ -38,21 +38,7 @@ AppointmentFileBuilder diary(int years, std::uint64_t padding) {
 // `count` appointments for today, in records of 32767 (the most a record's
 // 16-bit count holds), built record by record.
 AppointmentFileBuilder crowded(std::size_t count) {
-  constexpr std::size_t per_record = 32767;
-  AppointmentFileBuilder file;
-  file.header();
-  const DateBytes today = date_bytes(doket::local_date().value());
-  for (std::size_t first = 0; first < count; first += per_record) {
-    DayRecordSpec record{.date = today};
-    for (std::size_t i = first; i < std::min(count, first + per_record); ++i) {
-      record.entries.push_back({.hour = static_cast<std::int8_t>(i % 24),
-                                .minute = static_cast<std::int8_t>(i % 60),
-                                .text = "Appointment " + std::to_string(i)});
-    }
-    file.day(record);
-  }
-  file.end_marker().recurring(typical_recurring(30));
-  return file;
+  return crowded_day(date_bytes(doket::local_date().value()), count, typical_recurring(30));
 }
 
 }  // namespace

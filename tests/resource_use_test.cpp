@@ -128,24 +128,9 @@ std::string slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A file for today with `count` appointments, in records of 32767 (the most
-// a record's 16-bit count holds), written record by record.
+// A file for today with `count` appointments.
 void write_crowded_file(const std::string& path, std::size_t count) {
-  constexpr std::size_t per_record = 32767;
-  AppointmentFileBuilder file;
-  file.header();
-  const auto today = builder::date_bytes(testing::local_today().date);
-  for (std::size_t first = 0; first < count; first += per_record) {
-    DayRecordSpec record{.date = today};
-    for (std::size_t i = first; i < std::min(count, first + per_record); ++i) {
-      record.entries.push_back({.hour = static_cast<std::int8_t>(i % 24),
-                                .minute = static_cast<std::int8_t>(i % 60),
-                                .text = "Appointment " + std::to_string(i)});
-    }
-    file.day(record);
-  }
-  file.end_marker().recurring({});
-  file.write_file(path);
+  builder::crowded_day(builder::date_bytes(testing::local_today().date), count).write_file(path);
 }
 
 TEST(ResourceUse, MemoryStaysBoundedForThreeMillionAppointmentsToday) {

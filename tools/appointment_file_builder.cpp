@@ -111,6 +111,24 @@ std::vector<RecurringEntrySpec> typical_recurring(int count) {
   return entries;
 }
 
+AppointmentFileBuilder crowded_day(DateBytes date, std::size_t count,
+                                   const std::vector<RecurringEntrySpec>& recurring) {
+  constexpr std::size_t per_record = 32767;
+  AppointmentFileBuilder file;
+  file.header();
+  for (std::size_t first = 0; first < count; first += per_record) {
+    DayRecordSpec record{.date = date};
+    for (std::size_t i = first; i < std::min(count, first + per_record); ++i) {
+      record.entries.push_back({.hour = static_cast<std::int8_t>(i % 24),
+                                .minute = static_cast<std::int8_t>(i % 60),
+                                .text = "Appointment " + std::to_string(i)});
+    }
+    file.day(record);
+  }
+  file.end_marker().recurring(recurring);
+  return file;
+}
+
 std::string& AppointmentFileBuilder::current() { return chunks_.back().bytes; }
 
 AppointmentFileBuilder& AppointmentFileBuilder::header(const HeaderSpec& layout) {

@@ -69,6 +69,14 @@ std::vector<DayRecordSpec> typical_days(std::chrono::year_month_day first, int c
 // yearly ones.
 std::vector<RecurringEntrySpec> typical_recurring(int count);
 
+class AppointmentFileBuilder;
+
+// A file whose one day holds `count` appointments ("Appointment 0", ... at
+// times that vary), in records of 32767, the most a record's 16-bit count
+// holds; then the recurring entries.
+AppointmentFileBuilder crowded_day(DateBytes date, std::size_t count,
+                                   const std::vector<RecurringEntrySpec>& recurring = {});
+
 class AppointmentFileBuilder {
  public:
   AppointmentFileBuilder& header(const HeaderSpec& layout = {});
