@@ -1,5 +1,6 @@
 #include "appointment_file_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <stdexcept>
