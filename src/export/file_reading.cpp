@@ -1,5 +1,7 @@
 #include "export/file_reading.h"
 
+#include <array>
+#include <bit>
 #include <limits>
 #include <map>
 #include <optional>
@@ -30,6 +32,64 @@ std::string time_text(int hour, int minute) {
   return std::to_string(hour) + ":" + (minute >= 0 && minute < 10 ? "0" : "") +
          std::to_string(minute);
 }
+
+// Bits 1 to d.
+constexpr std::uint32_t days_through(unsigned d) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
+}
+
+// A rule tried on a month at once: the day and weekday tests that
+// rule_matches combines, each tabulated as bits for the days of a month
+// (bit d for day d), so that a month costs a few operations however many of
+// its days match. days() agrees with rule_matches on every day.
+class MonthlyRule {
+ public:
+  explicit MonthlyRule(const RecurringRule& rule) : rule_(rule) {
+    for (int d = 1; d <= 31; ++d) {
+      if (date_range_test(rule, DateField::day, d)) range_days_ |= bit(d);
+      if (weekday_rule_test(rule, DateField::day, d)) weekday_days_ |= bit(d);
+    }
+    for (int m = 1; m <= 12; ++m) {
+      range_months_[static_cast<std::size_t>(m)] = date_range_test(rule, DateField::month, m);
+      weekday_months_[static_cast<std::size_t>(m)] = weekday_rule_test(rule, DateField::month, m);
+    }
+    // Day d of a month whose 1st is weekday w falls on weekday (w + d - 1) % 7.
+    for (unsigned w = 0; w < 7; ++w) {
+      for (unsigned d = 1; d <= 31; ++d) {
+        if (weekday_rule_test(rule, DateField::weekday, static_cast<int>((w + d - 1) % 7))) {
+          weekday_days_from_[w] |= bit(static_cast<int>(d));
+        }
+      }
+      weekday_days_from_[w] &= weekday_days_;
+    }
+  }
+
+  // The days of the month that the rule matches, as doket sees each day.
+  [[nodiscard]] std::uint32_t days(year_month month) const {
+    const Today first = make_today(month / 1);
+    const auto m = static_cast<std::size_t>(first.month);
+    std::uint32_t matched = 0;
+    if (range_months_[m] && date_range_test(rule_, DateField::year, first.year)) {
+      matched |= range_days_;
+    }
+    if (weekday_months_[m] && weekday_rule_test(rule_, DateField::year, first.year)) {
+      matched |= weekday_days_from_[static_cast<std::size_t>(first.weekday)];
+    }
+    return matched & days_through(static_cast<unsigned>((month / last).day()));
+  }
+
+ private:
+  static constexpr std::uint32_t bit(int d) { return std::uint32_t{1} << d; }
+
+  RecurringRule rule_;
+  std::uint32_t range_days_ = 0;    // the date-range rule's day test
+  std::uint32_t weekday_days_ = 0;  // the weekday rule's day (week) test
+  std::array<bool, 13> range_months_{};
+  std::array<bool, 13> weekday_months_{};
+  // The weekday rule's day and weekday tests, for a month whose 1st is
+  // weekday w.
+  std::array<std::uint32_t, 7> weekday_days_from_{};
+};
 
 class ItemsOfRange final : public DayRecordVisitor {
  public:
@@ -125,29 +185,25 @@ std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const Exp
 }
 
 std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range) {
-  const TabulatedRule tabulated(rule);
+  const MonthlyRule monthly(rule);
   std::vector<sys_days> found;
   const year_month_day first{range.first};
   const year_month_day last{range.last};
-  for (year y = first.year(); y <= last.year(); ++y) {
-    const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
-    if (!tabulated.may_match_year(year_byte)) continue;
-    for (unsigned m = 1; m <= 12; ++m) {
-      if (!tabulated.may_match_month(static_cast<int>(m))) continue;
-      const sys_days month_start{y / month{m} / 1};
-      const auto month_days =
-          static_cast<unsigned>((y / month{m} / std::chrono::last).day());
-      // The first of the month as doket sees it, then each later day.
-      Today today = make_today(y / month{m} / 1);
-      for (unsigned d = 1; d <= month_days; ++d) {
-        const sys_days date = month_start + days{d - 1};
-        if (date >= range.first && date <= range.last && tabulated.matches(today)) {
-          found.push_back(date);
-        }
-        // Only the date fields matter to a rule; the weekday's name stays.
-        today.day = static_cast<std::int8_t>(d + 1);
-        today.weekday = (today.weekday + 1) % 7;
-      }
+  for (year_month month = first.year() / first.month(); month <= last.year() / last.month();
+       month += months{1}) {
+    const sys_days month_start{month / 1};
+    std::uint32_t days_of_month = monthly.days(month);
+    // Bits from the range's first day, through its last.
+    if (month == first.year() / first.month()) {
+      days_of_month &= ~days_through(static_cast<unsigned>(first.day()) - 1);
+    }
+    if (month == last.year() / last.month()) {
+      days_of_month &= days_through(static_cast<unsigned>(last.day()));
+    }
+    while (days_of_month != 0) {
+      const auto d = static_cast<unsigned>(std::countr_zero(days_of_month));
+      found.push_back(month_start + days{d - 1});
+      days_of_month &= days_of_month - 1;
     }
   }
   return found;
