@@ -66,14 +66,17 @@ class MonthlyRule {
 
   // The days of the month that the rule matches, as doket sees each day.
   [[nodiscard]] std::uint32_t days(year_month month) const {
-    const Today first = make_today(month / 1);
-    const auto m = static_cast<std::size_t>(first.month);
+    // The month's year byte and the weekday of its 1st, as make_today has
+    // them.
+    const auto year_byte = static_cast<std::int8_t>(
+        static_cast<std::uint8_t>((static_cast<int>(month.year()) - 1900) & 0xFF));
+    const auto m = static_cast<std::size_t>(static_cast<unsigned>(month.month()));
     std::uint32_t matched = 0;
-    if (range_months_[m] && date_range_test(rule_, DateField::year, first.year)) {
+    if (range_months_[m] && date_range_test(rule_, DateField::year, year_byte)) {
       matched |= range_days_;
     }
-    if (weekday_months_[m] && weekday_rule_test(rule_, DateField::year, first.year)) {
-      matched |= weekday_days_from_[static_cast<std::size_t>(first.weekday)];
+    if (weekday_months_[m] && weekday_rule_test(rule_, DateField::year, year_byte)) {
+      matched |= weekday_days_from_[weekday{sys_days{month / 1}}.c_encoding()];
     }
     return matched & days_through(static_cast<unsigned>((month / last).day()));
   }
@@ -186,25 +189,33 @@ std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const Exp
 
 std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range) {
   const MonthlyRule monthly(rule);
-  std::vector<sys_days> found;
   const year_month_day first{range.first};
   const year_month_day last{range.last};
-  for (year_month month = first.year() / first.month(); month <= last.year() / last.month();
-       month += months{1}) {
-    const sys_days month_start{month / 1};
+  const year_month first_month = first.year() / first.month();
+  const year_month last_month = last.year() / last.month();
+  // The range's months, each with the days of it that match: counted first,
+  // so that the days are stored in one allocation.
+  std::vector<std::uint32_t> matched;
+  matched.reserve(static_cast<std::size_t>((last_month - first_month).count()) + 1);
+  std::size_t count = 0;
+  for (year_month month = first_month; month <= last_month; month += months{1}) {
     std::uint32_t days_of_month = monthly.days(month);
     // Bits from the range's first day, through its last.
-    if (month == first.year() / first.month()) {
-      days_of_month &= ~days_through(static_cast<unsigned>(first.day()) - 1);
-    }
-    if (month == last.year() / last.month()) {
-      days_of_month &= days_through(static_cast<unsigned>(last.day()));
-    }
+    if (month == first_month) days_of_month &= ~days_through(static_cast<unsigned>(first.day()) - 1);
+    if (month == last_month) days_of_month &= days_through(static_cast<unsigned>(last.day()));
+    matched.push_back(days_of_month);
+    count += static_cast<std::size_t>(std::popcount(days_of_month));
+  }
+  std::vector<sys_days> found;
+  found.reserve(count);
+  year_month month = first_month;
+  for (std::uint32_t days_of_month : matched) {
+    const sys_days month_start{month / 1};
     while (days_of_month != 0) {
-      const auto d = static_cast<unsigned>(std::countr_zero(days_of_month));
-      found.push_back(month_start + days{d - 1});
+      found.push_back(month_start + days{std::countr_zero(days_of_month) - 1});
       days_of_month &= days_of_month - 1;
     }
+    month += months{1};
   }
   return found;
 }
