@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 #include <limits>
-#include <map>
+#include <memory>
 #include <optional>
 
 #include "appointment_file/dated_section.h"
@@ -94,6 +94,26 @@ class MonthlyRule {
   std::array<std::uint32_t, 7> weekday_days_from_{};
 };
 
+// How many records each day has had so far: a counter for every day a file
+// can name, in blocks of a year made when the file first names the year, so
+// that memory is bounded (256 blocks of 1.4 KB) however long the file.
+class RecordsOfDay {
+ public:
+  // Counts a record for day, one of file_days; the records it had before.
+  int next(sys_days day) {
+    const year_month_day date{day};
+    const auto y = static_cast<std::size_t>(static_cast<int>(date.year()) - 1900);
+    const auto d = static_cast<std::size_t>((day - sys_days{date.year() / 1 / 1}).count());
+    std::unique_ptr<Year>& counts = years_.at(y);
+    if (!counts) counts = std::make_unique<Year>();
+    return counts->at(d)++;
+  }
+
+ private:
+  using Year = std::array<int, 366>;
+  std::array<std::unique_ptr<Year>, 256> years_;
+};
+
 class ItemsOfRange final : public DayRecordVisitor {
  public:
   ItemsOfRange(DayRange range, const ExportReport& report,
@@ -109,7 +129,7 @@ class ItemsOfRange final : public DayRecordVisitor {
     }
     if (*day < range_.first || *day > range_.last) return false;
     day_ = *day;
-    record_of_day_ = records_of_day_[*day]++;
+    record_of_day_ = records_of_day_.next(*day);
     place_ = 0;
     return true;
   }
@@ -139,9 +159,7 @@ class ItemsOfRange final : public DayRecordVisitor {
   DayRange range_;
   const ExportReport& report_;
   const std::function<void(const DatedItem&)>& each_;
-  // How many records each day has had so far: a few bytes for each day of
-  // the file, however long the file.
-  std::map<sys_days, int> records_of_day_;
+  RecordsOfDay records_of_day_;
   sys_days day_;
   int record_of_day_ = 0;
   int place_ = 0;
