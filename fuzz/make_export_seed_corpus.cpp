@@ -46,11 +46,11 @@ std::vector<RecurringEntrySpec> rules() {
   weekly.first_month = 13;  // the date range never passes
   weekly.weekday_pattern = 0x03;
   weekly.day_pattern = 1;
-  add(weekly, "Sunday or Monday");
+  add(weekly, "Su, Mo");
   RecurringRule second_tuesday = weekly;
   second_tuesday.weekday_pattern = 2;
   second_tuesday.day_pattern = 2;  // week two or later
-  add(second_tuesday, "Tuesday from the 8th");
+  add(second_tuesday, "Tu, week 2 on");
   RecurringRule leap_day = every_day_rule();
   leap_day.first_month = leap_day.last_month = 2;
   leap_day.first_day = leap_day.last_day = 29;
@@ -60,7 +60,7 @@ std::vector<RecurringEntrySpec> rules() {
   odd_years.year_pattern = 0x55;  // years whose byte fits 01010101b
   odd_years.first_day = odd_years.last_day = 1;
   odd_years.weekday_pattern = 0;
-  add(odd_years, "the 1st, some years");
+  add(odd_years, "1st, some years");
   RecurringRule bounded = every_day_rule();
   bounded.first_year = 120;
   bounded.last_year = 130;
@@ -68,7 +68,7 @@ std::vector<RecurringEntrySpec> rules() {
   bounded.last_month = 10;
   bounded.day_pattern = 0x0F;
   bounded.weekday_pattern = 0;
-  add(bounded, "spring to autumn, 2020s");
+  add(bounded, "Mar-Oct, 2020s");
   RecurringRule never = every_day_rule();
   never.last_month = 0xFF;
   never.weekday_pattern = 0;
@@ -85,6 +85,13 @@ std::vector<std::pair<std::string, std::string>> seeds() {
       "Quarterly figures, with the board; bring the \x84\x94\x81 slides, the \xB0\xB1\xB2 "
       "charts and the budget\\draft";
 
+  // Small enough for the whole range (fuzz_export's whole_range_bytes).
+  const std::string small =
+      AppointmentFileBuilder::file(
+          {{.date = {0, 1, 1}, .note = "first day", .entries = {{.hour = 0, .text = "midnight"}}},
+           {.date = {255, 12, 31}, .entries = {{.hour = 12, .text = "last day"}}}},
+          typical_recurring(3))
+          .bytes();
   const std::string sound =
       AppointmentFileBuilder::file(
           {{.date = {0, 1, 1}, .note = "first day", .entries = {{.hour = 0, .text = "midnight"}}},
@@ -114,7 +121,7 @@ std::vector<std::pair<std::string, std::string>> seeds() {
   AppointmentFileBuilder refused;
   refused.header({.signature_field = std::string("CALENDAR 3/88\0", 14)});
   return {
-      {"whole-range", seed(today, whole_range, agenda_week, sound)},
+      {"whole-range", seed(today, whole_range, agenda_week, small)},
       {"one-year-pipe", seed({126, 1, 1}, one_year, pipe | agenda_utf8 | agenda_week, sound)},
       {"rules-ten-years", seed({120, 1, 1}, ten_years, agenda_week,
                                AppointmentFileBuilder::file({}, rules()).bytes())},
