@@ -3,7 +3,7 @@
 #include <array>
 #include <bit>
 #include <limits>
-#include <map>
+#include <memory>
 #include <optional>
 
 #include "appointment_file/dated_section.h"
@@ -40,6 +40,39 @@ FileError day_list_full(sys_days day) {
           "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
               bound + ", as doket lists them, are exported"};
 }
+
+// A counter for every day a file can name, in blocks of a year made when
+// the file first names the year, so that memory is bounded (256 blocks of a
+// few KB) however long the file.
+template <class Count>
+class DayCounters {
+ public:
+  // The counter of day, one of file_days.
+  Count& operator[](sys_days day) {
+    const year_month_day date{day};
+    const auto y = static_cast<std::size_t>(static_cast<int>(date.year()) - 1900);
+    const auto d = static_cast<std::size_t>((day - sys_days{date.year() / 1 / 1}).count());
+    std::unique_ptr<Year>& counts = years_.at(y);
+    if (!counts) counts = std::make_unique<Year>();
+    return counts->at(d);
+  }
+
+  // Calls each(day, count) for every day counted above zero, in order.
+  template <class Each>
+  void for_each(const Each& each) const {
+    for (std::size_t y = 0; y < years_.size(); ++y) {
+      if (!years_[y]) continue;
+      const sys_days first{year{1900 + static_cast<int>(y)} / 1 / 1};
+      for (std::size_t d = 0; d < years_[y]->size(); ++d) {
+        if ((*years_[y])[d] > 0) each(first + days{static_cast<int>(d)}, (*years_[y])[d]);
+      }
+    }
+  }
+
+ private:
+  using Year = std::array<Count, 366>;
+  std::array<std::unique_ptr<Year>, 256> years_;
+};
 
 class ItemsOfRange final : public DayRecordVisitor {
  public:
@@ -88,19 +121,18 @@ class ItemsOfRange final : public DayRecordVisitor {
   DayRange range_;
   const ExportReport& report_;
   const std::function<void(const DatedItem&)>& each_;
-  // How many records each day has had so far: a few bytes for each day of
-  // the file, however long the file.
-  std::map<sys_days, int> records_of_day_;
-  std::map<sys_days, std::size_t> entries_of_day_;
+  // How many records, and entries, each day has had so far.
+  DayCounters<int> records_of_day_;
+  DayCounters<std::size_t> entries_of_day_;
 
  public:
   // The days that recurring entries, up to 32767 of them, could fill.
   [[nodiscard]] CrowdedDays crowded() const {
     constexpr std::size_t most_recurring = 32767;
     CrowdedDays days;
-    for (const auto& [day, count] : entries_of_day_) {
+    entries_of_day_.for_each([&](sys_days day, std::size_t count) {
       if (count + most_recurring > DayList::max_entries) days.emplace(day, count);
-    }
+    });
     return days;
   }
 
