@@ -117,15 +117,6 @@ class ItemsOfRange final : public DayRecordVisitor {
 
   void damaged(const FileError& fault) override { report_.fault(fault); }
 
- private:
-  DayRange range_;
-  const ExportReport& report_;
-  const std::function<void(const DatedItem&)>& each_;
-  // How many records, and entries, each day has had so far.
-  DayCounters<int> records_of_day_;
-  DayCounters<std::size_t> entries_of_day_;
-
- public:
   // The days that recurring entries, up to 32767 of them, could fill.
   [[nodiscard]] CrowdedDays crowded() const {
     constexpr std::size_t most_recurring = 32767;
@@ -137,6 +128,13 @@ class ItemsOfRange final : public DayRecordVisitor {
   }
 
  private:
+  DayRange range_;
+  const ExportReport& report_;
+  const std::function<void(const DatedItem&)>& each_;
+  // How many records, and entries, each day has had so far.
+  DayCounters<int> records_of_day_;
+  DayCounters<std::size_t> entries_of_day_;
+
   sys_days day_;
   int record_of_day_ = 0;
 };
