@@ -167,6 +167,10 @@ const std::vector<DaySetCase>& day_set_cases() {
        Shape::rdates, ""},
       {"SingleDay", 2026y / December / 22, 2026y / December / 22,
        [](year_month_day, weekday) { return true; }, Shape::single_day, ""},
+      // Fewer than 20 days still allow one EXDATE.
+      {"NineOfTenThursdays", 2026y / January / 1, 2026y / March / 11,
+       [](year_month_day d, weekday w) { return w == Thursday && d != 2026y / February / 5; },
+       Shape::rule_and_exdates, "FREQ=WEEKLY;BYDAY=TH"},
   };
   return cases;
 }

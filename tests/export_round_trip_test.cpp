@@ -253,6 +253,12 @@ const std::vector<RuleShape> rule_shapes = {
        r.first_month = 11, r.last_month = 2, r.first_day = 15, r.last_day = 10;
      })},
     {"SecondOfTheMonthByWeekNumber", range_only([](RecurringRule& r) { r.day_pattern = 2; })},
+    // The 4th of January to November by the date range, the 21st on of every
+    // month by the week number: one rule for both, each December's 4th an
+    // EXDATE.
+    {"FourthButInDecemberAndFromThe21st", with(every_day_rule(), [](RecurringRule& r) {
+       r.last_month = 11, r.day_pattern = 4;
+     })},
 };
 
 INSTANTIATE_TEST_SUITE_P(

@@ -290,6 +290,83 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Diary& d) { d.recurring[0].rule.year_pattern = 0x82; }, 1}),
     testing::CaseName{});
 
+// A day note is an all-day event that leaves its day free.
+TEST(CalendarNote, IsATransparentAllDayEvent) {
+  const std::string file =
+      AppointmentFileBuilder::file({{.date = {126, 12, 31}, .note = "Note"}}, {}).bytes();
+  const auto calendar = parse_calendar(
+      export_calendar(file, {sys_days{2026y / December / 31}, sys_days{2026y / December / 31}}).ics);
+  ASSERT_TRUE(calendar);
+  const auto events = calendar->all("VEVENT");
+  ASSERT_EQ(events.size(), 1U);
+  for (const auto& [name, params, value] :
+       {std::tuple{"DTSTART", ";VALUE=DATE", "20261231"}, std::tuple{"DTEND", ";VALUE=DATE", "20270101"},
+        std::tuple{"TRANSP", "", "TRANSPARENT"}}) {
+    const testing::Property* property = events[0]->find(name);
+    ASSERT_NE(property, nullptr) << name;
+    EXPECT_EQ(property->params, params) << name;
+    EXPECT_EQ(property->value, value) << name;
+  }
+}
+
+// Items that doket-export leaves out, each after a sound entry on the same
+// day: the calendar and the agenda hold the sound entry alone, under the UID
+// that says it is the first entry of the day's first record.
+struct LeftOutCase {
+  const char* name;
+  std::vector<builder::DatedEntrySpec> entries_after;  // in the sound entry's record
+  std::vector<DayRecordSpec> records_after;
+  std::vector<RecurringEntrySpec> recurring;
+  std::size_t reasons;  // how many the report names
+  friend void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LeftOutItem : public ::testing::TestWithParam<LeftOutCase> {};
+
+TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
+  const LeftOutCase& c = GetParam();
+  DayRecordSpec record{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "Sound"}}};
+  record.entries.insert(record.entries.end(), c.entries_after.begin(), c.entries_after.end());
+  std::vector<DayRecordSpec> records{record};
+  records.insert(records.end(), c.records_after.begin(), c.records_after.end());
+  const std::string file = AppointmentFileBuilder::file(records, c.recurring).bytes();
+  const DayRange day{sys_days{2026y / December / 22}, sys_days{2026y / December / 22}};
+
+  const Exported exported = export_calendar(file, day);
+  EXPECT_EQ(exported.faults, std::vector<std::string>{});
+  EXPECT_EQ(exported.left_out.size(), c.reasons);
+  const auto calendar = parse_calendar(exported.ics);
+  ASSERT_TRUE(calendar);
+  const auto events = calendar->all("VEVENT");
+  ASSERT_EQ(events.size(), 1U);
+  ASSERT_NE(events[0]->find("SUMMARY"), nullptr);
+  EXPECT_EQ(events[0]->find("SUMMARY")->value, "Sound");
+  ASSERT_NE(events[0]->find("UID"), nullptr);
+  EXPECT_EQ(events[0]->find("UID")->value, "20261222-0-1@doket-export");
+
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  testing::MemoryConsole console;
+  const ExportReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+                            .left_out = [](const std::string&) {}};
+  EXPECT_TRUE(print_agenda(reader, day, report, console));
+  EXPECT_EQ(console.output(), "Tuesday 2026-12-22\n09:00\tSound\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, LeftOutItem,
+    ::testing::Values(
+        LeftOutCase{"DatedAtHour24", {{.hour = 24, .text = "Odd"}}, {}, {}, 1},
+        LeftOutCase{"DatedAtMinute60", {{.hour = 8, .minute = 60, .text = "Odd"}}, {}, {}, 1},
+        LeftOutCase{"DatedAtHourMinusOne", {{.hour = -1, .text = "Odd"}}, {}, {}, 1},
+        LeftOutCase{"DatedWithEmptyText", {{.hour = 10, .text = ""}}, {}, {}, 0},
+        LeftOutCase{"EmptyNote", {}, {{.date = {126, 12, 22}, .note = ""}}, {}, 0},
+        LeftOutCase{"RecordForNoDay",
+                    {}, {{.date = {126, 2, 30}, .entries = {{.hour = 9, .text = "Odd"}}}}, {}, 1},
+        LeftOutCase{"RecurringAtHour24", {}, {}, {{.hour = 24, .rule = every_day_rule(), .text = "Odd"}}, 1},
+        LeftOutCase{"RecurringWithEmptyText", {}, {}, {{.hour = 10, .rule = every_day_rule(), .text = ""}}, 0}),
+    testing::CaseName{});
+
 // ---------------------------------------------------------------------------
 // Damage: every cut of a file still gives a whole calendar, of what was read.
 

@@ -292,7 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
                    }))),
                    only_before,
                    {"damaged at byte " + at(0) + ": the record length of " + record_name +
-                    " is -2147483648, below 9"}}),
+                    " is -2147483648, below 9"}},
+        // Fifteen bytes: room for E (5) but not for the count it announces.
+        DamageCase{"EntryBlockLengthWithNoRoomForTheCount",
+                   around(std::string("\x0F\x00\x00\x00\x09\x00\x7E\x0C\x16"
+                                      "\x5A\x5A\x5A\x5A\x05\x00", 15)),
+                   all_of("", ""),
+                   {"damaged at byte " + at(15) + ": the entry count of " + record_name +
+                    " runs past the end of its record"}}),
     testing::CaseName{});
 
 }  // namespace
