@@ -8,6 +8,7 @@
 #include "appointment_file_builder.h"
 #include "support/memory_console.h"
 #include "support/case_name.h"
+#include "support/day_list_text.h"
 #include "support/memory_source.h"
 
 namespace doket {
@@ -26,15 +27,7 @@ constexpr char after_marker = '\x77';
 
 const DamageReport no_damage = [](const FileError& fault) { ADD_FAILURE() << fault.what(); };
 
-// The entries as "hour:minute text", in the order appended.
-std::vector<std::string> describe(const DayList& list) {
-  std::vector<std::string> out;
-  for (const DayEntry& entry : list.entries()) {
-    out.push_back(std::to_string(entry.hour) + ":" + std::to_string(entry.minute) + " " +
-                  std::string(entry.text()));
-  }
-  return out;
-}
+using testing::describe;
 
 struct DatedCase {
   const char* name;

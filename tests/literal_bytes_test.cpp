@@ -13,6 +13,7 @@
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
 #include "support/memory_console.h"
+#include "support/day_list_text.h"
 #include "support/memory_source.h"
 
 namespace doket {
@@ -76,14 +77,7 @@ const std::string recurring_section = literal(
     "\x7E\x0C\x18"      // last date: 24 December 2026
     "Gym\x00");
 
-std::vector<std::string> describe(const DayList& list) {
-  std::vector<std::string> out;
-  for (const DayEntry& entry : list.entries()) {
-    out.push_back(std::to_string(entry.hour) + ":" + std::to_string(entry.minute) + " " +
-                  std::string(entry.text()));
-  }
-  return out;
-}
+using testing::describe;
 
 TEST(LiteralBytes, BothScansReadEveryFieldWhereItStands) {
   AppointmentFileBuilder file;

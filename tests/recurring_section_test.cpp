@@ -7,6 +7,7 @@
 
 #include "appointment_file_builder.h"
 #include "support/case_name.h"
+#include "support/day_list_text.h"
 #include "support/memory_source.h"
 
 namespace doket {
@@ -232,12 +233,7 @@ std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
   ByteReader reader(source);
   DayList list;
   scan_recurring_section(reader, make_today(2026y / December / 22), list);
-  std::vector<std::string> texts;
-  for (const DayEntry& entry : list.entries()) {
-    texts.push_back(std::to_string(entry.hour) + ":" + std::to_string(entry.minute) + " " +
-                    std::string(entry.text()));
-  }
-  return texts;
+  return testing::describe(list);
 }
 
 TEST(ScanRecurringSection, AppendsMatchingEntriesInFileOrder) {

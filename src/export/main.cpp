@@ -25,9 +25,15 @@ constexpr const char* program = "doket-export";
 
 void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", program, line.c_str()); }
 
-// A path as messages show it: control bytes, and what the locale cannot
-// show, as "?".
-std::string shown(const std::string& path) { return render_path(path, locale_text_rendering()); }
+// Paths as messages show them: control bytes, and what the locale cannot
+// show, as "?". Rendered once: a damaged file may bring many messages.
+struct ShownPaths {
+  explicit ShownPaths(const ExportOptions& options)
+      : file(render_path(options.path, locale_text_rendering())),
+        output(render_path(options.output, locale_text_rendering())) {}
+  std::string file;
+  std::string output;
+};
 
 // The file's name without its folder and its extension, as UTF-8 without
 // control characters (what is not, as "?").
@@ -40,9 +46,10 @@ std::string calendar_name(const std::string& path) {
 }
 
 ExitStatus run_export(const ExportOptions& options) {
+  const ShownPaths shown(options);
   const OpenedFile file = open_appointment_file(options.path);
   if (!file.source) {
-    say(shown(options.path) + ": " + file.error);
+    say(shown.file + ": " + file.error);
     return exit_not_opened;
   }
   // An agenda on standard output goes through the console, in text mode;
@@ -51,7 +58,7 @@ ExitStatus run_export(const ExportOptions& options) {
   std::string error;
   const auto output = to_console ? nullptr : open_export_output(options.output, error);
   if (!to_console && !output) {
-    say(shown(options.output) + ": " + error);
+    say(shown.output + ": " + error);
     return exit_write_error;
   }
 
@@ -59,10 +66,10 @@ ExitStatus run_export(const ExportOptions& options) {
   const ExportReport report{
       .fault = [&](const FileError& fault) {
         damaged = true;
-        say(shown(options.path) + ": " + fault.what());
+        say(shown.file + ": " + fault.what());
       },
       .left_out = [&](const std::string& reason) {
-        say(shown(options.path) + ": " + reason + "; left out");
+        say(shown.file + ": " + reason + "; left out");
       },
   };
   ByteReader reader(*file.source);
@@ -83,7 +90,7 @@ ExitStatus run_export(const ExportOptions& options) {
     // A file that is no appointment file leaves an earlier export alone.
     if (accepted && output) output->commit();
   } catch (const OutputError& failure) {
-    say((options.output.empty() ? std::string("write error") : shown(options.output)) + ": " +
+    say((options.output.empty() ? std::string("write error") : shown.output) + ": " +
         failure.what());
     return exit_write_error;
   }
