@@ -26,9 +26,8 @@ namespace {
 // A diagnostic on standard error, as Unix tools write them; the path is
 // made safe for the terminal as the echo is.
 void report(const std::string& path, Console& console, const std::string& reason) {
-  const std::string line =
-      "doket: " + render_path(path, console.file_text_rendering()) + ": " + reason + "\n";
-  std::fputs(line.c_str(), stderr);
+  write_diagnostic("doket: " + render_path(path, console.file_text_rendering()) + ": " + reason +
+                   "\n");
 }
 
 ExitStatus run(std::span<const std::string> args, Console& console) {
@@ -54,7 +53,7 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
   ByteReader reader(*file.source);
   const auto date = local_date();
   if (!date) {
-    std::fputs("doket: cannot read the clock\n", stderr);
+    write_diagnostic("doket: cannot read the clock\n");
     return exit_no_resources;
   }
   return list_appointments(reader, *date, console,
@@ -64,7 +63,9 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
 }  // namespace
 }  // namespace doket
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int run_doket(int argc, char* argv[]) {
   // Everything that allocates runs inside the try, the console's
   // construction included: running out of memory ends with a message and
   // status 4, never with std::terminate.
@@ -78,7 +79,15 @@ int main(int argc, char* argv[]) {
     std::fputs("doket: out of memory\n", stderr);
     return doket::exit_no_resources;
   } catch (const doket::OutputError& error) {
-    std::fprintf(stderr, "doket: write error: %s\n", error.what());
+    doket::write_diagnostic(std::string("doket: write error: ") + error.what() + "\n");
     return doket::exit_write_error;
   }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const int status = run_doket(argc, argv);
+  doket::hold_window_of_own_console();
+  return status;
 }

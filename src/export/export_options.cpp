@@ -72,6 +72,7 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
       "Exports a Sidekick Plus appointment file as an iCalendar (RFC 5545) file, or shows\n"
       "an agenda of the days asked for.",
       "doket-export"};
+  app.allow_windows_style_options(false);  // "/..." is a path on every system
   app.set_version_flag("--version", std::string("doket-export ") + export_version);
   std::string format = "ics";
   std::string from;

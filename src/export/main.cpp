@@ -23,7 +23,9 @@ namespace {
 
 constexpr const char* program = "doket-export";
 
-void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", program, line.c_str()); }
+void say(const std::string& line) {
+  write_diagnostic(std::string(program) + ": " + line + "\n");
+}
 
 // Paths as messages show them: control bytes, and what the locale cannot
 // show, as "?". Rendered once: a damaged file may bring many messages.
@@ -105,7 +107,7 @@ ExitStatus run(int argc, char* argv[]) {
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     say(usage->reason);
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
+    write_diagnostic(std::string("Try '") + program + " --help' for more information.\n");
     return exit_usage;
   }
   if (std::holds_alternative<ClockNeeded>(parsed)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "appointment_file/byte_source.h"
@@ -45,8 +46,20 @@ std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::s
 
 // How texts from the file, and paths, are to be shown in messages on
 // standard error and in files: as the user's locale shows them (UTF-8 or
-// bytes) on POSIX; as bytes on Windows, where only the console shows UTF-8.
+// bytes) on POSIX; in UTF-8 on Windows, where write_diagnostic converts them
+// for their reader.
 TextRendering locale_text_rendering();
+
+// Writes one diagnostic line (its text as locale_text_rendering() renders
+// it, ending in a line feed) to standard error. On a Windows console it goes
+// out as UTF-16 and starts a line of its own; redirected, in the console's
+// output code page.
+void write_diagnostic(std::string_view line);
+
+// When the program is alone on a console of its own (Windows, started from
+// Explorer or a shortcut), asks for Return before its window closes; does
+// nothing elsewhere, and never when redirected.
+void hold_window_of_own_console();
 
 // A console that writes an agenda to an export's output: texts rendered as
 // the user's locale shows them, lines ended as the system's text files end

@@ -1,12 +1,18 @@
+// The pseudo console came with Windows 10 1809.
+#define _WIN32_WINNT 0x0A00
+#define NTDDI_VERSION 0x0A000006
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "run_doket.h"
+#include "windows_console.h"
 
 namespace doket::testing {
 
@@ -19,7 +25,25 @@ std::string slurp(const std::wstring& path) {
   return text.str();
 }
 
-std::wstring widen(const std::string& text) { return std::filesystem::path(text).wstring(); }
+// The tests' paths are UTF-8, as doket's are inside.
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), static_cast<int>(out.size()));
+  return out;
+}
+
+std::string narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  std::string out(static_cast<std::size_t>(
+                      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr)),
+                  '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), static_cast<int>(out.size()), nullptr,
+                      nullptr);
+  return out;
+}
 
 // One argument quoted as the C runtime parses command lines.
 std::wstring quoted(const std::wstring& argument) {
@@ -48,9 +72,46 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD creation) {
 
 // The binaries sit in the build directory, one above the tests.
 std::string build_program(const char* name) {
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return (std::filesystem::path(self).parent_path().parent_path() / name).string();
+  std::wstring self(256, L'\0');
+  // A buffer too small is filled to its end: it is doubled until the name fits.
+  while (GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())) >= self.size()) {
+    self.resize(self.size() * 2);
+  }
+  self.resize(std::wcslen(self.c_str()));
+  return narrow((std::filesystem::path(self).parent_path().parent_path() / name).wstring());
+}
+
+std::wstring command_line_of(const std::vector<std::string>& argv) {
+  std::wstring command;
+  for (const std::string& argument : argv) {
+    command += (command.empty() ? L"" : L" ") + quoted(widen(argument));
+  }
+  return command;
+}
+
+// Starts command with the given standard handles, and extended when an
+// attribute list comes with it; waits for it and returns its exit status.
+int run_to_end(std::wstring command, HANDLE input, HANDLE output, HANDLE error,
+               LPPROC_THREAD_ATTRIBUTE_LIST attributes = nullptr) {
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = attributes != nullptr ? sizeof startup : sizeof startup.StartupInfo;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = error;
+  startup.lpAttributeList = attributes;
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                     attributes != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
+                     &startup.StartupInfo, &process);
+  if (!started) throw std::runtime_error("cannot start " + narrow(command));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(exit_code);
 }
 
 }  // namespace
@@ -90,34 +151,100 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
   const std::wstring in_path = widen(io.write("stdin", input));
   const std::wstring out_path = widen(stdout_path.empty() ? io.path("stdout") : stdout_path);
   const std::wstring err_path = widen(io.path("stderr"));
-
-  std::wstring command;
-  for (const std::string& argument : argv) command += (command.empty() ? L"" : L" ") + quoted(widen(argument));
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(startup.hStdInput);
-  CloseHandle(startup.hStdOutput);
-  CloseHandle(startup.hStdError);
-  if (!started) throw std::runtime_error("cannot start " + argv.at(0));
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD exit_code = 0;
-  GetExitCodeProcess(process.hProcess, &exit_code);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-
+  const HANDLE in = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
+  const HANDLE out = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   RunResult result;
-  result.status = static_cast<int>(exit_code);
+  result.status = run_to_end(command_line_of(argv), in, out, err);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
   if (stdout_path.empty()) result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv) {
+  // A pseudo console: cmd sets its code page and the program inherits it,
+  // with its standard output and error redirected to files as `>` and `2>`
+  // redirect them.
+  HANDLE console_in_read = nullptr;
+  HANDLE console_in_write = nullptr;
+  HANDLE console_out_read = nullptr;
+  HANDLE console_out_write = nullptr;
+  if (!CreatePipe(&console_in_read, &console_in_write, nullptr, 0) ||
+      !CreatePipe(&console_out_read, &console_out_write, nullptr, 0)) {
+    throw std::runtime_error("cannot make the pseudo console's pipes");
+  }
+  HPCON console = nullptr;
+  if (CreatePseudoConsole(COORD{120, 40}, console_in_read, console_out_write, 0, &console) != S_OK) {
+    throw std::runtime_error("cannot make a pseudo console");
+  }
+  // What the console shows is read and dropped, so that it never waits.
+  std::thread drain([console_out_read] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(console_out_read, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    }
+  });
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> storage(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
+  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console,
+                            sizeof console, nullptr, nullptr);
+
+  const TempDir io;
+  const std::wstring in_path = widen(io.write("stdin", ""));
+  const std::wstring out_path = widen(io.path("stdout"));
+  const std::wstring err_path = widen(io.path("stderr"));
+  const HANDLE in = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
+  const HANDLE out = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const std::wstring command = L"cmd.exe /s /c \"chcp " + std::to_wstring(code_page) +
+                               L" >nul & " + command_line_of(argv) + L"\"";
+  RunResult result;
+  result.status = run_to_end(command, in, out, err, attributes);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  DeleteProcThreadAttributeList(attributes);
+  ClosePseudoConsole(console);
+  CloseHandle(console_out_write);
+  CloseHandle(console_in_read);
+  CloseHandle(console_in_write);
+  drain.join();
+  CloseHandle(console_out_read);
+  result.out = slurp(out_path);
+  result.err = slurp(err_path);
+  return result;
+}
+
+RunResult run_into_closed_pipe(const std::vector<std::string>& argv) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("no pipe");
+  // The reader has gone before the program writes its first byte.
+  CloseHandle(read_end);
+  const TempDir io;
+  const HANDLE in = inheritable(widen(io.write("stdin", "")), GENERIC_READ, OPEN_EXISTING);
+  const std::wstring err_path = widen(io.path("stderr"));
+  const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  RunResult result;
+  result.status = run_to_end(command_line_of(argv), in, write_end, err);
+  CloseHandle(in);
+  CloseHandle(write_end);
+  CloseHandle(err);
+  result.err = slurp(err_path);
+  return result;
+}
+
+std::string long_path(const std::string& path) {
+  std::string backslashed = path;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  return backslashed.starts_with("\\\\") ? backslashed : "\\\\?\\" + backslashed;
 }
 
 TempDir::TempDir() {
@@ -126,21 +253,21 @@ TempDir::TempDir() {
                    ("doket-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                     std::to_string(counter++));
   std::filesystem::create_directories(dir);
-  dir_ = dir.string();
+  dir_ = narrow(dir.wstring());
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
+  std::filesystem::remove_all(std::filesystem::path(widen(long_path(dir_))), ignored);
 }
 
 std::string TempDir::path(const std::string& name) const {
-  return (std::filesystem::path(dir_) / name).string();
+  return narrow((std::filesystem::path(widen(dir_)) / widen(name)).wstring());
 }
 
 std::string TempDir::write(const std::string& name, const std::string& bytes) const {
   std::string file = path(name);
-  std::ofstream(std::filesystem::path(file), std::ios::binary) << bytes;
+  std::ofstream(std::filesystem::path(widen(file)), std::ios::binary) << bytes;
   return file;
 }
 

@@ -74,4 +74,12 @@ class PosixConsole final : public Console {
 
 std::unique_ptr<Console> open_standard_console() { return std::make_unique<PosixConsole>(); }
 
+void write_diagnostic(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+// A terminal's window outlives the programs run in it.
+void hold_window_of_own_console() {}
+
 }  // namespace doket

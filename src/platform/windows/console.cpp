@@ -1,17 +1,14 @@
-// Standard output on Windows. On a console, text goes out as UTF-16 through
-// the console API, and the screen is cleared through it; redirected, it goes
-// through stdio in text mode, so each line feed becomes CR LF.
+// Standard output and standard error on Windows. On a console, text goes out
+// as UTF-16 through the console API, and the screen is cleared through it;
+// redirected, it goes out in the console's output code page, each line feed
+// as CR LF (see standard_stream.h).
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "console/output_error.h"
 #include "platform/platform.h"
-#include "platform/windows/system_message.h"
-#include "platform/windows/utf16.h"
+#include "platform/windows/standard_stream.h"
 
 namespace doket {
 
@@ -20,74 +17,84 @@ namespace {
 // Light grey on black, the screen's normal attribute.
 constexpr WORD normal_attribute = 7;
 
+// Reads console input up to and including the next Return; false at its end.
+bool read_line_from_console() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  wchar_t c = 0;
+  DWORD got = 0;
+  while (ReadConsoleW(input, &c, 1, &got, nullptr) && got == 1) {
+    if (c == L'\r' || c == L'\n') return true;
+  }
+  return false;
+}
+
 class WindowsConsole final : public Console {
  public:
-  WindowsConsole() : output_(GetStdHandle(STD_OUTPUT_HANDLE)) {
-    DWORD mode = 0;
-    is_console_ = GetConsoleMode(output_, &mode) != 0;
-  }
+  WindowsConsole() : output_(STD_OUTPUT_HANDLE), handle_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
 
-  void write(std::string_view text) override {
-    if (!is_console_) {
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail_stdio();
-      return;
-    }
-    // Line feeds go out as CR LF here too, as text mode writes them.
-    std::string lines;
-    lines.reserve(text.size());
-    for (const char c : text) {
-      if (c == '\n') lines += '\r';
-      lines += c;
-    }
-    const std::wstring wide = to_utf16(lines);
-    DWORD written = 0;
-    if (!wide.empty() &&
-        !WriteConsoleW(output_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) {
-      throw OutputError(system_message(GetLastError()));
-    }
-  }
+  void write(std::string_view text) override { output_.write_text(text); }
 
   void clear_screen() override {
-    if (!is_console_) return;
+    if (!output_.is_console()) return;
     CONSOLE_SCREEN_BUFFER_INFO screen{};
-    if (!GetConsoleScreenBufferInfo(output_, &screen)) return;
+    if (!GetConsoleScreenBufferInfo(handle_, &screen)) return;
     const SMALL_RECT window = screen.srWindow;
     const auto width = static_cast<DWORD>(window.Right - window.Left + 1);
     for (SHORT row = window.Top; row <= window.Bottom; ++row) {
       const COORD start{window.Left, row};
       DWORD done = 0;
-      FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
-      FillConsoleOutputAttribute(output_, normal_attribute, width, start, &done);
+      FillConsoleOutputCharacterW(handle_, L' ', width, start, &done);
+      FillConsoleOutputAttribute(handle_, normal_attribute, width, start, &done);
     }
-    set_cursor(window.Left, window.Top);
+    SetConsoleCursorPosition(handle_, COORD{window.Left, window.Top});
   }
 
   bool wait_for_key() override {
-    if (!is_console_) return false;
+    if (!output_.is_console()) return false;
     return std::getchar() != EOF;
   }
 
-  void flush() override {
-    if (!is_console_ && std::fflush(stdout) != 0) fail_stdio();
-  }
+  void flush() override { output_.flush(); }
 
-  TextRendering file_text_rendering() override {
-    return is_console_ ? TextRendering::utf8_glyphs : TextRendering::bytes;
-  }
+  // Every stream converts UTF-8 to what its reader uses: the console's
+  // UTF-16, or the output code page.
+  TextRendering file_text_rendering() override { return TextRendering::utf8_glyphs; }
 
  private:
-  void set_cursor(SHORT column, SHORT row) {
-    SetConsoleCursorPosition(output_, COORD{column, row});
-  }
-
-  [[noreturn]] static void fail_stdio() { throw OutputError(std::strerror(errno)); }
-
-  HANDLE output_;
-  bool is_console_ = false;
+  StandardStream output_;
+  HANDLE handle_;
 };
 
 }  // namespace
 
 std::unique_ptr<Console> open_standard_console() { return std::make_unique<WindowsConsole>(); }
+
+void write_diagnostic(std::string_view line) {
+  StandardStream error(STD_ERROR_HANDLE);
+  // On a console a diagnostic starts a line of its own, whatever the
+  // listing left unfinished.
+  if (error.line_unfinished()) error.write_text("\n");
+  error.write_text(line);
+  error.flush();
+}
+
+void hold_window_of_own_console() {
+  DWORD processes[2] = {};
+  StandardStream output(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  // Alone on its console, doket was started by Explorer or a shortcut, and
+  // the window closes with it: what it wrote stays until Return is pressed.
+  if (!output.is_console() || !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ||
+      GetConsoleProcessList(processes, 2) != 1) {
+    return;
+  }
+  try {
+    if (output.line_unfinished()) output.write_text("\n");
+    output.write_text("Press Return to close this window.");
+  } catch (...) {
+    return;
+  }
+  read_line_from_console();
+}
 
 }  // namespace doket

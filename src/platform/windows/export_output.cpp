@@ -1,20 +1,18 @@
-// An export's output on Windows: standard output in binary once the
-// calendar is written to it (the calendar carries its own CR LF), or a
-// temporary file beside its target that MoveFileEx puts in its place on
-// commit.
+// An export's output on Windows: standard output (the calendar as its bytes,
+// with its own CR LF); a device such as NUL or CON, written in place; or a
+// temporary file beside its target that takes the target's place on
+// commit. The target is the final one: a symbolic link or junction is
+// followed, and the file it leads to is replaced.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <cwchar>
+#include <random>
 #include <string>
 
 #include "console/output_error.h"
 #include "platform/platform.h"
+#include "platform/windows/long_path.h"
+#include "platform/windows/standard_stream.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
 
@@ -22,41 +20,85 @@ namespace doket {
 
 namespace {
 
-// An export is written a content line at a time: gathered here, it goes
-// out in large writes.
+// Bytes gathered before they go out in one write.
+constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
+
+// What a replaced file's attributes give its successor.
+constexpr DWORD carried_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// The longest name a component of a path may have (NTFS, FAT's long names).
+constexpr std::size_t max_component = 255;
+
 class StandardOutput final : public ExportOutput {
  public:
-  // Only a calendar comes here: an agenda on standard output goes through
-  // the console, in text mode.
-  StandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
-  void write(std::string_view bytes) override {
-    buffer_ += bytes;
-    if (buffer_.size() >= buffer_limit) drain();
-  }
-  void commit() override {
-    drain();
-    if (std::fflush(stdout) != 0) throw OutputError(std::strerror(errno));
-  }
+  void write(std::string_view bytes) override { output_.write_bytes(bytes); }
+  void commit() override { output_.flush(); }
 
  private:
-  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
-  void drain() {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) {
-      throw OutputError(std::strerror(errno));
-    }
-    buffer_.clear();
-  }
-  std::string buffer_;
+  StandardStream output_{STD_OUTPUT_HANDLE};
 };
 
 [[noreturn]] void fail() { throw OutputError(system_message(GetLastError())); }
 
+// Writes all of bytes to handle.
+void write_all(HANDLE handle, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD wrote = 0;
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+    if (!WriteFile(handle, bytes.data() + done, want, &wrote, nullptr)) fail();
+    done += wrote;
+  }
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() { close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  [[nodiscard]] HANDLE get() const { return handle_; }
+  [[nodiscard]] bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void close() {
+    if (valid()) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// A device (NUL, CON, a serial port): written in place, as a shell's
+// redirection writes it. NUL takes everything, so the export still runs for
+// its diagnostics and its status.
+class DeviceOutput final : public ExportOutput {
+ public:
+  explicit DeviceOutput(HANDLE handle) : handle_(handle) {}
+  void write(std::string_view bytes) override {
+    buffer_ += bytes;
+    if (buffer_.size() >= buffer_limit) drain();
+  }
+  void commit() override { drain(); }
+
+ private:
+  void drain() {
+    write_all(handle_.get(), buffer_);
+    buffer_.clear();
+  }
+  Handle handle_;
+  std::string buffer_;
+};
+
 class ReplacingFile final : public ExportOutput {
  public:
-  ReplacingFile(HANDLE handle, std::wstring temporary, std::wstring target)
-      : handle_(handle), temporary_(std::move(temporary)), target_(std::move(target)) {}
+  ReplacingFile(HANDLE handle, std::wstring temporary, std::wstring target, bool target_exists)
+      : handle_(handle),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        target_exists_(target_exists) {}
   ~ReplacingFile() override {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_.close();
     if (!committed_) DeleteFileW(temporary_.c_str());
   }
   ReplacingFile(const ReplacingFile&) = delete;
@@ -69,64 +111,127 @@ class ReplacingFile final : public ExportOutput {
 
   void commit() override {
     drain();
-    if (!FlushFileBuffers(handle_)) fail();
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    if (!MoveFileExW(temporary_.c_str(), target_.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      fail();
+    if (!FlushFileBuffers(handle_.get())) fail();
+    handle_.close();
+    // The replaced file's attributes (hidden, system, not indexed) carry
+    // over; a read-only target is refused by the move, as it should be.
+    // ReplaceFile would keep its access rights too, but leaves a file of its
+    // own behind when the target is held open.
+    if (target_exists_) {
+      const DWORD kept = GetFileAttributesW(target_.c_str());
+      if (kept != INVALID_FILE_ATTRIBUTES) {
+        SetFileAttributesW(temporary_.c_str(), kept & carried_attributes);
+      }
     }
+    const BOOL replaced = MoveFileExW(temporary_.c_str(), target_.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!replaced) fail();
     committed_ = true;
   }
 
  private:
-  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
-
   void drain() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      DWORD wrote = 0;
-      const auto want = static_cast<DWORD>(std::min<std::size_t>(buffer_.size() - done, 1U << 30));
-      if (!WriteFile(handle_, buffer_.data() + done, want, &wrote, nullptr)) fail();
-      done += wrote;
-    }
+    write_all(handle_.get(), buffer_);
     buffer_.clear();
   }
 
-  HANDLE handle_;
+  Handle handle_;
   std::wstring temporary_;
   std::wstring target_;
+  bool target_exists_;
   std::string buffer_;
   bool committed_ = false;
 };
+
+// The path a handle leads to, every link on the way followed; nullopt when
+// the system cannot say.
+std::optional<std::wstring> final_path(HANDLE handle) {
+  std::wstring path;
+  DWORD length = GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
+  while (length > path.size()) {
+    path.resize(length);
+    length = GetFinalPathNameByHandleW(handle, path.data(), length, FILE_NAME_NORMALIZED);
+    if (length == 0) return std::nullopt;
+  }
+  if (length == 0) return std::nullopt;
+  path.resize(length);
+  return path;
+}
+
+// A new file beside target, named after it with a random suffix, made with
+// CREATE_NEW so that nothing already there is opened; another name is tried
+// when one is taken.
+HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
+  const std::wstring name = last_component(target);
+  const std::wstring folder = target.substr(0, target.size() - name.size());
+  std::random_device random;
+  constexpr int attempts = 100;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    wchar_t suffix[16];
+    swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%08x.tmp", random());
+    const std::wstring kept = name.substr(0, max_component - std::wcslen(suffix));
+    temporary = folder + kept + suffix;
+    const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) return handle;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return handle;
+  }
+  return INVALID_HANDLE_VALUE;
+}
 
 }  // namespace
 
 std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error) {
   if (path.empty()) return std::make_unique<StandardOutput>();
-  const std::filesystem::path target(to_utf16(path));
-  std::wstring folder = target.parent_path().wstring();
-  if (folder.empty()) folder = L".";
-  wchar_t temporary[MAX_PATH + 1] = {};
-  // Makes a new, empty file of a name of its own in the folder.
-  if (GetTempFileNameW(folder.c_str(), L"dke", 0, temporary) == 0) {
+  const auto full = extended_path(to_utf16(path));
+  if (!full) {
     error = system_message(GetLastError());
     return nullptr;
   }
-  const HANDLE handle = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring target = *full;
+  bool target_exists = false;
+  {
+    // Opened for nothing but a look at what it is: a file held open by
+    // another program can still be looked at.
+    Handle probe(CreateFileW(target.c_str(), 0,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (probe.valid()) {
+      if (GetFileType(probe.get()) != FILE_TYPE_DISK) {
+        probe.close();
+        const HANDLE device = CreateFileW(target.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (device == INVALID_HANDLE_VALUE) {
+          error = system_message(GetLastError());
+          return nullptr;
+        }
+        return std::make_unique<DeviceOutput>(device);
+      }
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (GetFileInformationByHandle(probe.get(), &information) &&
+          (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = "Is a folder";
+        return nullptr;
+      }
+      if (const auto resolved = final_path(probe.get())) target = *resolved;
+      target_exists = true;
+    }
+  }
+  std::wstring temporary;
+  const HANDLE handle = create_temporary(target, temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     error = system_message(GetLastError());
-    DeleteFileW(temporary);
     return nullptr;
   }
-  return std::make_unique<ReplacingFile>(handle, temporary, target.wstring());
+  return std::make_unique<ReplacingFile>(handle, temporary, target, target_exists);
 }
 
 namespace {
 
-// A text file on Windows: each line feed as CR LF, texts as their bytes, as
-// doket writes redirected output.
+// A text file on Windows: UTF-8, as editors read it, each line feed as
+// CR LF.
 class TextFileConsole final : public Console {
  public:
   explicit TextFileConsole(ExportOutput& output) : output_(output) {}
@@ -142,7 +247,7 @@ class TextFileConsole final : public Console {
   void clear_screen() override {}
   bool wait_for_key() override { return false; }
   void flush() override {}
-  TextRendering file_text_rendering() override { return TextRendering::bytes; }
+  TextRendering file_text_rendering() override { return TextRendering::utf8_glyphs; }
 
  private:
   ExportOutput& output_;
@@ -150,7 +255,8 @@ class TextFileConsole final : public Console {
 
 }  // namespace
 
-TextRendering locale_text_rendering() { return TextRendering::bytes; }
+// Messages are converted for their reader by write_diagnostic.
+TextRendering locale_text_rendering() { return TextRendering::utf8_glyphs; }
 
 std::unique_ptr<Console> open_text_console(ExportOutput& output) {
   return std::make_unique<TextFileConsole>(output);

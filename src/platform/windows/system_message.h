@@ -7,7 +7,8 @@
 
 namespace doket {
 
-// FormatMessage's text for error, without its trailing line end.
+// FormatMessage's text for error, in UTF-8, without its trailing line end
+// and full stop.
 std::string system_message(DWORD error);
 
 }  // namespace doket

@@ -1,0 +1,96 @@
+#include "platform/windows/standard_stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "console/output_error.h"
+#include "platform/windows/code_page.h"
+#include "platform/windows/system_message.h"
+#include "platform/windows/utf16.h"
+
+namespace doket {
+
+namespace {
+
+// Bytes gathered before they go out in one write.
+constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
+
+std::string with_crlf(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') lines += '\r';
+    lines += c;
+  }
+  return lines;
+}
+
+// A reader that has gone (`doket f.app | more`, then q) is not a failure to
+// report: the program ends as a Unix filter ends on SIGPIPE, without a word.
+[[noreturn]] void fail(DWORD error) {
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) ExitProcess(0);
+  throw OutputError(system_message(error));
+}
+
+}  // namespace
+
+StandardStream::StandardStream(DWORD which) : handle_(GetStdHandle(which)) {
+  DWORD mode = 0;
+  console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE &&
+             GetConsoleMode(handle_, &mode) != 0;
+  code_page_ = output_code_page();
+}
+
+StandardStream::~StandardStream() {
+  // What could not be sent by now has no one left to be told of it.
+  try {
+    flush();
+  } catch (...) {
+  }
+}
+
+bool StandardStream::line_unfinished() const {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  return console_ && GetConsoleScreenBufferInfo(handle_, &screen) && screen.dwCursorPosition.X > 0;
+}
+
+void StandardStream::write_text(std::string_view utf8) {
+  const std::string lines = with_crlf(utf8);
+  if (!console_) {
+    write_bytes(to_code_page(lines, code_page_));
+    return;
+  }
+  const std::wstring wide = to_utf16(lines);
+  std::size_t done = 0;
+  while (done < wide.size()) {
+    // The console takes a bounded amount in one call.
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
+    DWORD wrote = 0;
+    if (!WriteConsoleW(handle_, wide.data() + done, want, &wrote, nullptr)) fail(GetLastError());
+    done += wrote;
+  }
+}
+
+void StandardStream::write_bytes(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= buffer_limit) flush();
+}
+
+void StandardStream::flush() {
+  const std::string pending = std::move(buffer_);
+  buffer_.clear();
+  send(pending);
+}
+
+void StandardStream::send(std::string_view bytes) {
+  if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return;  // no stream at all
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(handle_, bytes.data() + done, want, &wrote, nullptr)) fail(GetLastError());
+    done += wrote;
+  }
+}
+
+}  // namespace doket

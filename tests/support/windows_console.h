@@ -1,0 +1,23 @@
+// Windows only: runs a program as a console user's shell runs it, for the
+// tests of what its reader sees.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run_doket.h"
+
+namespace doket::testing {
+
+// Runs argv on a console whose output code page is code_page (set by cmd's
+// chcp, as a user sets it), with standard output and standard error
+// redirected to files.
+RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv);
+
+// Runs argv with standard output a pipe whose reader has gone.
+RunResult run_into_closed_pipe(const std::vector<std::string>& argv);
+
+// path in the "\\?\" form that lifts MAX_PATH from the tests' own file calls.
+std::string long_path(const std::string& path);
+
+}  // namespace doket::testing

@@ -1,0 +1,342 @@
+// Windows only, end to end: what a reader of doket's and doket-export's
+// output sees on Windows. Redirected output in the console's code page, the
+// echoed path converted from its UTF-16 form, a reader that has gone, "/"
+// paths, and --output into long folders, to devices and to folders.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "appointment_file_builder.h"
+#include "console/file_text.h"
+#include "support/case_name.h"
+#include "support/local_today.h"
+#include "support/run_doket.h"
+#include "support/windows_console.h"
+
+namespace doket {
+namespace {
+
+using builder::AppointmentFileBuilder;
+using testing::local_today;
+using testing::LocalToday;
+using testing::run_doket_export;
+using testing::run_in_code_page;
+using testing::RunResult;
+using testing::TempDir;
+
+std::filesystem::path native(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(native(testing::long_path(path)), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The names in folder, through the "\\?\" form that any length takes.
+std::vector<std::string> folder_listing(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const std::wstring pattern = (native(testing::long_path(folder)) / L"*").wstring();
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::u8string utf8 = std::filesystem::path(name).u8string();
+    names.emplace_back(utf8.begin(), utf8.end());
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file whose only entry today, at 07:00, is text.
+std::string file_for_today(const LocalToday& today, const std::string& text) {
+  return AppointmentFileBuilder::file(
+             {{.date = builder::date_bytes(today.date), .entries = {{.hour = 7, .text = text}}}})
+      .bytes();
+}
+
+// Accents that code page 437 holds at 80h to 9Fh, the C1 range of ISO 8859
+// (é ü £ ¢), letters and box drawing above, and control bytes.
+const std::string mixed_text = "Caf\x82 \x81\x9c\x9b \xe1\xb0\xc9\xcd\xbb \x01\x1b\x7f\tx";
+
+struct CodePageCase {
+  const char* name;
+  unsigned code_page;
+  std::string listed;  // mixed_text as the redirected listing holds it
+  friend void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RedirectedListing : public ::testing::TestWithParam<CodePageCase> {};
+
+TEST_P(RedirectedListing, IsInTheConsolesOutputCodePage) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("mixed.app", file_for_today(today, mixed_text));
+  const RunResult result = run_in_code_page(GetParam().code_page, {testing::doket_binary(), path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\r\n07:00\t" + GetParam().listed + "\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, RedirectedListing,
+    ::testing::Values(
+        // The file's own code page: its letters go out as they are.
+        CodePageCase{"Oem437", 437, "Caf\x82 \x81\x9c\x9b \xe1\xb0\xc9\xcd\xbb ???\tx"},
+        CodePageCase{"Utf8", 65001, "Café ü£¢ ß░╔═╗ ☺←⌂\tx"},
+        // What 1252 lacks (box drawing, the control glyphs) is "?".
+        CodePageCase{"Ansi1252", 1252, "Caf\xe9 \xfc\xa3\xa2 \xdf???? ???\tx"}),
+    testing::CaseName{});
+
+// Every byte a text can hold, 01h to FFh.
+std::string every_byte() {
+  std::string text;
+  for (int value = 1; value < 256; ++value) text += static_cast<char>(value);
+  return text;
+}
+
+// An entry's text holds at most 39 bytes: every byte goes into eight
+// entries of 32, at 07:00 to 07:07.
+constexpr std::size_t chunk = 32;
+
+std::string every_byte_file(const LocalToday& today) {
+  std::vector<builder::DatedEntrySpec> entries;
+  for (std::size_t at = 0; at < every_byte().size(); at += chunk) {
+    entries.push_back({.hour = 7, .minute = static_cast<std::int8_t>(at / chunk),
+                       .text = every_byte().substr(at, chunk)});
+  }
+  return AppointmentFileBuilder::file({{.date = builder::date_bytes(today.date), .entries = entries}})
+      .bytes();
+}
+
+// The texts of the eight entries, one after another.
+std::string listed_every_byte(const RunResult& result) {
+  std::string texts;
+  for (std::size_t minute = 0; minute * chunk < every_byte().size(); ++minute) {
+    const std::string time = "\r\n07:0" + std::to_string(minute) + "\t";
+    const std::size_t start = result.out.find(time);
+    if (start == std::string::npos) return texts;
+    const std::size_t end = result.out.find("\r\n", start + time.size());
+    texts += result.out.substr(start + time.size(), end - start - time.size());
+  }
+  return texts;
+}
+
+TEST(EveryByte, InCodePage437GoesOutAsItIsBarTheControlBytes) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("every.app", every_byte_file(today));
+  const RunResult result = run_in_code_page(437, {testing::doket_binary(), path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string expected = every_byte();
+  for (char& c : expected) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) c = '?';
+  }
+  EXPECT_EQ(listed_every_byte(result), expected);
+}
+
+TEST(EveryByte, InUtf8IsThePcsGlyphs) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("every.app", every_byte_file(today));
+  const RunResult result = run_in_code_page(65001, {testing::doket_binary(), path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(listed_every_byte(result), render_file_text(every_byte(), TextRendering::utf8_glyphs));
+}
+
+TEST(EveryByte, In1252IsEachGlyph1252HasAndNoControlByte) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("every.app", every_byte_file(today));
+  const RunResult result = run_in_code_page(1252, {testing::doket_binary(), path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string line = listed_every_byte(result);
+  // One byte for each glyph: 1252 has no sequences.
+  ASSERT_EQ(line.size(), 255U) << line;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    EXPECT_FALSE((byte < 0x20 && byte != '\t') || byte == 0x7F) << "at byte " << i + 1;
+  }
+  // Printable ASCII as it is; the PC's letters as 1252's.
+  EXPECT_EQ(line.substr(0x20 - 1, 95), every_byte().substr(0x20 - 1, 95));
+  EXPECT_EQ(line.substr(0x80 - 1, 8), "\xc7\xfc\xe9\xe2\xe4\xe0\xe5\xe7");     // Çüéâäàåç
+  EXPECT_EQ(line.substr(0xa0 - 1, 6), "\xe1\xed\xf3\xfa\xf1\xd1");             // áíóúñÑ
+  EXPECT_EQ(line.substr(0xb0 - 1, 3), "???");                                  // ░▒▓
+}
+
+struct EchoCase {
+  const char* name;
+  unsigned code_page;
+  std::string echoed;  // of "日程 Čeština café.app"
+  friend void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RedirectedPathEcho : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(RedirectedPathEcho, IsConvertedFromItsWideFormNeverByteByByte) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string name = "日程 Čeština café.app";
+  const std::string path = dir.write(name, AppointmentFileBuilder::file({}).bytes());
+  const std::string folder = path.substr(0, path.size() - name.size());
+  const RunResult listed = run_in_code_page(GetParam().code_page, {testing::doket_binary(), path});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "\r\n" + folder + GetParam().echoed + testing::text_mode(today.line) +
+                            "\r\n\r\n\r\n");
+  // Standard error, redirected too, names it the same way.
+  const RunResult missing =
+      run_in_code_page(GetParam().code_page, {testing::doket_binary(), path + ".gone"});
+  EXPECT_EQ(missing.status, 255);
+  EXPECT_EQ(missing.err.rfind("doket: " + folder + GetParam().echoed + ".gone: ", 0), 0U)
+      << missing.err;
+  const RunResult exported = run_in_code_page(
+      GetParam().code_page, {testing::doket_export_binary(), "--format=text", path + ".gone"});
+  EXPECT_EQ(exported.err.rfind("doket-export: " + folder + GetParam().echoed + ".gone: ", 0), 0U)
+      << exported.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, RedirectedPathEcho,
+    ::testing::Values(EchoCase{"Oem437", 437, "?? ?e?tina caf\x82.app"},
+                      EchoCase{"Utf8", 65001, "日程 Čeština café.app"},
+                      EchoCase{"Ansi1252", 1252, "?? ?e\x9atina caf\xe9.app"}),
+    testing::CaseName{});
+
+// Far more than a pipe holds.
+std::string long_listing(const LocalToday& today) {
+  std::vector<builder::DatedEntrySpec> entries(4000, {.hour = 9, .text = "An appointment"});
+  return AppointmentFileBuilder::file({{.date = builder::date_bytes(today.date), .entries = entries}})
+      .bytes();
+}
+
+TEST(ClosedPipe, EndsAtOnceWithoutAMessage) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("long.app", long_listing(today));
+  for (const std::vector<std::string>& argv :
+       {std::vector<std::string>{testing::doket_binary(), path},
+        {testing::doket_export_binary(), path},
+        {testing::doket_export_binary(), "--format=text", path}}) {
+    const RunResult result = testing::run_into_closed_pipe(argv);
+    EXPECT_EQ(result.status, 0) << argv[0];
+    EXPECT_EQ(result.err, "") << argv[0];
+  }
+}
+
+TEST(SlashPath, IsAFileForDoketExport) {
+  // A path from the root of the current drive, as a Unix user types one.
+  const auto here = std::filesystem::current_path() / ("doket-slash-" + std::to_string(GetCurrentProcessId()));
+  std::filesystem::create_directories(here);
+  const LocalToday today = local_today();
+  std::ofstream(here / "diary.app", std::ios::binary) << file_for_today(today, "Slashed");
+  std::string rooted = (here / "diary.app").relative_path().string();
+  std::replace(rooted.begin(), rooted.end(), '\\', '/');
+  rooted.insert(0, "/");
+  const RunResult agenda = run_doket_export({"--format=text", rooted});
+  const RunResult single_dash_lookalike = run_doket_export({"/format:text", rooted});
+  std::filesystem::remove_all(here);
+  EXPECT_EQ(agenda.status, 0) << agenda.err;
+  EXPECT_NE(agenda.out.find("07:00\tSlashed"), std::string::npos) << agenda.out;
+  // "/format:text" is no option: it is a second file, which is one too many.
+  EXPECT_EQ(single_dash_lookalike.status, 1) << single_dash_lookalike.err;
+}
+
+// ---------------------------------------------------------------------------
+// --output on Windows
+
+class ExportTarget : public ::testing::Test {
+ protected:
+  TempDir dir;
+  LocalToday today = local_today();
+  std::string diary = dir.write("diary.app", file_for_today(today, "Caf\x82"));
+};
+
+TEST_F(ExportTarget, NulInAnyCaseTakesTheExportAndSucceeds) {
+  for (const char* device : {"NUL", "nul", "Nul"}) {
+    const RunResult result = run_doket_export({std::string("--output=") + device, diary});
+    EXPECT_EQ(result.status, 0) << device << ": " << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+  }
+  // Damage still shows, and still sets the status.
+  const std::string cut = dir.write("cut.app", file_for_today(today, "Cut").substr(0, 60));
+  const RunResult damaged = run_doket_export({"--output=NUL", cut});
+  EXPECT_EQ(damaged.status, 2);
+  EXPECT_NE(damaged.err.find("damaged at byte"), std::string::npos) << damaged.err;
+}
+
+TEST_F(ExportTarget, FolderIsRefusedAsAFolder) {
+  const std::string folder = dir.path("calendars");
+  std::filesystem::create_directory(native(folder));
+  const RunResult result = run_doket_export({"--output=" + folder, diary});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, "doket-export: " + folder + ": Is a folder\r\n");
+  EXPECT_TRUE(std::filesystem::is_directory(native(folder)));
+  EXPECT_TRUE(folder_listing(folder).empty());
+}
+
+TEST_F(ExportTarget, AgendaFileIsUtf8WithCrLf) {
+  const std::string target = dir.path("week.txt");
+  const RunResult result = run_doket_export({"--format=text", "--output=" + target, diary});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(slurp(target).find("\r\n07:00\tCafé\r\n"), std::string::npos) << slurp(target);
+}
+
+TEST_F(ExportTarget, TargetHeldOpenByAnotherProgramKeepsTheOldFile) {
+  const std::string target = dir.write("held.ics", "old");
+  const HANDLE held = CreateFileW(native(target).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const RunResult result = run_doket_export({"--output=" + target, diary});
+  CloseHandle(held);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err.rfind("doket-export: " + target + ": ", 0), 0U) << result.err;
+  EXPECT_GT(result.err.size(), ("doket-export: " + target + ": \r\n").size()) << result.err;
+  EXPECT_EQ(slurp(target), "old");
+  // Nothing else is left beside it.
+  EXPECT_EQ(folder_listing(dir.path("")), (std::vector<std::string>{"diary.app", "held.ics"}));
+}
+
+// Folders around the old fixed buffer's size (MAX_PATH) and far past it.
+class LongFolder : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LongFolder, TakesTheExport) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string diary = dir.write("diary.app", file_for_today(today, "Deep"));
+  std::string folder = dir.path("");
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  // Components of at most 100 characters, to exactly the length asked for.
+  while (folder.size() < GetParam()) {
+    const std::size_t left = GetParam() - folder.size() - 1;
+    folder += "\\" + std::string(std::min<std::size_t>(left, 100), 'd');
+  }
+  ASSERT_EQ(folder.size(), GetParam());
+  std::filesystem::create_directories(native(testing::long_path(folder)));
+  const std::string target = folder + "\\diary.ics";
+  const RunResult written = run_doket_export({"--output=" + target, diary});
+  ASSERT_EQ(written.status, 0) << written.err;
+  EXPECT_EQ(written.err, "");
+  EXPECT_EQ(slurp(target), run_doket_export({diary}).out);
+  EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"diary.ics"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, LongFolder, ::testing::Values(250, 258, 264, 300, 400),
+                         [](const auto& test) { return std::to_string(test.param); });
+
+}  // namespace
+}  // namespace doket
