@@ -338,5 +338,62 @@ TEST_P(LongFolder, TakesTheExport) {
 INSTANTIATE_TEST_SUITE_P(Lengths, LongFolder, ::testing::Values(250, 258, 264, 300, 400),
                          [](const auto& test) { return std::to_string(test.param); });
 
+// ---------------------------------------------------------------------------
+// What Explorer and the loader read from the executables
+
+struct ProgramCase {
+  const char* name;
+  std::string path;
+  std::string original_name;
+  friend void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ProgramResources : public ::testing::TestWithParam<ProgramCase> {};
+
+std::wstring version_string(const std::vector<char>& info, const wchar_t* key) {
+  wchar_t* value = nullptr;
+  UINT length = 0;
+  const std::wstring where = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+  if (!VerQueryValueW(info.data(), where.c_str(), reinterpret_cast<void**>(&value), &length)) {
+    return {};
+  }
+  return std::wstring(value, length > 0 ? length - 1 : 0);
+}
+
+TEST_P(ProgramResources, NameTheProgramAndItsVersionAndAskForLongPaths) {
+  const std::wstring path = native(GetParam().path).wstring();
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), nullptr);
+  ASSERT_GT(size, 0U);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+  EXPECT_EQ(version_string(info, L"ProductName"), L"doket");
+  EXPECT_EQ(version_string(info, L"ProductVersion"), native(DOKET_PROJECT_VERSION).wstring());
+  EXPECT_EQ(version_string(info, L"OriginalFilename"), native(GetParam().original_name).wstring());
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  const std::string dotted = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                             std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                             std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(dotted, DOKET_PROJECT_VERSION);
+
+  const HMODULE image = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(image, nullptr);
+  const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, found))),
+                             SizeofResource(image, found));
+  FreeLibrary(image);
+  EXPECT_NE(manifest.find(">true</longPathAware>"), std::string::npos) << manifest;
+  // UTF-8 is not asked of the system: the program converts its text itself.
+  EXPECT_EQ(manifest.find("<activeCodePage"), std::string::npos) << manifest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Executables, ProgramResources,
+    ::testing::Values(ProgramCase{"Doket", testing::doket_binary(), "doket.exe"},
+                      ProgramCase{"DoketExport", testing::doket_export_binary(), "doket-export.exe"}),
+    testing::CaseName{});
+
 }  // namespace
 }  // namespace doket

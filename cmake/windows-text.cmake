@@ -1,0 +1,18 @@
+# cmake -DPAGE=FILE -DOUTPUT=FILE [-DGROFF=groff] -P windows-text.cmake
+#
+# Writes FILE as a Windows text file: UTF-8 with CR LF line ends. A man page
+# (GROFF given) is rendered first, as plain text without overstriking,
+# colours or hyphenation; any other file is taken as it is.
+if(GROFF)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env GROFF_NO_SGR=1
+                          ${GROFF} -man -Tutf8 -P-cbou -rHY=0 ${PAGE}
+                  OUTPUT_VARIABLE text RESULT_VARIABLE status ERROR_VARIABLE errors)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "groff could not render ${PAGE}: ${errors}")
+  endif()
+else()
+  file(READ ${PAGE} text)
+endif()
+string(REPLACE "\r\n" "\n" text "${text}")
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE ${OUTPUT} "${text}")
