@@ -165,9 +165,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
 }
 
 RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv) {
-  // A pseudo console: cmd sets its code page and the program inherits it,
-  // with its standard output and error redirected to files as `>` and `2>`
-  // redirect them.
+  // A pseudo console of its own: cmd sets its code page, as a user sets it,
+  // and the program inherits it, with its standard output and error
+  // redirected to files as `>` and `2>` redirect them.
   HANDLE console_in_read = nullptr;
   HANDLE console_in_write = nullptr;
   HANDLE console_out_read = nullptr;
@@ -196,10 +196,9 @@ RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& a
                             sizeof console, nullptr, nullptr);
 
   const TempDir io;
-  const std::wstring in_path = widen(io.write("stdin", ""));
   const std::wstring out_path = widen(io.path("stdout"));
   const std::wstring err_path = widen(io.path("stderr"));
-  const HANDLE in = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
+  const HANDLE in = inheritable(widen(io.write("stdin", "")), GENERIC_READ, OPEN_EXISTING);
   const HANDLE out = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   const std::wstring command = L"cmd.exe /s /c \"chcp " + std::to_wstring(code_page) +
