@@ -17,6 +17,9 @@
 #include "support/case_name.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#ifdef _WIN32
+#include "support/windows_console.h"
+#endif
 
 namespace doket {
 namespace {
@@ -183,20 +186,23 @@ TEST(DoketBinary, ControlBytesFromTheFileNeverReachTheTerminal) {
                                                   {{.hour = 7, .text = "\x1b[2Jgone\x07"}},
                                                   "\x1b]0;title\x07")})
           .bytes());
-  // Redirected output on Windows renders as a locale without UTF-8 does.
+  // Redirected with no console, Windows writes the OEM code page: control
+  // bytes show as "?" there, as in a locale without UTF-8.
   const RunResult plain =
       testing::posix_tools_available()
           ? testing::run_program({"env", "LC_ALL=C", testing::doket_binary(), path})
           : run_doket({path});
   EXPECT_NE(plain.out.find(text_mode("\n?]0;title?\n07:00\t?[2Jgone?\n")), std::string::npos)
       << plain.out;
-  if (!testing::posix_tools_available()) {
-    GTEST_SKIP() << "on Windows the UTF-8 rendering is the console's, which a test cannot "
-                    "redirect; the rendering itself is unit-tested";
-  }
+#ifdef _WIN32
+  // Redirected in code page 65001, as a UTF-8 locale renders it.
+  const RunResult utf8 = testing::run_in_code_page(65001, {testing::doket_binary(), path});
+#else
   const RunResult utf8 = testing::run_program(
       {"env", "LC_ALL=C.UTF-8", testing::doket_binary(), path});
-  EXPECT_NE(utf8.out.find("\n←]0;title•\n07:00\t←[2Jgone•\n"), std::string::npos) << utf8.out;
+#endif
+  EXPECT_NE(utf8.out.find(text_mode("\n←]0;title•\n07:00\t←[2Jgone•\n")), std::string::npos)
+      << utf8.out;
 }
 
 struct EchoCase {

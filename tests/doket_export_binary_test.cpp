@@ -23,6 +23,9 @@
 #include "support/ics_reading.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#ifdef _WIN32
+#include "support/windows_console.h"
+#endif
 
 namespace doket {
 namespace {
@@ -169,6 +172,18 @@ TEST(ExportBinary, TwoExportsOfAFileAreTheSameBytesStampedWithItsTime) {
 
 class OutputFile : public ::testing::TestWithParam<const char*> {
  protected:
+  // The export on standard output, in the form a file written with
+  // --output holds it: on Windows an agenda file is UTF-8, as standard
+  // output is in code page 65001.
+  RunResult on_standard_output(const std::string& path) const {
+#ifdef _WIN32
+    if (std::string_view(format) == "--format=text") {
+      return testing::run_in_code_page(65001, {testing::doket_export_binary(), format, path});
+    }
+#endif
+    return run_doket_export({format, path});
+  }
+
   const TempDir dir;
   const LocalToday today = local_today();
   const std::string diary_path = dir.write("diary.app", diary(today));
@@ -178,7 +193,7 @@ class OutputFile : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(OutputFile, ReplacesAnEarlierExportWithWhatStandardOutputGets) {
-  const RunResult to_standard_output = run_doket_export({format, diary_path});
+  const RunResult to_standard_output = on_standard_output(diary_path);
   ASSERT_EQ(to_standard_output.status, 0);
   const std::string written = dir.write("diary.out", earlier);
   const RunResult to_file = run_doket_export({format, "--output=" + target, diary_path});
@@ -207,7 +222,7 @@ TEST_P(OutputFile, DamagedFileIsWrittenAsFarAsItWasRead) {
   const std::string bytes = diary(today);
   // Cut inside the recurring entry's text.
   const std::string cut = dir.write("cut.app", bytes.substr(0, bytes.size() - 2));
-  const RunResult to_standard_output = run_doket_export({format, cut});
+  const RunResult to_standard_output = on_standard_output(cut);
   EXPECT_EQ(to_standard_output.status, 2);
   const std::string written = dir.write("diary.out", earlier);
   const RunResult to_file = run_doket_export({format, "--output=" + target, cut});
@@ -500,12 +515,16 @@ std::vector<std::string> doket_listing(const RunResult& doket) {
   return listing;
 }
 
-// Runs a program with LC_ALL set where there is env to set it; elsewhere as
-// it is.
+// Runs a program with LC_ALL set where there is env to set it; on Windows,
+// where the console's code page stands for the locale, a UTF-8 locale is
+// code page 65001.
 RunResult run_in_locale(const std::string& locale, std::vector<std::string> argv) {
   if (testing::posix_tools_available()) {
     argv.insert(argv.begin(), {"env", "LC_ALL=" + locale});
   }
+#ifdef _WIN32
+  if (locale != "C") return testing::run_in_code_page(65001, argv);
+#endif
   return testing::run_program(argv);
 }
 
@@ -513,9 +532,6 @@ class AgendaOfToday : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AgendaOfToday, IsDoketsListingOfToday) {
   const std::string locale = GetParam();
-  if (locale != "C" && !testing::posix_tools_available()) {
-    GTEST_SKIP() << "redirected output on Windows is rendered as bytes only";
-  }
   const TempDir dir;
   const LocalToday today = local_today();
   std::vector<builder::DatedEntrySpec> entries;

@@ -314,10 +314,9 @@ TEST_F(ExportTarget, TargetHeldOpenByAnotherProgramKeepsTheOldFile) {
 // Folders around the old fixed buffer's size (MAX_PATH) and far past it.
 class LongFolder : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(LongFolder, TakesTheExport) {
+TEST_P(LongFolder, IsReadAndTakesTheExport) {
   const TempDir dir;
   const LocalToday today = local_today();
-  const std::string diary = dir.write("diary.app", file_for_today(today, "Deep"));
   std::string folder = dir.path("");
   while (!folder.empty() && folder.back() == '\\') folder.pop_back();
   // Components of at most 100 characters, to exactly the length asked for.
@@ -327,12 +326,17 @@ TEST_P(LongFolder, TakesTheExport) {
   }
   ASSERT_EQ(folder.size(), GetParam());
   std::filesystem::create_directories(native(testing::long_path(folder)));
+  const std::string diary = folder + "\\diary.app";
+  std::ofstream(native(testing::long_path(diary)), std::ios::binary)
+      << file_for_today(today, "Deep");
   const std::string target = folder + "\\diary.ics";
   const RunResult written = run_doket_export({"--output=" + target, diary});
   ASSERT_EQ(written.status, 0) << written.err;
   EXPECT_EQ(written.err, "");
-  EXPECT_EQ(slurp(target), run_doket_export({diary}).out);
-  EXPECT_EQ(folder_listing(folder), std::vector<std::string>{"diary.ics"});
+  const RunResult reference = run_doket_export({diary});
+  EXPECT_NE(reference.out.find("SUMMARY:Deep"), std::string::npos) << reference.out;
+  EXPECT_EQ(slurp(target), reference.out);
+  EXPECT_EQ(folder_listing(folder), (std::vector<std::string>{"diary.app", "diary.ics"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, LongFolder, ::testing::Values(250, 258, 264, 300, 400),

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/positioned_file.h"
+#include "platform/windows/long_path.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
 
@@ -42,7 +43,8 @@ class WindowsFile final : public PositionedFile {
 }  // namespace
 
 OpenedFile open_appointment_file(const std::string& path) {
-  const std::wstring wide = to_utf16(path);
+  // Through the "\\?\" form, a path of any length Windows allows opens.
+  const std::wstring wide = extended_path(to_utf16(path)).value_or(to_utf16(path));
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return {nullptr, "Is a directory"};
