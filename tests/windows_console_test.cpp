@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appointment_file_builder.h"
@@ -277,6 +278,30 @@ TEST_F(ExportTarget, NulInAnyCaseTakesTheExportAndSucceeds) {
   const RunResult damaged = run_doket_export({"--output=NUL", cut});
   EXPECT_EQ(damaged.status, 2);
   EXPECT_NE(damaged.err.find("damaged at byte"), std::string::npos) << damaged.err;
+}
+
+// A device other than NUL, whose bytes a test can read: a named pipe takes
+// the export in place, as a shell's redirection would write it.
+TEST_F(ExportTarget, NamedPipeIsWrittenInPlace) {
+  const std::string name = "\\\\.\\pipe\\doket-export-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeW(native(name).c_str(), PIPE_ACCESS_INBOUND,
+                                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::string received;
+  std::thread reader([&] {
+    ConnectNamedPipe(pipe, nullptr);
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) received.append(buffer, got);
+  });
+  const RunResult result = run_doket_export({"--output=" + name, diary});
+  // A writer that never came leaves the reader waiting: this one lets it go.
+  const HANDLE unblock = CreateFileW(native(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (unblock != INVALID_HANDLE_VALUE) CloseHandle(unblock);
+  reader.join();
+  CloseHandle(pipe);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(received, run_doket_export({diary}).out);
 }
 
 TEST_F(ExportTarget, FolderIsRefusedAsAFolder) {

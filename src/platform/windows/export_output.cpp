@@ -180,6 +180,16 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
   return INVALID_HANDLE_VALUE;
 }
 
+std::unique_ptr<ExportOutput> open_device(const std::wstring& path, std::string& error) {
+  const HANDLE device = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (device == INVALID_HANDLE_VALUE) {
+    error = system_message(GetLastError());
+    return nullptr;
+  }
+  return std::make_unique<DeviceOutput>(device);
+}
+
 }  // namespace
 
 std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error) {
@@ -190,6 +200,9 @@ std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::s
     return nullptr;
   }
   std::wstring target = *full;
+  // A device ("NUL" becomes "\\.\NUL", a named pipe is "\\.\pipe\...") is
+  // opened once, for writing: a look first could take a pipe's one instance.
+  if (target.starts_with(L"\\\\.\\")) return open_device(target, error);
   bool target_exists = false;
   {
     // Opened for nothing but a look at what it is: a file held open by
@@ -200,14 +213,7 @@ std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::s
     if (probe.valid()) {
       if (GetFileType(probe.get()) != FILE_TYPE_DISK) {
         probe.close();
-        const HANDLE device = CreateFileW(target.c_str(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (device == INVALID_HANDLE_VALUE) {
-          error = system_message(GetLastError());
-          return nullptr;
-        }
-        return std::make_unique<DeviceOutput>(device);
+        return open_device(target, error);
       }
       BY_HANDLE_FILE_INFORMATION information{};
       if (GetFileInformationByHandle(probe.get(), &information) &&
