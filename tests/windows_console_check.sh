@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# windows_console_check.sh WINE_RUN PREFIX DOKET_EXE
+#
+# doket.exe on a console, as a user sees it: wine gives a program started in
+# a terminal a console of its own, and script(1) supplies the terminal. On a
+# file that is not there, the echo and the diagnostic both reach the console
+# as the characters typed (the diagnostic through the console API, not as
+# bytes), the diagnostic starts on a line of its own after the unfinished
+# " file not opened", and doket, alone on its console as when Explorer starts
+# it, asks for Return before it ends.
+set -euo pipefail
+wine_run=$1 prefix=$2 doket=$3
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+name="$dir/nosuch日程é.app"
+# Return is typed once a second until doket has ended: what is typed before
+# wine's console is up does not reach it.
+{ for _ in $(seq 100); do sleep 1; printf '\r'; done; } 2>/dev/null | timeout 120 script -qefc "$wine_run $prefix $doket '$name'; echo \"status=\$?\"" "$dir/screen" \
+  >/dev/null || true  # the typing ends on a closed pipe; the screen tells the rest
+# The screen's text: escape sequences and carriage returns dropped.
+screen=$(sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$dir/screen" | tr -d '\r')
+
+fail() {
+  echo "windows_console_check: $1; the screen showed:" >&2
+  printf '%s\n' "$screen" >&2
+  exit 1
+}
+grep -qxF "$name" <<<"$screen" || fail "the path is not echoed as typed"
+grep -A1 -xF " file not opened" <<<"$screen" | grep -q "^doket: $name: " ||
+  fail "the diagnostic does not start a line of its own with the path as typed"
+grep -qxF "Press Return to close this window." <<<"$screen" ||
+  fail "doket, alone on its console, does not ask for Return"
+grep -qxF "status=255" <<<"$screen" || fail "the status is not 255"
