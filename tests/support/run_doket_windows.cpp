@@ -248,11 +248,20 @@ std::string long_path(const std::string& path) {
 
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("doket-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(counter++));
-  std::filesystem::create_directories(dir);
-  dir_ = narrow(dir.wstring());
+  // Process ids come round again: a folder that is already there (left by
+  // an earlier run whose files were still open) is never taken over.
+  const auto base = std::filesystem::temp_directory_path();
+  for (unsigned attempt = 0;; ++attempt) {
+    const auto dir = base / ("doket-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(counter++) + "-" + std::to_string(GetTickCount64()));
+    if (CreateDirectoryW(dir.wstring().c_str(), nullptr)) {
+      dir_ = narrow(dir.wstring());
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS || attempt > 1000) {
+      throw std::runtime_error("cannot make a folder for a test");
+    }
+  }
 }
 
 TempDir::~TempDir() {
