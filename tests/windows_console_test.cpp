@@ -304,6 +304,24 @@ TEST_F(ExportTarget, NamedPipeIsWrittenInPlace) {
   EXPECT_EQ(received, run_doket_export({diary}).out);
 }
 
+TEST_F(ExportTarget, LinkIsFollowedAndTheFileItLeadsToReplaced) {
+  const std::string real = dir.write("real.ics", "old");
+  const std::string link = dir.path("link.ics");
+  // Unprivileged links need developer mode; wine reports a link made and
+  // makes none.
+  if (!CreateSymbolicLinkW(native(link).c_str(), native(real).c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+      GetFileAttributesW(native(link).c_str()) == INVALID_FILE_ATTRIBUTES) {
+    GTEST_SKIP() << "this system makes no symbolic link here";
+  }
+  const RunResult result = run_doket_export({"--output=" + link, diary});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(slurp(real), run_doket_export({diary}).out);
+  EXPECT_TRUE(std::filesystem::is_symlink(native(link)));
+  EXPECT_EQ(folder_listing(dir.path("")),
+            (std::vector<std::string>{"diary.app", "link.ics", "real.ics"}));
+}
+
 TEST_F(ExportTarget, FolderIsRefusedAsAFolder) {
   const std::string folder = dir.path("calendars");
   std::filesystem::create_directory(native(folder));
