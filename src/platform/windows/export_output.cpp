@@ -241,15 +241,7 @@ namespace {
 class TextFileConsole final : public Console {
  public:
   explicit TextFileConsole(ExportOutput& output) : output_(output) {}
-  void write(std::string_view text) override {
-    std::string lines;
-    lines.reserve(text.size());
-    for (const char c : text) {
-      if (c == '\n') lines += '\r';
-      lines += c;
-    }
-    output_.write(lines);
-  }
+  void write(std::string_view text) override { output_.write(with_crlf(text)); }
   void clear_screen() override {}
   bool wait_for_key() override { return false; }
   void flush() override {}

@@ -15,6 +15,15 @@ namespace {
 // Bytes gathered before they go out in one write.
 constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
 
+// A reader that has gone (`doket f.app | more`, then q) is not a failure to
+// report: the program ends as a Unix filter ends on SIGPIPE, without a word.
+[[noreturn]] void fail(DWORD error) {
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) ExitProcess(0);
+  throw OutputError(system_message(error));
+}
+
+}  // namespace
+
 std::string with_crlf(std::string_view text) {
   std::string lines;
   lines.reserve(text.size() + text.size() / 16);
@@ -24,15 +33,6 @@ std::string with_crlf(std::string_view text) {
   }
   return lines;
 }
-
-// A reader that has gone (`doket f.app | more`, then q) is not a failure to
-// report: the program ends as a Unix filter ends on SIGPIPE, without a word.
-[[noreturn]] void fail(DWORD error) {
-  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) ExitProcess(0);
-  throw OutputError(system_message(error));
-}
-
-}  // namespace
 
 StandardStream::StandardStream(DWORD which) : handle_(GetStdHandle(which)) {
   DWORD mode = 0;
