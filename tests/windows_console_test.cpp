@@ -238,6 +238,20 @@ TEST(ClosedPipe, EndsAtOnceWithoutAMessage) {
   }
 }
 
+// With no one to read its diagnostics, an export to a file still runs to its
+// end: the file is written, its status is the file's, nothing is left behind.
+TEST(ClosedPipe, OnStandardErrorLeavesTheExportWhole) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string cut = dir.write("cut.app", file_for_today(today, "Cut").substr(0, 60));
+  const std::string target = dir.path("cut.ics");
+  const RunResult result = testing::run_into_closed_pipe(
+      {testing::doket_export_binary(), "--output=" + target, cut}, testing::ClosedStream::error);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(slurp(target), run_doket_export({cut}).out);
+  EXPECT_EQ(folder_listing(dir.path("")), (std::vector<std::string>{"cut.app", "cut.ics"}));
+}
+
 TEST(SlashPath, IsAFileForDoketExport) {
   // A path from the root of the current drive, as a Unix user types one.
   const auto here = std::filesystem::current_path() / ("doket-slash-" + std::to_string(GetCurrentProcessId()));

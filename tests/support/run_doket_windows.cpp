@@ -220,7 +220,7 @@ RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& a
   return result;
 }
 
-RunResult run_into_closed_pipe(const std::vector<std::string>& argv) {
+RunResult run_into_closed_pipe(const std::vector<std::string>& argv, ClosedStream stream) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
@@ -229,14 +229,16 @@ RunResult run_into_closed_pipe(const std::vector<std::string>& argv) {
   CloseHandle(read_end);
   const TempDir io;
   const HANDLE in = inheritable(widen(io.write("stdin", "")), GENERIC_READ, OPEN_EXISTING);
-  const std::wstring err_path = widen(io.path("stderr"));
-  const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const std::wstring file_path = widen(io.path("other stream"));
+  const HANDLE file = inheritable(file_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const bool output = stream == ClosedStream::output;
   RunResult result;
-  result.status = run_to_end(command_line_of(argv), in, write_end, err);
+  result.status = run_to_end(command_line_of(argv), in, output ? write_end : file,
+                             output ? file : write_end);
   CloseHandle(in);
   CloseHandle(write_end);
-  CloseHandle(err);
-  result.err = slurp(err_path);
+  CloseHandle(file);
+  (output ? result.err : result.out) = slurp(file_path);
   return result;
 }
 

@@ -14,8 +14,12 @@ namespace doket::testing {
 // redirected to files.
 RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv);
 
-// Runs argv with standard output a pipe whose reader has gone.
-RunResult run_into_closed_pipe(const std::vector<std::string>& argv);
+enum class ClosedStream { output, error };
+
+// Runs argv with standard output, or standard error, a pipe whose reader
+// has gone; the other stream goes to a file.
+RunResult run_into_closed_pipe(const std::vector<std::string>& argv,
+                               ClosedStream stream = ClosedStream::output);
 
 // path in the "\\?\" form that lifts MAX_PATH from the tests' own file calls.
 std::string long_path(const std::string& path);

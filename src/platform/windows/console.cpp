@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/output_error.h"
 #include "platform/platform.h"
 #include "platform/windows/standard_stream.h"
 
@@ -73,9 +74,13 @@ void write_diagnostic(std::string_view line) {
   StandardStream error(STD_ERROR_HANDLE);
   // On a console a diagnostic starts a line of its own, whatever the
   // listing left unfinished.
-  if (error.line_unfinished()) error.write_text("\n");
-  error.write_text(line);
-  error.flush();
+  try {
+    if (error.line_unfinished()) error.write_text("\n");
+    error.write_text(line);
+    error.flush();
+  } catch (const OutputError&) {
+    // Standard error cannot be written: there is no one left to tell.
+  }
 }
 
 void hold_window_of_own_console() {

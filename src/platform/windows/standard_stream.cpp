@@ -15,13 +15,6 @@ namespace {
 // Bytes gathered before they go out in one write.
 constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
 
-// A reader that has gone (`doket f.app | more`, then q) is not a failure to
-// report: the program ends as a Unix filter ends on SIGPIPE, without a word.
-[[noreturn]] void fail(DWORD error) {
-  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) ExitProcess(0);
-  throw OutputError(system_message(error));
-}
-
 }  // namespace
 
 std::string with_crlf(std::string_view text) {
@@ -34,7 +27,19 @@ std::string with_crlf(std::string_view text) {
   return lines;
 }
 
-StandardStream::StandardStream(DWORD which) : handle_(GetStdHandle(which)) {
+// A reader of standard output that has gone (`doket f.app | more`, then q)
+// is not a failure to report: the program ends as a Unix filter ends on
+// SIGPIPE, without a word. On standard error it is a failure like any other,
+// which the writer of a diagnostic has no one left to tell of.
+void StandardStream::fail(DWORD error) const {
+  if (ends_when_reader_goes_ && (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE)) {
+    ExitProcess(0);
+  }
+  throw OutputError(system_message(error));
+}
+
+StandardStream::StandardStream(DWORD which)
+    : handle_(GetStdHandle(which)), ends_when_reader_goes_(which == STD_OUTPUT_HANDLE) {
   DWORD mode = 0;
   console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE &&
              GetConsoleMode(handle_, &mode) != 0;

@@ -31,8 +31,8 @@ class StandardStream {
 
   // Writes UTF-8 text, each line feed as CR LF: on a console as UTF-16,
   // otherwise in the output code page. Throws OutputError with the system's
-  // reason when it cannot be written; when the reader of a pipe has gone,
-  // ends the program at once, quietly, with status 0.
+  // reason when it cannot be written; when the reader of standard output's
+  // pipe has gone, ends the program at once, quietly, with status 0.
   void write_text(std::string_view utf8);
 
   // Writes bytes as they are (an iCalendar file carries its own CR LF).
@@ -43,8 +43,10 @@ class StandardStream {
 
  private:
   void send(std::string_view bytes);
+  [[noreturn]] void fail(DWORD error) const;
 
   HANDLE handle_;
+  bool ends_when_reader_goes_;
   bool console_ = false;
   UINT code_page_ = 0;
   std::string buffer_;
