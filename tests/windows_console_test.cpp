@@ -231,7 +231,8 @@ TEST(ClosedPipe, EndsAtOnceWithoutAMessage) {
   for (const std::vector<std::string>& argv :
        {std::vector<std::string>{testing::doket_binary(), path},
         {testing::doket_export_binary(), path},
-        {testing::doket_export_binary(), "--format=text", path}}) {
+        {testing::doket_export_binary(), "--format=text", path},
+        {testing::doket_export_binary(), "--help"}}) {
     const RunResult result = testing::run_into_closed_pipe(argv);
     EXPECT_EQ(result.status, 0) << argv[0];
     EXPECT_EQ(result.err, "") << argv[0];

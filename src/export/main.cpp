@@ -102,8 +102,17 @@ ExitStatus run_export(const ExportOptions& options) {
 ExitStatus run(int argc, char* argv[]) {
   const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), local_date());
   if (const auto* text = std::get_if<ShowText>(&parsed)) {
-    std::fputs(text->text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_write_error;
+    // Through the console, as an agenda goes: on Windows it is then written
+    // as the console or the reader's code page needs.
+    try {
+      const auto console = open_standard_console();
+      console->write(text->text);
+      console->flush();
+    } catch (const OutputError& failure) {
+      say(std::string("write error: ") + failure.what());
+      return exit_write_error;
+    }
+    return exit_ok;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     say(usage->reason);
