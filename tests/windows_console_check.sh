@@ -7,28 +7,40 @@
 # as the characters typed (the diagnostic through the console API, not as
 # bytes), the diagnostic starts on a line of its own after the unfinished
 # " file not opened", and doket, alone on its console as when Explorer starts
-# it, asks for Return before it ends.
+# it, asks for Return before it ends; started from cmd, it does not.
 set -euo pipefail
 wine_run=$1 prefix=$2 doket=$3
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 name="$dir/nosuch日程é.app"
-# Return is typed once a second until doket has ended: what is typed before
-# wine's console is up does not reach it.
-{ for _ in $(seq 100); do sleep 1; printf '\r'; done; } 2>/dev/null | timeout 120 script -qefc "$wine_run $prefix $doket '$name'; echo \"status=\$?\"" "$dir/screen" \
-  >/dev/null || true  # the typing ends on a closed pipe; the screen tells the rest
-# The screen's text: escape sequences and carriage returns dropped.
-screen=$(sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$dir/screen" | tr -d '\r')
+
+# The screen's text after running COMMAND in a terminal: escape sequences and
+# carriage returns dropped.
+screen_of() {
+  # Return is typed once a second until the command has ended: what is typed
+  # before wine's console is up does not reach it.
+  { for _ in $(seq 100); do sleep 1; printf '\r'; done; } 2>/dev/null |
+    timeout 120 script -qefc "$1; echo \"status=\$?\"" "$dir/screen" >/dev/null ||
+    true  # the typing ends on a closed pipe; the screen tells the rest
+  sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$dir/screen" | tr -d '\r'
+}
 
 fail() {
   echo "windows_console_check: $1; the screen showed:" >&2
   printf '%s\n' "$screen" >&2
   exit 1
 }
+
+screen=$(screen_of "$wine_run $prefix $doket '$name'")
 grep -qxF "$name" <<<"$screen" || fail "the path is not echoed as typed"
 grep -A1 -xF " file not opened" <<<"$screen" | grep -q "^doket: $name: " ||
   fail "the diagnostic does not start a line of its own with the path as typed"
 grep -qxF "Press Return to close this window." <<<"$screen" ||
   fail "doket, alone on its console, does not ask for Return"
 grep -qxF "status=255" <<<"$screen" || fail "the status is not 255"
+
+# cmd takes quotes of its own kind: the paths hold no spaces.
+screen=$(screen_of "$wine_run $prefix cmd /c $doket $name")
+grep -q "^doket: $name: " <<<"$screen" || fail "doket did not run from cmd"
+if grep -qF "Press Return" <<<"$screen"; then fail "doket, started from cmd, asks for Return"; fi
