@@ -253,6 +253,24 @@ TEST(ClosedPipe, OnStandardErrorLeavesTheExportWhole) {
   EXPECT_EQ(folder_listing(dir.path("")), (std::vector<std::string>{"cut.app", "cut.ics"}));
 }
 
+// Any other failure to write is status 3, with the system's reason.
+TEST(WriteError, IsStatus3WithTheSystemsReason) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("diary.app", file_for_today(today, "Written"));
+  for (const auto& [argv, program] :
+       {std::pair{std::vector<std::string>{testing::doket_binary(), path}, "doket"},
+        std::pair{std::vector<std::string>{testing::doket_export_binary(), path}, "doket-export"}}) {
+    const RunResult result = testing::run_into_unwritable_output(argv);
+    EXPECT_EQ(result.status, 3) << program;
+    const std::string prefix = std::string(program) + ": write error: ";
+    EXPECT_EQ(result.err.rfind(prefix, 0), 0U) << result.err;
+    // One line, and a reason in it.
+    EXPECT_GT(result.err.size(), prefix.size() + 2) << result.err;
+    EXPECT_EQ(result.err.find("\r\n"), result.err.size() - 2) << result.err;
+  }
+}
+
 TEST(SlashPath, IsAFileForDoketExport) {
   // A path from the root of the current drive, as a Unix user types one.
   const auto here = std::filesystem::current_path() / ("doket-slash-" + std::to_string(GetCurrentProcessId()));

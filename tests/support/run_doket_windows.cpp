@@ -242,6 +242,22 @@ RunResult run_into_closed_pipe(const std::vector<std::string>& argv, ClosedStrea
   return result;
 }
 
+RunResult run_into_unwritable_output(const std::vector<std::string>& argv) {
+  const TempDir io;
+  const HANDLE in = inheritable(widen(io.write("stdin", "")), GENERIC_READ, OPEN_EXISTING);
+  // A handle that can only read: every write to it fails.
+  const HANDLE out = inheritable(widen(io.write("stdout", "")), GENERIC_READ, OPEN_EXISTING);
+  const std::wstring err_path = widen(io.path("stderr"));
+  const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  RunResult result;
+  result.status = run_to_end(command_line_of(argv), in, out, err);
+  CloseHandle(in);
+  CloseHandle(out);
+  CloseHandle(err);
+  result.err = slurp(err_path);
+  return result;
+}
+
 std::string long_path(const std::string& path) {
   std::string backslashed = path;
   std::replace(backslashed.begin(), backslashed.end(), '/', '\\');

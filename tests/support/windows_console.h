@@ -21,6 +21,9 @@ enum class ClosedStream { output, error };
 RunResult run_into_closed_pipe(const std::vector<std::string>& argv,
                                ClosedStream stream = ClosedStream::output);
 
+// Runs argv with standard output a handle that cannot be written.
+RunResult run_into_unwritable_output(const std::vector<std::string>& argv);
+
 // path in the "\\?\" form that lifts MAX_PATH from the tests' own file calls.
 std::string long_path(const std::string& path);
 
