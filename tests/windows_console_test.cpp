@@ -253,6 +253,37 @@ TEST(ClosedPipe, OnStandardErrorLeavesTheExportWhole) {
   EXPECT_EQ(folder_listing(dir.path("")), (std::vector<std::string>{"cut.app", "cut.ics"}));
 }
 
+// A named pipe as the appointment file: read in turn, without seeking, to
+// the same listing as the file.
+TEST(NamedPipe, IsReadAsTheFileIs) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string bytes = file_for_today(today, "Piped");
+  const std::string path = dir.write("diary.app", bytes);
+  const std::string name = "\\\\.\\pipe\\doket-read-test-" + std::to_string(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeW(native(name).c_str(), PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 1 << 16, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  std::thread writer([&] {
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    DWORD wrote = 0;
+    WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    FlushFileBuffers(pipe);
+    DisconnectNamedPipe(pipe);
+  });
+  const RunResult piped = testing::run_doket({name});
+  // A reader that never came leaves the writer waiting: this one lets it go.
+  const HANDLE unblock = CreateFileW(native(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (unblock != INVALID_HANDLE_VALUE) CloseHandle(unblock);
+  writer.join();
+  CloseHandle(pipe);
+  const RunResult from_file = testing::run_doket({path});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(from_file.out.find("07:00\tPiped"), std::string::npos) << from_file.out;
+  EXPECT_EQ(piped.out.substr(piped.out.find("Today is")),
+            from_file.out.substr(from_file.out.find("Today is")));
+}
+
 // Any other failure to write is status 3, with the system's reason.
 TEST(WriteError, IsStatus3WithTheSystemsReason) {
   const TempDir dir;
