@@ -2,9 +2,10 @@
 // output sees on Windows. Redirected output in the console's code page, the
 // echoed path converted from its UTF-16 form, a reader that has gone, "/"
 // paths, and --output into long folders, to devices and to folders.
-#include <windows.h>
+#include "support/windows_console.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +20,6 @@
 #include "support/case_name.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
-#include "support/windows_console.h"
 
 namespace doket {
 namespace {
@@ -116,10 +116,12 @@ constexpr std::size_t chunk = 32;
 std::string every_byte_file(const LocalToday& today) {
   std::vector<builder::DatedEntrySpec> entries;
   for (std::size_t at = 0; at < every_byte().size(); at += chunk) {
-    entries.push_back({.hour = 7, .minute = static_cast<std::int8_t>(at / chunk),
+    entries.push_back({.hour = 7,
+                       .minute = static_cast<std::int8_t>(at / chunk),
                        .text = every_byte().substr(at, chunk)});
   }
-  return AppointmentFileBuilder::file({{.date = builder::date_bytes(today.date), .entries = entries}})
+  return AppointmentFileBuilder::file(
+             {{.date = builder::date_bytes(today.date), .entries = entries}})
       .bytes();
 }
 
@@ -174,9 +176,9 @@ TEST(EveryByte, In1252IsEachGlyph1252HasAndNoControlByte) {
   }
   // Printable ASCII as it is; the PC's letters as 1252's.
   EXPECT_EQ(line.substr(0x20 - 1, 95), every_byte().substr(0x20 - 1, 95));
-  EXPECT_EQ(line.substr(0x80 - 1, 8), "\xc7\xfc\xe9\xe2\xe4\xe0\xe5\xe7");     // Çüéâäàåç
-  EXPECT_EQ(line.substr(0xa0 - 1, 6), "\xe1\xed\xf3\xfa\xf1\xd1");             // áíóúñÑ
-  EXPECT_EQ(line.substr(0xb0 - 1, 3), "???");                                  // ░▒▓
+  EXPECT_EQ(line.substr(0x80 - 1, 8), "\xc7\xfc\xe9\xe2\xe4\xe0\xe5\xe7");  // Çüéâäàåç
+  EXPECT_EQ(line.substr(0xa0 - 1, 6), "\xe1\xed\xf3\xfa\xf1\xd1");          // áíóúñÑ
+  EXPECT_EQ(line.substr(0xb0 - 1, 3), "???");                               // ░▒▓
 }
 
 struct EchoCase {
@@ -196,8 +198,8 @@ TEST_P(RedirectedPathEcho, IsConvertedFromItsWideFormNeverByteByByte) {
   const std::string folder = path.substr(0, path.size() - name.size());
   const RunResult listed = run_in_code_page(GetParam().code_page, {testing::doket_binary(), path});
   EXPECT_EQ(listed.status, 0) << listed.err;
-  EXPECT_EQ(listed.out, "\r\n" + folder + GetParam().echoed + testing::text_mode(today.line) +
-                            "\r\n\r\n\r\n");
+  EXPECT_EQ(listed.out,
+            "\r\n" + folder + GetParam().echoed + testing::text_mode(today.line) + "\r\n\r\n\r\n");
   // Standard error, redirected too, names it the same way.
   const RunResult missing =
       run_in_code_page(GetParam().code_page, {testing::doket_binary(), path + ".gone"});
@@ -210,17 +212,17 @@ TEST_P(RedirectedPathEcho, IsConvertedFromItsWideFormNeverByteByByte) {
       << exported.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CodePages, RedirectedPathEcho,
-    ::testing::Values(EchoCase{"Oem437", 437, "?? ?e?tina caf\x82.app"},
-                      EchoCase{"Utf8", 65001, "日程 Čeština café.app"},
-                      EchoCase{"Ansi1252", 1252, "?? ?e\x9atina caf\xe9.app"}),
-    testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(CodePages, RedirectedPathEcho,
+                         ::testing::Values(EchoCase{"Oem437", 437, "?? ?e?tina caf\x82.app"},
+                                           EchoCase{"Utf8", 65001, "日程 Čeština café.app"},
+                                           EchoCase{"Ansi1252", 1252, "?? ?e\x9atina caf\xe9.app"}),
+                         testing::CaseName{});
 
 // Far more than a pipe holds.
 std::string long_listing(const LocalToday& today) {
   std::vector<builder::DatedEntrySpec> entries(4000, {.hour = 9, .text = "An appointment"});
-  return AppointmentFileBuilder::file({{.date = builder::date_bytes(today.date), .entries = entries}})
+  return AppointmentFileBuilder::file(
+             {{.date = builder::date_bytes(today.date), .entries = entries}})
       .bytes();
 }
 
@@ -273,7 +275,8 @@ TEST(NamedPipe, IsReadAsTheFileIs) {
   });
   const RunResult piped = testing::run_doket({name});
   // A reader that never came leaves the writer waiting: this one lets it go.
-  const HANDLE unblock = CreateFileW(native(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE unblock =
+      CreateFileW(native(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (unblock != INVALID_HANDLE_VALUE) CloseHandle(unblock);
   writer.join();
   CloseHandle(pipe);
@@ -291,7 +294,8 @@ TEST(WriteError, IsStatus3WithTheSystemsReason) {
   const std::string path = dir.write("diary.app", file_for_today(today, "Written"));
   for (const auto& [argv, program] :
        {std::pair{std::vector<std::string>{testing::doket_binary(), path}, "doket"},
-        std::pair{std::vector<std::string>{testing::doket_export_binary(), path}, "doket-export"}}) {
+        std::pair{std::vector<std::string>{testing::doket_export_binary(), path},
+                  "doket-export"}}) {
     const RunResult result = testing::run_into_unwritable_output(argv);
     EXPECT_EQ(result.status, 3) << program;
     const std::string prefix = std::string(program) + ": write error: ";
@@ -304,7 +308,8 @@ TEST(WriteError, IsStatus3WithTheSystemsReason) {
 
 TEST(SlashPath, IsAFileForDoketExport) {
   // A path from the root of the current drive, as a Unix user types one.
-  const auto here = std::filesystem::current_path() / ("doket-slash-" + std::to_string(GetCurrentProcessId()));
+  const auto here =
+      std::filesystem::current_path() / ("doket-slash-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(here);
   const LocalToday today = local_today();
   std::ofstream(here / "diary.app", std::ios::binary) << file_for_today(today, "Slashed");
@@ -347,7 +352,8 @@ TEST_F(ExportTarget, NulInAnyCaseTakesTheExportAndSucceeds) {
 // A device other than NUL, whose bytes a test can read: a named pipe takes
 // the export in place, as a shell's redirection would write it.
 TEST_F(ExportTarget, NamedPipeIsWrittenInPlace) {
-  const std::string name = "\\\\.\\pipe\\doket-export-test-" + std::to_string(GetCurrentProcessId());
+  const std::string name =
+      "\\\\.\\pipe\\doket-export-test-" + std::to_string(GetCurrentProcessId());
   const HANDLE pipe = CreateNamedPipeW(native(name).c_str(), PIPE_ACCESS_INBOUND,
                                        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 1 << 16, 0, nullptr);
   ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
@@ -356,11 +362,13 @@ TEST_F(ExportTarget, NamedPipeIsWrittenInPlace) {
     ConnectNamedPipe(pipe, nullptr);
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) received.append(buffer, got);
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+      received.append(buffer, got);
   });
   const RunResult result = run_doket_export({"--output=" + name, diary});
   // A writer that never came leaves the reader waiting: this one lets it go.
-  const HANDLE unblock = CreateFileW(native(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE unblock =
+      CreateFileW(native(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (unblock != INVALID_HANDLE_VALUE) CloseHandle(unblock);
   reader.join();
   CloseHandle(pipe);
@@ -503,7 +511,8 @@ TEST_P(ProgramResources, NameTheProgramAndItsVersionAndAskForLongPaths) {
 INSTANTIATE_TEST_SUITE_P(
     Executables, ProgramResources,
     ::testing::Values(ProgramCase{"Doket", testing::doket_binary(), "doket.exe"},
-                      ProgramCase{"DoketExport", testing::doket_export_binary(), "doket-export.exe"}),
+                      ProgramCase{"DoketExport", testing::doket_export_binary(),
+                                  "doket-export.exe"}),
     testing::CaseName{});
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "run_doket.h"
 #include "windows_console.h"
@@ -29,7 +29,9 @@ std::string slurp(const std::wstring& path) {
 std::wstring widen(const std::string& text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  std::wstring out(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)), L'\0');
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
+      L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), static_cast<int>(out.size()));
   return out;
 }
@@ -37,11 +39,11 @@ std::wstring widen(const std::string& text) {
 std::string narrow(const std::wstring& text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());
-  std::string out(static_cast<std::size_t>(
-                      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr)),
+  std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), size,
+                                                               nullptr, 0, nullptr, nullptr)),
                   '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), static_cast<int>(out.size()), nullptr,
-                      nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), static_cast<int>(out.size()),
+                      nullptr, nullptr);
   return out;
 }
 
@@ -101,10 +103,9 @@ int run_to_end(std::wstring command, HANDLE input, HANDLE output, HANDLE error,
   startup.StartupInfo.hStdError = error;
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION process{};
-  const BOOL started =
-      CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                     attributes != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
-                     &startup.StartupInfo, &process);
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                      attributes != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0,
+                                      nullptr, nullptr, &startup.StartupInfo, &process);
   if (!started) throw std::runtime_error("cannot start " + narrow(command));
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exit_code = 0;
@@ -130,7 +131,8 @@ std::string missing_file_reason() {
   std::string message(text, length);
   LocalFree(text);
   // Without the line end and the full stop that the message has.
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
     message.pop_back();
   }
   return message;
@@ -177,7 +179,8 @@ RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& a
     throw std::runtime_error("cannot make the pseudo console's pipes");
   }
   HPCON console = nullptr;
-  if (CreatePseudoConsole(COORD{120, 40}, console_in_read, console_out_write, 0, &console) != S_OK) {
+  if (CreatePseudoConsole(COORD{120, 40}, console_in_read, console_out_write, 0, &console) !=
+      S_OK) {
     throw std::runtime_error("cannot make a pseudo console");
   }
   // What the console shows is read and dropped, so that it never waits.
@@ -201,8 +204,8 @@ RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& a
   const HANDLE in = inheritable(widen(io.write("stdin", "")), GENERIC_READ, OPEN_EXISTING);
   const HANDLE out = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
   const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
-  const std::wstring command = L"cmd.exe /s /c \"chcp " + std::to_wstring(code_page) +
-                               L" >nul & " + command_line_of(argv) + L"\"";
+  const std::wstring command = L"cmd.exe /s /c \"chcp " + std::to_wstring(code_page) + L" >nul & " +
+                               command_line_of(argv) + L"\"";
   RunResult result;
   result.status = run_to_end(command, in, out, err, attributes);
   CloseHandle(in);
@@ -233,8 +236,8 @@ RunResult run_into_closed_pipe(const std::vector<std::string>& argv, ClosedStrea
   const HANDLE file = inheritable(file_path, GENERIC_WRITE, CREATE_ALWAYS);
   const bool output = stream == ClosedStream::output;
   RunResult result;
-  result.status = run_to_end(command_line_of(argv), in, output ? write_end : file,
-                             output ? file : write_end);
+  result.status =
+      run_to_end(command_line_of(argv), in, output ? write_end : file, output ? file : write_end);
   CloseHandle(in);
   CloseHandle(write_end);
   CloseHandle(file);

@@ -41,8 +41,8 @@ void StandardStream::fail(DWORD error) const {
 StandardStream::StandardStream(DWORD which)
     : handle_(GetStdHandle(which)), ends_when_reader_goes_(which == STD_OUTPUT_HANDLE) {
   DWORD mode = 0;
-  console_ = handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE &&
-             GetConsoleMode(handle_, &mode) != 0;
+  console_ =
+      handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode) != 0;
   code_page_ = output_code_page();
 }
 
