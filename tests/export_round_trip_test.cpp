@@ -220,7 +220,8 @@ const std::vector<RuleShape> rule_shapes = {
     {"EveryDay", every_day_rule()},
     {"Monday", weekday_only(0x01, 1)},
     {"MondayWednesdayFriday", weekday_only(0x2A, 0)},
-    {"Saturday", weekday_only(0x06, 1)},  // 6 is 0110b: also Tuesdays and Wednesdays... and Sundays
+    // 6 is 110b: the weekdays whose bits it holds, 0, 2, 4 and 6.
+    {"SundayTuesdayThursdaySaturday", weekday_only(0x06, 1)},
     {"WeekdaysFromWeek2", weekday_only(0x7F, 2)},
     {"MondayFromWeek3", weekday_only(0x01, 3)},
     {"FridayFromWeek4", weekday_only(0x05, 4)},
@@ -242,7 +243,9 @@ const std::vector<RuleShape> rule_shapes = {
     {"YearPattern", range_only([](RecurringRule& r) { r.year_pattern = 0x7E; })},
     {"RangeOfYears2027To2028", range_only([](RecurringRule& r) { r.first_year = 127, r.last_year = 128; })},
     {"FromYear2028", range_only([](RecurringRule& r) { r.first_year = 128; })},
-    {"FromYear2155", range_only([](RecurringRule& r) { r.first_year = 255; r.first_year = 254; })},
+    {"FromYear2154", range_only([](RecurringRule& r) { r.first_year = 254; })},
+    // A first year of FFh is no start: it passes every year, 2155 too.
+    {"FirstYearFFh", range_only([](RecurringRule& r) { r.first_year = 0xFF; })},
     {"MonthAndDayBounds", range_only([](RecurringRule& r) {
        r.first_month = 3, r.last_month = 10, r.first_day = 10, r.last_day = 20;
      })},

@@ -169,9 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"DayPattern2FailsDay3",
                  day_pattern_2,
                  2026y / December / 3, false},
-        // First year, month and day are signed: FFh is -1, below every
-        // month and day, and every year up to 2027.
-        RuleCase{"FirstYearFFhPassesAYearBefore2028",
+        // A first year of FFh passes every year (years compare unsigned,
+        // and FFh stands for "no start"); a first month or day of FFh
+        // compares signed, as -1, below every month and day.
+        RuleCase{"FirstYearFFhPassesIn2026",
                  with(every_day_rule(),
                       [](RecurringRule& r) {
                         r.first_year = 0xFF;
