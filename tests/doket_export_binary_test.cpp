@@ -295,6 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PlusAlone", {"--to=+", the_diary}, "'+'"},
         UsageCase{"PlusPlusOne", {"--from=++1", the_diary}, "'++1'"},
         UsageCase{"OneDigitMonthAndDay", {"--to", "2026-1-5", the_diary}, "'2026-1-5'"},
+        UsageCase{"SlashBeforeTheMonth", {"--from=2026/12-22", the_diary}, "'2026/12-22'"},
+        UsageCase{"SlashBeforeTheDay", {"--from=2026-12/22", the_diary}, "'2026-12/22'"},
         UsageCase{"FromAfterTo", {"--from=2026-12-23", "--to=2026-12-22", the_diary}, "--from"},
         UsageCase{"FromAfterToCountedFromToday", {"--from=+1", "--to=today", the_diary},
                   "--from"}),

@@ -590,6 +590,8 @@ INSTANTIATE_TEST_SUITE_P(
                   2026y / December / 22, 1900y / January / 1, 2026y / December / 22},
         RangeCase{"CalendarIsEveryDayAFileCanName", {}, 2026y / December / 22,
                   1900y / January / 1, 2155y / December / 31},
+        RangeCase{"TheFilesFirstAndLastDaysTyped", {"--from=1900-01-01", "--to=2155-12-31"},
+                  2026y / December / 22, 1900y / January / 1, 2155y / December / 31},
         // 1903-12-22 is 123 * 365 days and the 31 leap days from 1904 to 2024
         // back, 44926 days; 74 days before it is 9 October.
         RangeCase{"FarBack", {"--from=-45000", "--to=-45000"}, 2026y / December / 22,

@@ -77,6 +77,24 @@ RecurringRule from_year(std::uint8_t first_year) {
   });
 }
 
+// A yearly appointment as files hold it: a date range of one day, the
+// patterns of that month and day, no weekday.
+RecurringRule yearly(std::uint8_t month, std::uint8_t day) {
+  return with(every_day_rule(), [&](RecurringRule& r) {
+    r.month_pattern = r.first_month = r.last_month = month;
+    r.day_pattern = r.first_day = r.last_day = day;
+    r.weekday_pattern = 0;
+  });
+}
+
+// Every day within the bounds that `change` sets, by the date range alone.
+RecurringRule bounded(auto change) {
+  return with(every_day_rule(), [&](RecurringRule& r) {
+    r.weekday_pattern = 0;
+    change(r);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, RuleMatches,
     ::testing::Values(
@@ -118,6 +136,38 @@ INSTANTIATE_TEST_SUITE_P(
                         r.weekday_pattern = 0;
                       }),
                  2026y / December / 22, false},
+        // Every bound is in the range: a day on it passes, the day beside
+        // it outside does not. (None of these days is a Sunday.)
+        RuleCase{"YearlyOn22DecemberMatchesThe22nd", yearly(12, 22), 2026y / December / 22, true},
+        RuleCase{"YearlyOn22DecemberFailsThe21st", yearly(12, 22), 2026y / December / 21, false},
+        RuleCase{"YearlyOn22DecemberFailsThe23rd", yearly(12, 22), 2026y / December / 23, false},
+        RuleCase{"FirstDayIsInTheRange", bounded([](RecurringRule& r) { r.first_day = 22; }),
+                 2026y / December / 22, true},
+        RuleCase{"DayBeforeTheFirstDayIsNot", bounded([](RecurringRule& r) { r.first_day = 22; }),
+                 2026y / December / 21, false},
+        RuleCase{"LastDayIsInTheRange", bounded([](RecurringRule& r) { r.last_day = 22; }),
+                 2026y / December / 22, true},
+        RuleCase{"DayAfterTheLastDayIsNot", bounded([](RecurringRule& r) { r.last_day = 22; }),
+                 2026y / December / 23, false},
+        RuleCase{"FirstMonthIsInTheRange", bounded([](RecurringRule& r) { r.first_month = 12; }),
+                 2026y / December / 1, true},
+        RuleCase{"MonthBeforeTheFirstMonthIsNot",
+                 bounded([](RecurringRule& r) { r.first_month = 12; }), 2026y / November / 30,
+                 false},
+        RuleCase{"LastMonthIsInTheRange", bounded([](RecurringRule& r) { r.last_month = 11; }),
+                 2026y / November / 30, true},
+        RuleCase{"MonthAfterTheLastMonthIsNot",
+                 bounded([](RecurringRule& r) { r.last_month = 11; }), 2026y / December / 1,
+                 false},
+        RuleCase{"FirstYearIsInTheRange", bounded([](RecurringRule& r) { r.first_year = 126; }),
+                 2026y / January / 1, true},
+        RuleCase{"YearBeforeTheFirstYearIsNot",
+                 bounded([](RecurringRule& r) { r.first_year = 126; }), 2025y / December / 31,
+                 false},
+        RuleCase{"LastYearIsInTheRange", bounded([](RecurringRule& r) { r.last_year = 126; }),
+                 2026y / December / 31, true},
+        RuleCase{"YearAfterTheLastYearIsNot",
+                 bounded([](RecurringRule& r) { r.last_year = 126; }), 2027y / January / 1, false},
         RuleCase{"RangeAcrossTheNewYearNeverPassesInDecember",
                  across_new_year,
                  2026y / December / 22, false},
