@@ -20,6 +20,7 @@
 #include "support/case_name.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 
 namespace doket {
 namespace {
@@ -28,6 +29,9 @@ using builder::AppointmentFileBuilder;
 using builder::DayRecordSpec;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
+using testing::range_only;
+using testing::weekday_only;
+using testing::with;
 using namespace std::chrono;
 
 // What shows on one day: notes, and entries as "HH:MM text", sorted.
@@ -167,28 +171,6 @@ void expect_round_trip(const std::string& file, DayRange range, sys_days first, 
     }
   }
   EXPECT_EQ(wrong_days, 0);
-}
-
-RecurringRule with(RecurringRule rule, auto change) {
-  change(rule);
-  return rule;
-}
-
-// Date range alone decides where the weekday pattern is 0 (but on Sundays).
-RecurringRule range_only(auto change) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.weekday_pattern = 0;
-    change(r);
-  });
-}
-
-// Weekday rule alone: no month passes the date range.
-RecurringRule weekday_only(std::uint8_t weekdays, std::uint8_t week) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.first_month = 13;
-    r.weekday_pattern = weekdays;
-    r.day_pattern = week;
-  });
 }
 
 struct RuleShape {

@@ -20,9 +20,11 @@
 #include "export/export_options.h"
 #include "export/ics_export.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 
 namespace doket {
 namespace {
@@ -33,8 +35,11 @@ using builder::DayRecordSpec;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
 using testing::Component;
+using testing::date_text;
 using testing::parse_calendar;
 using testing::unescape_text;
+using testing::weekday_only;
+using testing::with;
 using namespace std::chrono;
 
 struct Exported {
@@ -61,20 +66,6 @@ std::string repeated(std::string_view text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
   return out;
-}
-
-RecurringRule with(RecurringRule rule, const std::function<void(RecurringRule&)>& change) {
-  change(rule);
-  return rule;
-}
-
-// The weekday rule alone: no month passes the date range.
-RecurringRule weekday_only(std::uint8_t weekdays) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.first_month = 13;
-    r.weekday_pattern = weekdays;
-    r.day_pattern = 1;
-  });
 }
 
 // On one day of every month.
@@ -186,7 +177,7 @@ TEST(CalendarUids, EveryUidIsUniqueWhereDaysTimesAndTextsRepeat) {
           {busy, busy, next_day, busy},
           {{.hour = 9, .rule = every_day_rule(), .text = "Same"},
            {.hour = 9, .rule = every_day_rule(), .text = "Same"},
-           {.hour = 9, .rule = weekday_only(0x02), .text = "Same"}})
+           {.hour = 9, .rule = weekday_only(0x02, 1), .text = "Same"}})
           .bytes();
   const Exported exported =
       export_calendar(file, {sys_days{2026y / December / 1}, sys_days{2027y / January / 31}});
@@ -222,7 +213,7 @@ struct Diary {
       {.date = {126, 12, 22}, .note = "Second record", .entries = {{.hour = 11, .text = "Call"}}},
   };
   std::vector<RecurringEntrySpec> recurring = {
-      {.hour = 6, .rule = weekday_only(0x02), .text = "Early"},
+      {.hour = 6, .rule = weekday_only(0x02, 1), .text = "Early"},
       {.hour = 8, .rule = every_day_rule(), .text = "Daily"},
       {.hour = 12, .rule = monthly_on(15), .text = "Rent"},
   };
@@ -377,7 +368,7 @@ TEST(CutFile, EveryCutGivesACompleteCalendarOfWhatWasRead) {
            {.date = {126, 11, 1}, .entries = {{.hour = 9, .text = "Out of range"}}},
            {.date = {126, 12, 23}, .entries = {{.flags = 0x91, .hour = 11, .text = "Third"}}}},
           {{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
-           {.hour = 12, .rule = weekday_only(0x02), .text = "Weekly"}})
+           {.hour = 12, .rule = weekday_only(0x02, 1), .text = "Weekly"}})
           .bytes();
   const DayRange range{sys_days{2026y / December / 1}, sys_days{2026y / December / 31}};
   const auto events_of = [](const Component& calendar) {
@@ -452,14 +443,6 @@ std::vector<std::string> doket_listing(const std::string& file, sys_days day,
   return listing;
 }
 
-std::string date_text(sys_days day) {
-  const year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
-
 // A week of everything doket shows, with records on the days around it.
 std::string week_file(sys_days first) {
   const auto on = [&](int offset) { return date_bytes(year_month_day{first + days{offset}}); };
@@ -490,7 +473,7 @@ std::string week_file(sys_days first) {
               {.date = on(6), .note = "Only a note"},
               {.date = on(7), .entries = {{.hour = 9, .text = "The day after"}}}},
              {{.hour = 8, .rule = every_day_rule(), .text = "Daily, every day"},
-              {.hour = 9, .minute = 30, .rule = weekday_only(0x02), .text = "Recurring at half past nine"},
+              {.hour = 9, .minute = 30, .rule = weekday_only(0x02, 1), .text = "Recurring at half past nine"},
               {.hour = 12, .rule = monthly_on(29), .text = "On the 29th"},
               {.hour = 18, .rule = monthly_on(31), .text = "On the 31st"}})
       .bytes();

@@ -12,6 +12,7 @@
 #include "support/memory_console.h"
 #include "support/case_name.h"
 #include "support/memory_source.h"
+#include "support/with.h"
 
 namespace doket {
 namespace {
@@ -21,6 +22,7 @@ using builder::DateBytes;
 using builder::DayRecordSpec;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
+using testing::with;
 using namespace std::chrono;
 
 constexpr DateBytes today_bytes{126, 12, 22};
@@ -120,11 +122,6 @@ std::string record_bytes(const DayRecordSpec& record) {
 
 DayRecordSpec todays_record() {
   return {.date = today_bytes, .entries = {{.hour = 9, .text = "kept"}}};
-}
-
-DayRecordSpec with(DayRecordSpec record, auto change) {
-  change(record);
-  return record;
 }
 
 std::string at(std::uint64_t offset) { return std::to_string(damage_at + offset); }

@@ -9,6 +9,7 @@
 #include "support/case_name.h"
 #include "support/day_list_text.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 
 namespace doket {
 namespace {
@@ -16,22 +17,10 @@ namespace {
 using builder::AppointmentFileBuilder;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
+using testing::range_only;
+using testing::weekday_only;
+using testing::with;
 using namespace std::chrono;
-
-// A rule whose date range can never pass (no month is 13 or more), so that
-// the weekday rule alone decides.
-RecurringRule weekday_only(std::uint8_t weekday_pattern, std::uint8_t week_number) {
-  RecurringRule rule = every_day_rule();
-  rule.first_month = 13;
-  rule.weekday_pattern = weekday_pattern;
-  rule.day_pattern = week_number;
-  return rule;
-}
-
-RecurringRule with(RecurringRule rule, auto change) {
-  change(rule);
-  return rule;
-}
 
 struct RuleCase {
   const char* name;
@@ -71,10 +60,7 @@ const RecurringRule day_pattern_2 = with(every_day_rule(), [](RecurringRule& r) 
 
 // Every day from the first year on, by the date range alone.
 RecurringRule from_year(std::uint8_t first_year) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.first_year = first_year;
-    r.weekday_pattern = 0;
-  });
+  return range_only([&](RecurringRule& r) { r.first_year = first_year; });
 }
 
 // A yearly appointment as files hold it: a date range of one day, the
@@ -84,14 +70,6 @@ RecurringRule yearly(std::uint8_t month, std::uint8_t day) {
     r.month_pattern = r.first_month = r.last_month = month;
     r.day_pattern = r.first_day = r.last_day = day;
     r.weekday_pattern = 0;
-  });
-}
-
-// Every day within the bounds that `change` sets, by the date range alone.
-RecurringRule bounded(auto change) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.weekday_pattern = 0;
-    change(r);
   });
 }
 
@@ -141,33 +119,33 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"YearlyOn22DecemberMatchesThe22nd", yearly(12, 22), 2026y / December / 22, true},
         RuleCase{"YearlyOn22DecemberFailsThe21st", yearly(12, 22), 2026y / December / 21, false},
         RuleCase{"YearlyOn22DecemberFailsThe23rd", yearly(12, 22), 2026y / December / 23, false},
-        RuleCase{"FirstDayIsInTheRange", bounded([](RecurringRule& r) { r.first_day = 22; }),
+        RuleCase{"FirstDayIsInTheRange", range_only([](RecurringRule& r) { r.first_day = 22; }),
                  2026y / December / 22, true},
-        RuleCase{"DayBeforeTheFirstDayIsNot", bounded([](RecurringRule& r) { r.first_day = 22; }),
+        RuleCase{"DayBeforeTheFirstDayIsNot", range_only([](RecurringRule& r) { r.first_day = 22; }),
                  2026y / December / 21, false},
-        RuleCase{"LastDayIsInTheRange", bounded([](RecurringRule& r) { r.last_day = 22; }),
+        RuleCase{"LastDayIsInTheRange", range_only([](RecurringRule& r) { r.last_day = 22; }),
                  2026y / December / 22, true},
-        RuleCase{"DayAfterTheLastDayIsNot", bounded([](RecurringRule& r) { r.last_day = 22; }),
+        RuleCase{"DayAfterTheLastDayIsNot", range_only([](RecurringRule& r) { r.last_day = 22; }),
                  2026y / December / 23, false},
-        RuleCase{"FirstMonthIsInTheRange", bounded([](RecurringRule& r) { r.first_month = 12; }),
+        RuleCase{"FirstMonthIsInTheRange", range_only([](RecurringRule& r) { r.first_month = 12; }),
                  2026y / December / 1, true},
         RuleCase{"MonthBeforeTheFirstMonthIsNot",
-                 bounded([](RecurringRule& r) { r.first_month = 12; }), 2026y / November / 30,
+                 range_only([](RecurringRule& r) { r.first_month = 12; }), 2026y / November / 30,
                  false},
-        RuleCase{"LastMonthIsInTheRange", bounded([](RecurringRule& r) { r.last_month = 11; }),
+        RuleCase{"LastMonthIsInTheRange", range_only([](RecurringRule& r) { r.last_month = 11; }),
                  2026y / November / 30, true},
         RuleCase{"MonthAfterTheLastMonthIsNot",
-                 bounded([](RecurringRule& r) { r.last_month = 11; }), 2026y / December / 1,
+                 range_only([](RecurringRule& r) { r.last_month = 11; }), 2026y / December / 1,
                  false},
-        RuleCase{"FirstYearIsInTheRange", bounded([](RecurringRule& r) { r.first_year = 126; }),
+        RuleCase{"FirstYearIsInTheRange", range_only([](RecurringRule& r) { r.first_year = 126; }),
                  2026y / January / 1, true},
         RuleCase{"YearBeforeTheFirstYearIsNot",
-                 bounded([](RecurringRule& r) { r.first_year = 126; }), 2025y / December / 31,
+                 range_only([](RecurringRule& r) { r.first_year = 126; }), 2025y / December / 31,
                  false},
-        RuleCase{"LastYearIsInTheRange", bounded([](RecurringRule& r) { r.last_year = 126; }),
+        RuleCase{"LastYearIsInTheRange", range_only([](RecurringRule& r) { r.last_year = 126; }),
                  2026y / December / 31, true},
         RuleCase{"YearAfterTheLastYearIsNot",
-                 bounded([](RecurringRule& r) { r.last_year = 126; }), 2027y / January / 1, false},
+                 range_only([](RecurringRule& r) { r.last_year = 126; }), 2027y / January / 1, false},
         RuleCase{"RangeAcrossTheNewYearNeverPassesInDecember",
                  across_new_year,
                  2026y / December / 22, false},
