@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     " is 8, below 9"}},
         DamageCase{"RecordShorterThanItsFixedFields", around(twelve_byte_record), all_of("", ""),
                    {"damaged at byte " + at(9) + ": the bytes after the date of " + record_name +
-                    " runs past the end of its record"}},
+                    " run past the end of its record"}},
 
         // A length that cannot be trusted stops the scan where it stands.
         DamageCase{"TodayLengthBelowNine",
@@ -262,6 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
                    only_before,
                    {"damaged at byte " + at(24) + ": entry 1 of " + record_name +
                     " is cut off by the end of the file"}},
+        // Today's record, R = 30, cut two bytes into the four after its date.
+        DamageCase{"EndsInsideTheBytesAfterTheDate",
+                   before_damage().bytes() +
+                       std::string("\x1E\x00\x00\x00\x09\x00\x7E\x0C\x16\x5A\x5A", 11),
+                   only_before,
+                   {"damaged at byte " + at(11) + ": the bytes after the date of " + record_name +
+                    " are cut off by the end of the file"}},
         DamageCase{"EndsBeforeTheRecurringCount",
                    cut(before_damage().end_marker().recurring({}), 1), only_before,
                    {"damaged at byte " + at(13) + ": the recurring section's entry count (the "
