@@ -295,15 +295,14 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
   }
 }
 
-HeaderSpec signature(std::string field) { return {.signature_field = std::move(field)}; }
-
 // The header's cases are check_header's (header_test.cpp); these show the
 // binary's answer to each outcome.
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderCheck,
     ::testing::Values(
-        HeaderCase{"Length16WithNul", signature(std::string("CALENDAR 3/87\0", 14)), true},
-        HeaderCase{"LowerCase", signature(std::string("calendar 3/87\0", 14)), false,
+        HeaderCase{"Length16WithNul", {.signature_field = std::string("CALENDAR 3/87\0", 14)},
+                   true},
+        HeaderCase{"LowerCase", {.signature_field = std::string("calendar 3/87\0", 14)}, false,
                    "the signature at byte 14 is not \"CALENDAR 3/87\""}),
     testing::CaseName{});
 
