@@ -40,7 +40,8 @@ class FileError : public std::runtime_error {
   // The data ends at offset, inside the field being read.
   static FileError ends_early(std::uint64_t offset);
   // At offset the field being read passes the end of its record; with a
-  // length, the field is a length that points back inside its own record.
+  // length, the field is a length below the least its fields take, so the
+  // end it gives would lie before them.
   static FileError outside_record(std::uint64_t offset,
                                   std::optional<ShortLength> length = std::nullopt);
   // Today's list filled at offset; reason says how, as a whole sentence.
