@@ -113,6 +113,8 @@ TEST(CheckHeader, EveryCutOfTheHeaderIsRejected) {
       ADD_FAILURE() << "accepted a header cut to " << size << " bytes";
     } catch (const FileError& error) {
       EXPECT_EQ(error.fault(), FileFault::not_appointment_file) << size;
+      EXPECT_EQ(error.what(), "not an appointment file: the file ends inside its header, at byte " +
+                                  std::to_string(size));
     }
   }
 }
