@@ -342,7 +342,17 @@ TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   ASSERT_NE(events[0]->find("SUMMARY"), nullptr);
   EXPECT_EQ(events[0]->find("SUMMARY")->value, "Sound");
   ASSERT_NE(events[0]->find("UID"), nullptr);
-  EXPECT_EQ(events[0]->find("UID")->value, "20261222-0-1@doket-export");
+  // The UID it has in a file that holds it alone.
+  const Exported alone =
+      export_calendar(AppointmentFileBuilder::file({{.date = {126, 12, 22},
+                                                     .entries = {{.hour = 9, .text = "Sound"}}}},
+                                                   {})
+                          .bytes(),
+                      day);
+  const auto alone_calendar = parse_calendar(alone.ics);
+  ASSERT_TRUE(alone_calendar);
+  ASSERT_EQ(alone_calendar->all("VEVENT").size(), 1U);
+  EXPECT_EQ(events[0]->find("UID")->value, alone_calendar->all("VEVENT")[0]->find("UID")->value);
 
   testing::MemorySource source(file);
   ByteReader reader(source);

@@ -6,6 +6,7 @@
 #include "console/file_text.h"
 #include "export/ics_writer.h"
 #include "export/recurrence.h"
+#include "export/uid.h"
 #include "export/version.h"
 
 namespace doket {
@@ -14,15 +15,8 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::string_view uid_domain = "@doket-export";
-
 std::string file_text(std::string_view text) {
   return render_file_text(text, TextRendering::utf8_glyphs);
-}
-
-std::string date_uid(sys_days day, int record_of_day, int place) {
-  return format_date(year_month_day{day}) + "-" + std::to_string(record_of_day) + "-" +
-         (place == 0 ? std::string("note") : std::to_string(place)) + std::string(uid_domain);
 }
 
 class CalendarWriter {
@@ -46,7 +40,7 @@ class CalendarWriter {
   void dated(const DatedItem& item) {
     const year_month_day day{item.day};
     ics_.begin("VEVENT");
-    ics_.property("UID", date_uid(item.day, item.record_of_day, item.place_in_record));
+    ics_.property("UID", event_uid(stems_.dated(item)));
     ics_.property("DTSTAMP", stamp_);
     if (item.is_note) {
       ics_.property("DTSTART;VALUE=DATE", format_date(day));
@@ -54,6 +48,8 @@ class CalendarWriter {
       ics_.property("TRANSP", "TRANSPARENT");
     } else {
       ics_.property("DTSTART", format_local_date_time(day, item.hour, item.minute));
+      // An appointment of the file has a start and no length.
+      ics_.property("DURATION", "PT0S");
     }
     ics_.text_property("SUMMARY", file_text(item.text));
     ics_.end("VEVENT");
@@ -65,11 +61,10 @@ class CalendarWriter {
       return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
     };
     ics_.begin("VEVENT");
-    // Its place among all the section's entries, shown or not, so that an
-    // entry that is emptied leaves the others' UIDs as they were.
-    ics_.property("UID", "recurring-" + std::to_string(entry.place) + std::string(uid_domain));
+    ics_.property("UID", event_uid(stems_.recurring(entry)));
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
+    ics_.property("DURATION", "PT0S");
     if (recurrence.rule) {
       ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
       list("EXDATE", recurrence.exdates, at);
@@ -91,6 +86,7 @@ class CalendarWriter {
 
   IcsWriter ics_;
   std::string stamp_;
+  UidStems stems_;
 };
 
 }  // namespace
