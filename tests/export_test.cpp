@@ -657,3 +657,41 @@ TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
 
 }  // namespace
 }  // namespace doket
+
+namespace doket {
+namespace {
+
+// A timed appointment has a start and no length: DURATION:PT0S, which keeps
+// an item at 23:30 on its own day in calendars that would give it an hour;
+// a note is the whole of its day.
+TEST(ExportEvents, TimedEventsLastNoTimeAndNotesTheirDay) {
+  const std::string file =
+      AppointmentFileBuilder::file(
+          {{.date = {126, 12, 22},
+            .note = "Note",
+            .entries = {{.hour = 23, .minute = 30, .text = "Late"}, {.hour = 0, .text = "Early"}}}},
+          {{.hour = 23, .minute = 59, .rule = every_day_rule(), .text = "Daily"}})
+          .bytes();
+  const Exported exported =
+      export_calendar(file, {sys_days{2026y / December / 22}, sys_days{2026y / December / 24}});
+  const auto calendar = parse_calendar(exported.ics);
+  ASSERT_TRUE(calendar);
+  const auto events = calendar->all("VEVENT");
+  ASSERT_EQ(events.size(), 4U);
+  for (const Component* event : events) {
+    const std::string summary = event->find("SUMMARY")->value;
+    ASSERT_NE(event->find("DTSTART"), nullptr) << summary;
+    if (summary == "Note") {
+      EXPECT_EQ(event->find("DURATION"), nullptr);
+      ASSERT_NE(event->find("DTEND"), nullptr);
+      EXPECT_EQ(event->find("DTEND")->value, "20261223");
+    } else {
+      EXPECT_EQ(event->find("DTEND"), nullptr) << summary;
+      ASSERT_NE(event->find("DURATION"), nullptr) << summary;
+      EXPECT_EQ(event->find("DURATION")->value, "PT0S") << summary;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace doket
