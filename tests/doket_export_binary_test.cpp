@@ -433,7 +433,7 @@ TEST(NotOpened, SaysWhatDoketSaysAndExportsNothing) {
   }
 }
 
-TEST(LeftOut, RecordsForNoDayAndEntriesAtNoTimeAreNamedWithTheirOffsets) {
+TEST(LeftOut, IsSummarizedByKindAndWithVerboseNamedItemByItem) {
   const TempDir dir;
   const LocalToday today = local_today();
   AppointmentFileBuilder file;
@@ -444,37 +444,67 @@ TEST(LeftOut, RecordsForNoDayAndEntriesAtNoTimeAreNamedWithTheirOffsets) {
   file.day({.date = {126, 2, 30}, .entries = {{.hour = 9, .text = "Never either"}}});
   const std::uint64_t todays = file.size();
   file.day({.date = date_bytes(today.date),
-            .entries = {{.hour = 25, .text = "At 25"}, {.hour = 9, .text = "Sound"}}});
+            .entries = {{.hour = 25, .text = "At 25\tlate"}, {.hour = 9, .text = "Sound"}}});
   file.end_marker();
   const std::uint64_t section = file.size();
   file.recurring({{.hour = 12, .rule = every_day_rule(), .text = "Lunch"},
                   {.hour = 8, .minute = 60, .rule = every_day_rule(), .text = "At 8:60"}});
   const std::string path = dir.write("odd.app", file.bytes());
 
+  const std::string said = "doket-export: " + path + ": ";
+  const std::string summary = said + "2 records are for no day; left out\n" + said +
+                              "1 entry is at no time of day; left out\n" + said +
+                              "1 recurring entry is at no time of day; left out\n";
   const RunResult result = run_doket_export({path});
   EXPECT_EQ(result.status, 0);
-  const std::string said = "doket-export: " + path + ": ";
-  const std::vector<std::string> lines = lines_of(result.err);
-  ASSERT_EQ(lines.size(), 4U) << result.err;
-  EXPECT_EQ(lines[0], said + "the record at byte " + std::to_string(month_13) +
-                          " is for 2026-13-05, which is no day; left out");
-  EXPECT_EQ(lines[1], said + "the record at byte " + std::to_string(february_30) +
-                          " is for 2026-02-30, which is no day; left out");
-  // A record without a note has its first entry 17 bytes in; the recurring
-  // section's first entry is 5 bytes in, and is 17 bytes and its text long.
-  for (const auto& [line, offset, time] :
-       {std::tuple{lines[2], todays + 17, "25:00"},
-        std::tuple{lines[3], section + 5 + 17 + std::string("Lunch").size() + 1, "8:60"}}) {
-    EXPECT_EQ(line.rfind(said, 0), 0U) << line;
-    EXPECT_NE(line.find(" entry at byte " + std::to_string(offset) + " "), std::string::npos)
-        << line;
-    EXPECT_NE(line.find(time), std::string::npos) << line;
-    EXPECT_TRUE(line.ends_with("; left out")) << line;
-  }
+  EXPECT_EQ(result.err, text_mode(summary));
   std::string why;
   const auto calendar = parse_calendar(result.out, &why);
   ASSERT_TRUE(calendar) << why;
   EXPECT_EQ(summaries(*calendar), (std::vector<std::string>{"Lunch", "Sound"}));
+
+  // A record without a note has its first entry 17 bytes in; the recurring
+  // section's first entry is 5 bytes in, and is 17 bytes and its text long.
+  // The tab of a text shows as a path's would.
+  const RunResult verbose = run_doket_export({"--verbose", path});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.out, result.out);
+  EXPECT_EQ(verbose.err,
+            text_mode(said + "the record at byte " + std::to_string(month_13) +
+                      " is for 2026-13-05, which is no day; left out\n" + said +
+                      "the record at byte " + std::to_string(february_30) +
+                      " is for 2026-02-30, which is no day; left out\n" + said +
+                      "the entry at byte " + std::to_string(todays + 17) +
+                      " (\"At 25?late\") is at 25:00, which is no time of day; left out\n" + said +
+                      "the recurring entry at byte " +
+                      std::to_string(section + 5 + 17 + std::string("Lunch").size() + 1) +
+                      " (\"At 8:60\") is at 8:60, which is no time of day; left out\n" +
+                      summary));
+}
+
+TEST(LeftOut, RecurringEntriesOnNoDayOfALimitedRangeAreOneLine) {
+  const TempDir dir;
+  // 15 June of every year.
+  RecurringRule june = every_day_rule();
+  june.month_pattern = june.first_month = june.last_month = 6;
+  june.day_pattern = june.first_day = june.last_day = 15;
+  june.weekday_pattern = 0;
+  const std::vector<builder::RecurringEntrySpec> junes(300, {.hour = 9, .rule = june, .text = "June"});
+  const std::string path =
+      dir.write("june.app", AppointmentFileBuilder::file(
+                                {{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "x"}}}}, junes)
+                                .bytes());
+  for (const char* format : {"--format=ics", "--format=text"}) {
+    const RunResult result =
+        run_doket_export({format, "--from=2026-12-01", "--to=2026-12-31", path});
+    EXPECT_EQ(result.status, 0);
+    const std::string expected =
+        std::string(format) == "--format=ics"
+            ? "doket-export: " + path +
+                  ": 300 recurring entries fall on no day from 2026-12-01 to 2026-12-31; left out\n"
+            : "";
+    EXPECT_EQ(result.err, text_mode(expected)) << format;
+  }
 }
 
 // ---------------------------------------------------------------------------

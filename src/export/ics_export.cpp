@@ -1,5 +1,6 @@
 #include "export/ics_export.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,16 +98,27 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
   CalendarWriter writer(calendar, sink);
   writer.begin(calendar);
   try {
-    CrowdedDays crowded = read_dated_items(reader, calendar.range, report,
-                                           [&](const DatedItem& item) { writer.dated(item); });
+    DayRange range = calendar.range;
+    if (calendar.first_year_from_file) range.first = file_days.first;
+    DatedReading dated = read_dated_items(reader, range, report,
+                                          [&](const DatedItem& item) { writer.dated(item); });
+    if (calendar.first_year_from_file) {
+      // No dated item is before the earliest year: only the recurring
+      // entries' days change.
+      const year first = std::min(dated.earliest_year.value_or(*calendar.first_year_from_file),
+                                  year_month_day{range.last}.year());
+      range.first = sys_days{first / January / 1};
+    }
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
-      std::vector<sys_days> days = occurrence_days(entry.rule, calendar.range);
-      keep_within_day_lists(days, crowded, report);
+      std::vector<sys_days> days = occurrence_days(entry.rule, range);
+      keep_within_day_lists(days, dated.crowded, report);
       if (days.empty()) {
-        report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
-                        " falls on no day from " + iso_date(calendar.range.first) + " to " +
-                        iso_date(calendar.range.last));
+        report.left_out({.kind = LeftOutKind::recurring_on_no_day, .offset = entry.offset,
+                         .text = entry.text,
+                         .detail = "falls on no day from " + iso_date(range.first) + " to " +
+                                   iso_date(range.last),
+                         .range = range});
         continue;
       }
       writer.recurring(entry, days);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct IcsCalendar {
   std::string name;  // X-WR-CALNAME, UTF-8
   std::chrono::sys_seconds stamp;  // DTSTAMP of every event
   DayRange range;
+  // When set, the range begins on 1 January of the earliest year that the
+  // dated section names, whatever range.first says: of this year (the
+  // value) when it names none, of range.last's when that is earlier.
+  std::optional<std::chrono::year> first_year_from_file;
 };
 
 // Reads the file from its start and writes the calendar to `sink`, as it
