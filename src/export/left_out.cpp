@@ -36,7 +36,7 @@ std::string counted(LeftOutKind kind, std::size_t count, DayRange range) {
       return n + (one ? "recurring entry falls" : "recurring entries fall") + " on no day from " +
              iso_date(range.first) + " to " + iso_date(range.last);
   }
-  return n;
+  return std::to_string(count);
 }
 
 }  // namespace
