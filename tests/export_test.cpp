@@ -695,3 +695,64 @@ TEST(ExportEvents, TimedEventsLastNoTimeAndNotesTheirDay) {
 
 }  // namespace
 }  // namespace doket
+
+namespace doket {
+namespace {
+
+// What is left out is told once for each kind: how many, and why.
+TEST(LeftOutSummary, CountsEachKindInOneLineWithItsWords) {
+  const DayRange june{sys_days{2026y / June / 1}, sys_days{2026y / June / 30}};
+  struct Row {
+    LeftOutKind kind;
+    std::size_t count;
+    std::string line;
+  };
+  const std::vector<Row> rows{
+      {LeftOutKind::record_for_no_day, 1, "1 record is for no day; left out"},
+      {LeftOutKind::record_for_no_day, 2, "2 records are for no day; left out"},
+      {LeftOutKind::entry_at_no_time, 1, "1 entry is at no time of day; left out"},
+      {LeftOutKind::entry_at_no_time, 3, "3 entries are at no time of day; left out"},
+      {LeftOutKind::recurring_at_no_time, 1, "1 recurring entry is at no time of day; left out"},
+      {LeftOutKind::recurring_at_no_time, 4,
+       "4 recurring entries are at no time of day; left out"},
+      {LeftOutKind::recurring_on_no_day, 1,
+       "1 recurring entry falls on no day from 2026-06-01 to 2026-06-30; left out"},
+      {LeftOutKind::recurring_on_no_day, 18143,
+       "18143 recurring entries fall on no day from 2026-06-01 to 2026-06-30; left out"},
+  };
+  for (const Row& row : rows) {
+    LeftOutSummary summary;
+    for (std::size_t i = 0; i < row.count; ++i) summary.add({.kind = row.kind, .range = june});
+    EXPECT_EQ(summary.lines(), std::vector<std::string>{row.line});
+  }
+  // Kinds in a fixed order, whatever order they came in.
+  LeftOutSummary mixed;
+  mixed.add({.kind = LeftOutKind::recurring_on_no_day, .range = june});
+  mixed.add({.kind = LeftOutKind::entry_at_no_time});
+  mixed.add({.kind = LeftOutKind::record_for_no_day});
+  EXPECT_EQ(mixed.lines(),
+            (std::vector<std::string>{
+                "1 record is for no day; left out", "1 entry is at no time of day; left out",
+                "1 recurring entry falls on no day from 2026-06-01 to 2026-06-30; left out"}));
+  EXPECT_EQ(LeftOutSummary{}.lines(), std::vector<std::string>{});
+}
+
+TEST(LeftOutSummary, ItemLineNamesOffsetAndTextButARecordByItsDate) {
+  EXPECT_EQ(left_out_line({.kind = LeftOutKind::entry_at_no_time, .offset = 57, .text = "Tea",
+                           .detail = "is at 25:00, which is no time of day"},
+                          "Tea?"),
+            "the entry at byte 57 (\"Tea?\") is at 25:00, which is no time of day; left out");
+  EXPECT_EQ(left_out_line({.kind = LeftOutKind::record_for_no_day, .offset = 40,
+                           .detail = "is for 2026-02-30, which is no day"},
+                          ""),
+            "the record at byte 40 is for 2026-02-30, which is no day; left out");
+  // As one string, its text is shown as paths are: no control byte stays.
+  const LeftOut bell{.kind = LeftOutKind::recurring_on_no_day, .offset = 9,
+                     .text = "a\ab\tc\x82", .detail = "falls on no day from A to B"};
+  EXPECT_EQ(static_cast<std::string>(bell),
+            "the recurring entry at byte 9 (\"a\xe2\x80\xa2" "b?c\xc3\xa9\") falls on no day from "
+            "A to B; left out");
+}
+
+}  // namespace
+}  // namespace doket
