@@ -5,8 +5,8 @@
 //                [--verbose] FILE
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <new>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
