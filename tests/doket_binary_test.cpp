@@ -249,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName{});
 
 TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
-  if (!testing::posix_tools_available()) GTEST_SKIP() << "Windows has no /dev/full";
+  if (!testing::posix_tools_available()) {
+    GTEST_SKIP() << "Windows has no /dev/full; its write errors are WriteError.* there";
+  }
   const TempDir dir;
   const std::string path = dir.write("empty.app", AppointmentFileBuilder::file({}).bytes());
   const RunResult result = run_doket({path}, "", "/dev/full");
@@ -258,7 +260,9 @@ TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
 }
 
 TEST(DoketBinary, ClosedPipeEndsQuietly) {
-  if (!testing::posix_tools_available()) GTEST_SKIP() << "SIGPIPE is POSIX's";
+  if (!testing::posix_tools_available()) {
+    GTEST_SKIP() << "SIGPIPE is POSIX's; Windows's closed pipes are ClosedPipe.* there";
+  }
   const TempDir dir;
   const LocalToday today = local_today();
   std::vector<builder::DatedEntrySpec> entries;

@@ -24,8 +24,8 @@ class WindowsFile final : public PositionedFile {
   WindowsFile& operator=(const WindowsFile&) = delete;
 
   std::size_t read(std::span<std::byte> buffer) override {
-    const auto want = static_cast<DWORD>(
-        std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
+    const auto want =
+        static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     DWORD got = 0;
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(position() & 0xFFFFFFFFU);
