@@ -394,6 +394,17 @@ TEST_F(ExportTarget, LinkIsFollowedAndTheFileItLeadsToReplaced) {
             (std::vector<std::string>{"diary.app", "link.ics", "real.ics"}));
 }
 
+// The temporary file's name is the target's, cut to leave room for its
+// suffix: a target whose name is as long as a name may be still gets one.
+TEST_F(ExportTarget, NameOfTheGreatestLengthIsReplaced) {
+  const std::string name = std::string(251, 'n') + ".ics";
+  const std::string target = dir.write(name, "old");
+  const RunResult result = run_doket_export({"--output=" + target, diary});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(slurp(target), run_doket_export({diary}).out);
+  EXPECT_EQ(folder_listing(dir.path("")), (std::vector<std::string>{"diary.app", name}));
+}
+
 TEST_F(ExportTarget, FolderIsRefusedAsAFolder) {
   const std::string folder = dir.path("calendars");
   std::filesystem::create_directory(native(folder));
