@@ -1,7 +1,6 @@
 #include "platform/windows/standard_stream.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "console/output_error.h"
 #include "platform/windows/code_page.h"
