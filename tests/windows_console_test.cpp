@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -403,6 +406,70 @@ TEST_F(ExportTarget, NameOfTheGreatestLengthIsReplaced) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(slurp(target), run_doket_export({diary}).out);
   EXPECT_EQ(folder_listing(dir.path("")), (std::vector<std::string>{"diary.app", name}));
+}
+
+// The user running the tests, as a SID string.
+std::wstring own_sid() {
+  HANDLE token = nullptr;
+  OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<char> user(size);
+  GetTokenInformation(token, TokenUser, user.data(), size, &size);
+  CloseHandle(token);
+  wchar_t* text = nullptr;
+  ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+  std::wstring sid = text != nullptr ? text : L"";
+  LocalFree(text);
+  return sid;
+}
+
+// The access rights of the file at path, in SDDL.
+std::wstring access_rights(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1,
+                                                       DACL_SECURITY_INFORMATION, &text, nullptr);
+  std::wstring rights = text != nullptr ? text : L"";
+  LocalFree(text);
+  LocalFree(descriptor);
+  return rights;
+}
+
+// Who may read the target is who may read what replaces it.
+TEST_F(ExportTarget, ReplacedFileKeepsItsAccessRights) {
+  const std::string target = dir.write("private.ics", "old");
+  const std::wstring wide = native(target).wstring();
+  // The system and the user, and no one else: not what the folder gives.
+  const std::wstring only_ours = L"D:P(A;;FA;;;SY)(A;;FA;;;" + own_sid() + L")";
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      only_ours.c_str(), SDDL_REVISION_1, &wanted, nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL rights = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &rights, &defaulted);
+  ASSERT_EQ(SetNamedSecurityInfoW(const_cast<wchar_t*>(wide.c_str()), SE_FILE_OBJECT,
+                                  DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                  nullptr, nullptr, rights, nullptr),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  LocalFree(wanted);
+  const std::wstring before = access_rights(wide);
+  // Everyone ("WD") may no longer read it, as a new file in the folder may;
+  // wine takes the rights and keeps none.
+  if (before.find(L";;;WD)") != std::wstring::npos) {
+    GTEST_SKIP() << "this system keeps no access rights of a file's own";
+  }
+  ASSERT_NE(access_rights(native(dir.path("diary.app")).wstring()).find(L";;;WD)"),
+            std::wstring::npos);
+  const RunResult result = run_doket_export({"--output=" + target, diary});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(slurp(target), run_doket_export({diary}).out);
+  EXPECT_EQ(access_rights(wide), before);
 }
 
 TEST_F(ExportTarget, FolderIsRefusedAsAFolder) {

@@ -5,6 +5,8 @@
 // followed, and the file it leads to is replaced.
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <cwchar>
 #include <random>
 #include <string>
@@ -90,6 +92,28 @@ class DeviceOutput final : public ExportOutput {
   std::string buffer_;
 };
 
+// Gives the file open as `to` the access rights of the file at `from`: a
+// calendar that only its owner could read stays so when it is replaced.
+// Where they cannot be read or given, the new file keeps its folder's.
+void copy_access_rights(const std::wstring& from, HANDLE to) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL rights = nullptr;
+  if (GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &rights, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  GetSecurityDescriptorControl(descriptor, &control, &revision);
+  // Rights the old file did not take from its folder are not taken now.
+  const SECURITY_INFORMATION what =
+      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
+                                       ? PROTECTED_DACL_SECURITY_INFORMATION
+                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+  SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, rights, nullptr);
+  LocalFree(descriptor);
+}
+
 class ReplacingFile final : public ExportOutput {
  public:
   ReplacingFile(HANDLE handle, std::wstring temporary, std::wstring target, bool target_exists)
@@ -112,11 +136,12 @@ class ReplacingFile final : public ExportOutput {
   void commit() override {
     drain();
     if (!FlushFileBuffers(handle_.get())) fail();
+    if (target_exists_) copy_access_rights(target_, handle_.get());
     handle_.close();
     // The replaced file's attributes (hidden, system, not indexed) carry
-    // over; a read-only target is refused by the move, as it should be.
-    // ReplaceFile would keep its access rights too, but leaves a file of its
-    // own behind when the target is held open.
+    // over, as its access rights did; a read-only target is refused by the
+    // move, as it should be. (ReplaceFile would do as much, but leaves a
+    // file of its own behind when the target is held open.)
     if (target_exists_) {
       const DWORD kept = GetFileAttributesW(target_.c_str());
       if (kept != INVALID_FILE_ATTRIBUTES) {
@@ -171,7 +196,7 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
     swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%08x.tmp", random());
     const std::wstring kept = name.substr(0, max_component - std::wcslen(suffix));
     temporary = folder + kept + suffix;
-    const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+    const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) return handle;
     const DWORD error = GetLastError();
