@@ -295,10 +295,10 @@ TEST(WriteError, IsStatus3WithTheSystemsReason) {
   const TempDir dir;
   const LocalToday today = local_today();
   const std::string path = dir.write("diary.app", file_for_today(today, "Written"));
-  for (const auto& [argv, program] :
-       {std::pair{std::vector<std::string>{testing::doket_binary(), path}, "doket"},
-        std::pair{std::vector<std::string>{testing::doket_export_binary(), path},
-                  "doket-export"}}) {
+  for (
+      const auto& [argv, program] :
+      {std::pair{std::vector<std::string>{testing::doket_binary(), path}, "doket"},
+       std::pair{std::vector<std::string>{testing::doket_export_binary(), path}, "doket-export"}}) {
     const RunResult result = testing::run_into_unwritable_output(argv);
     EXPECT_EQ(result.status, 3) << program;
     const std::string prefix = std::string(program) + ": write error: ";

@@ -107,9 +107,9 @@ void copy_access_rights(const std::wstring& from, HANDLE to) {
   GetSecurityDescriptorControl(descriptor, &control, &revision);
   // Rights the old file did not take from its folder are not taken now.
   const SECURITY_INFORMATION what =
-      DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED) != 0
-                                       ? PROTECTED_DACL_SECURITY_INFORMATION
-                                       : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      DACL_SECURITY_INFORMATION |
+      ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                          : UNPROTECTED_DACL_SECURITY_INFORMATION);
   SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, rights, nullptr);
   LocalFree(descriptor);
 }
@@ -196,8 +196,14 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
     swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%08x.tmp", random());
     const std::wstring kept = name.substr(0, max_component - std::wcslen(suffix));
     temporary = folder + kept + suffix;
-    const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The right to give it access rights is asked for, and done without
+    // where the folder grants no such thing.
+    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+      handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (handle != INVALID_HANDLE_VALUE) return handle;
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return handle;
