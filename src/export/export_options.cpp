@@ -77,8 +77,10 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   std::string from;
   std::string to;
   ExportOptions options;
-  app.add_option("--format", format, "ics (the default: the whole file) or text (an agenda)")
-      ->check(CLI::IsMember({"ics", "text"}));
+  app.add_option("--format", format,
+                 "ics (the default: the whole file), text (an agenda) or vdir (a folder of one "
+                 "file per event, kept in step)")
+      ->check(CLI::IsMember({"ics", "text", "vdir"}));
   app.add_option("--from", from,
                  "first day: YYYY-MM-DD, today, or +N / -N days from today (default: for ics "
                  "1900-01-01, for text today)");
@@ -86,7 +88,10 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
                              "text six days after --from)");
   app.add_option("--output", options.output,
                  "write to FILE, which is replaced only when the export succeeds (default: "
-                 "standard output)");
+                 "standard output); for vdir, the folder to keep in step");
+  app.add_flag("--verbose", options.verbose,
+               "for vdir, say on standard error how many files were written, left unchanged "
+               "and removed");
   app.add_option("FILE", options.path, "the appointment file")->required();
   app.footer(
       "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what could\n"
@@ -105,7 +110,12 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
     return UsageError{error.what()};
   }
 
-  options.format = format == "text" ? ExportFormat::text : ExportFormat::ics;
+  options.format = format == "text"   ? ExportFormat::text
+                   : format == "vdir" ? ExportFormat::vdir
+                                      : ExportFormat::ics;
+  if (options.format == ExportFormat::vdir && options.output.empty()) {
+    return UsageError{"--format=vdir needs --output=DIR, the folder to keep in step"};
+  }
   const bool relative = from == "today" || to == "today" || (!from.empty() && (from[0] == '+' || from[0] == '-')) ||
                         (!to.empty() && (to[0] == '+' || to[0] == '-'));
   const bool needs_today = relative || (options.format == ExportFormat::text && from.empty());

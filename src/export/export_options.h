@@ -1,6 +1,7 @@
 // doket-export's command line:
 //
-//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE] FILE
+//   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
+//                [--verbose] FILE
 //   doket-export --help | --version
 //
 // DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
@@ -15,7 +16,8 @@
 
 namespace doket {
 
-enum class ExportFormat { ics, text };
+// vdir: a folder of one iCalendar file per event, named by --output.
+enum class ExportFormat { ics, text, vdir };
 
 // The first and last day of an export, both included.
 struct DayRange {
@@ -31,6 +33,7 @@ struct ExportOptions {
   ExportFormat format = ExportFormat::ics;
   DayRange range = file_days;
   std::string output;  // empty: standard output
+  bool verbose = false;  // say what a vdir export did
   std::string path;    // the appointment file
 };
 

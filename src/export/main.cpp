@@ -1,9 +1,11 @@
 // doket-export: the whole appointment file as an iCalendar file, or an
 // agenda of any days.
 //
-//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE] FILE
+//   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
+//                [--verbose] FILE
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "export/agenda.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
+#include "export/vdir_export.h"
 #include "platform/platform.h"
 
 namespace doket {
@@ -45,6 +48,54 @@ std::string calendar_name(const std::string& path) {
   return render_path(name, TextRendering::utf8_glyphs);
 }
 
+// The whole file as a vdir in the folder options.output: read first, so
+// that a file that is no appointment file leaves the folder alone.
+ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
+                           const ShownPaths& shown) {
+  bool damaged = false;
+  const ExportReport report{
+      .fault = [&](const FileError& fault) {
+        damaged = true;
+        say(shown.file + ": " + fault.what());
+      },
+      .left_out = [&](const std::string& reason) {
+        say(shown.file + ": " + reason + "; left out");
+      },
+  };
+  ByteReader reader(*file.source);
+  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range};
+  const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
+  if (!files) return exit_bad_file;
+
+  const auto shown_file = [&](const std::string& name) {
+    return render_path(options.output + "/" + name, locale_text_rendering());
+  };
+  std::string error;
+  const auto folder = open_vdir_folder(options.output, error);
+  if (!folder) {
+    say(shown.output + ": " + error);
+    return exit_write_error;
+  }
+  bool refused = false;
+  try {
+    // What was read in part may lack events: nothing is removed for them.
+    const VdirCounts counts = update_vdir(
+        *folder, *files, !damaged, [&](const std::string& name, const std::string& reason) {
+          refused = true;
+          say(shown_file(name) + ": " + reason);
+        });
+    if (options.verbose) {
+      say(shown.output + ": " + std::to_string(counts.written) + " written, " +
+          std::to_string(counts.unchanged) + " unchanged, " + std::to_string(counts.removed) +
+          " removed");
+    }
+  } catch (const VdirFailure& failure) {
+    say(shown_file(failure.name()) + ": " + failure.what());
+    return exit_write_error;
+  }
+  return damaged || refused ? exit_bad_file : exit_ok;
+}
+
 ExitStatus run_export(const ExportOptions& options) {
   const ShownPaths shown(options);
   const OpenedFile file = open_appointment_file(options.path);
@@ -52,6 +103,7 @@ ExitStatus run_export(const ExportOptions& options) {
     say(shown.file + ": " + file.error);
     return exit_not_opened;
   }
+  if (options.format == ExportFormat::vdir) return run_vdir_export(options, file, shown);
   // An agenda on standard output goes through the console, in text mode;
   // everything else through an export output, in binary.
   const bool to_console = options.format == ExportFormat::text && options.output.empty();
