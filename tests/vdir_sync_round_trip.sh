@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# doket-export --format=vdir carried to a real CalDAV server by vdirsyncer,
+# and read directly by khal:
+#
+#   tests/vdir_sync_round_trip.sh BUILD_DIR
+#
+# Starts Radicale on a free loopback port with a storage folder of its own
+# (no authentication; it listens on 127.0.0.1 only) and stops it however the
+# script ends. Exports the sample file as a vdir, syncs it, and asks the
+# server (a CalDAV calendar-query with a time range) for today's and
+# tomorrow's events, which must be doket-export's agenda of those days; then
+# edits one entry, and empties another, checking that each sync moves exactly
+# one item. Everything lives in a temporary folder, the configurations too.
+set -euo pipefail
+build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
+export_binary=$build/doket-export
+for tool in radicale vdirsyncer khal python3 curl; do
+  command -v "$tool" >/dev/null || { echo "$0: $tool is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+radicale_pid=
+cleanup() {
+  if [[ -n $radicale_pid ]]; then
+    kill "$radicale_pid" 2>/dev/null || true
+    wait "$radicale_pid" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "$0: $*" >&2; exit 1; }
+step() { printf '\n--- %s\n' "$*"; }
+
+# A port nothing listens on now.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+cat >"$work/radicale.conf" <<CONF
+[server]
+hosts = 127.0.0.1:$port
+[auth]
+type = none
+[rights]
+type = owner_only
+[storage]
+filesystem_folder = $work/radicale-storage
+[logging]
+level = warning
+CONF
+radicale --config "$work/radicale.conf" >"$work/radicale.log" 2>&1 &
+radicale_pid=$!
+server=http://127.0.0.1:$port
+for _ in $(seq 100); do
+  curl -s -o /dev/null "$server/" && break
+  kill -0 "$radicale_pid" 2>/dev/null || { cat "$work/radicale.log" >&2; fail "radicale did not start"; }
+  sleep 0.1
+done
+calendar_url=$server/doket/calendar/
+curl -sf -u doket:doket -X MKCALENDAR "$calendar_url" >/dev/null || fail "cannot make the calendar"
+
+# The configuration the README gives, with this server and folder.
+dir=$work/calendar
+mkdir -p "$work/vdirsyncer"
+cat >"$work/vdirsyncer/config" <<CONF
+[general]
+status_path = "$work/vdirsyncer/status/"
+
+[pair doket]
+a = "doket_folder"
+b = "doket_server"
+collections = null
+conflict_resolution = "a wins"
+partial_sync = "revert"
+
+[storage doket_folder]
+type = "filesystem"
+path = "$dir"
+fileext = ".ics"
+read_only = true
+
+[storage doket_server]
+type = "caldav"
+url = "$calendar_url"
+username = "doket"
+password = "doket"
+CONF
+export VDIRSYNCER_CONFIG=$work/vdirsyncer/config
+
+app=$work/personal.app
+"$build/make_sample_file" "$app"
+range=(--from=-7 --to=+30)
+export_vdir() { "$export_binary" --format=vdir --output="$dir" --verbose "${range[@]}" "$app"; }
+sync() {
+  vdirsyncer sync 2>&1 | tee "$work/sync.log"
+}
+# How many items the last sync moved this way: uploaded, updated, deleted,
+# or any of them.
+moved() {
+  local pattern
+  case $1 in
+    uploaded) pattern='^Copying (uploading) item ' ;;
+    updated) pattern='^Copying (updating) item ' ;;
+    deleted) pattern='^Deleting item ' ;;
+    any) pattern='^Copying (\(uploading\|updating\)) item \|^Deleting item ' ;;
+  esac
+  grep -c "$pattern" "$work/sync.log" || true
+}
+
+step "export, discover, sync"
+export_vdir
+vdirsyncer discover doket >/dev/null 2>&1 </dev/null || fail "vdirsyncer discover failed"
+sync
+files=$(find "$dir" -name '*.ics' | wc -l)
+[[ $(moved uploaded) == "$files" && $(moved any) == "$files" ]] ||
+  fail "the first sync uploaded $(moved uploaded) of $files items"
+
+# The server's events on a day, each as doket's agenda prints it: a day
+# note as its text, an entry as its time in doket's 12-hour form and its
+# text, sorted.
+server_day() {
+  python3 - "$calendar_url" "$1" <<'PY'
+import base64, datetime, sys, urllib.request, xml.etree.ElementTree as ET
+url, day = sys.argv[1], datetime.date.fromisoformat(sys.argv[2])
+start = day.strftime("%Y%m%dT000000Z")
+end = (day + datetime.timedelta(days=1)).strftime("%Y%m%dT000000Z")
+query = f"""<?xml version="1.0" encoding="utf-8"?>
+<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+  <D:prop><C:calendar-data/></D:prop>
+  <C:filter><C:comp-filter name="VCALENDAR"><C:comp-filter name="VEVENT">
+    <C:time-range start="{start}" end="{end}"/>
+  </C:comp-filter></C:comp-filter></C:filter>
+</C:calendar-query>"""
+request = urllib.request.Request(url, data=query.encode(), method="REPORT", headers={
+    "Depth": "1", "Content-Type": "application/xml; charset=utf-8",
+    "Authorization": "Basic " + base64.b64encode(b"doket:doket").decode()})
+body = urllib.request.urlopen(request).read()
+lines = []
+for data in ET.fromstring(body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data"):
+    unfolded = data.text.replace("\r\n ", "").replace("\n ", "")
+    props = {}
+    for line in unfolded.splitlines():
+        name, _, value = line.partition(":")
+        props.setdefault(name.split(";")[0], (name, value))
+    summary = props["SUMMARY"][1].replace("\\,", ",").replace("\\;", ";").replace("\\n", "\n").replace("\\\\", "\\")
+    name, start_value = props["DTSTART"]
+    if "VALUE=DATE" in name:
+        lines.append(summary)
+    else:
+        hour, minute = int(start_value[9:11]), int(start_value[11:13])
+        suffix = "p" if hour > 12 else ""
+        lines.append(f"{hour - 12 if hour > 12 else hour:02d}:{minute:02d}{suffix}\t{summary}")
+for line in sorted(lines):
+    print(line)
+PY
+}
+# doket-export's agenda of a day, its date line left out, sorted.
+agenda_day() { "$export_binary" --format=text --from="$1" --to="$1" "$app" | tail -n +2 | sort; }
+
+check_days() {
+  local day
+  for day in "$(date +%F)" "$(date -d tomorrow +%F)"; do
+    diff <(agenda_day "$day") <(server_day "$day") >"$work/diff" ||
+      { cat "$work/diff" >&2; fail "the server's events of $day are not the agenda's"; }
+    echo "$day: $(agenda_day "$day" | wc -l) events, as the agenda lists them"
+  done
+}
+check_days
+[[ $(agenda_day "$(date +%F)" | wc -l) -gt 0 ]] || fail "today has no events to compare"
+
+step "a second export and sync move nothing"
+export_vdir
+sync
+[[ $(moved any) == 0 ]] || fail "an unchanged folder moved $(moved any) items"
+
+step "edit one entry: one item updated"
+python3 - "$app" <<'PY'
+import sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+assert data.count(b"Team meeting") == 1, "the sample has no one 'Team meeting'"
+open(path, "wb").write(data.replace(b"Team meeting", b"Board review"))
+PY
+export_vdir
+sync
+[[ $(moved updated) == 1 && $(moved any) == 1 ]] || fail "the edit moved $(moved any) items"
+check_days
+
+step "empty one entry: one item deleted"
+python3 - "$app" <<'PY'
+import sys
+path = sys.argv[1]
+data = open(path, "rb").read()
+assert data.count(b"Call the printer") == 1, "the sample has no one 'Call the printer'"
+open(path, "wb").write(data.replace(b"Call the printer", b"\0" * len(b"Call the printer")))
+PY
+export_vdir
+sync
+[[ $(moved deleted) == 1 && $(moved any) == 1 ]] || fail "the removal moved $(moved any) items"
+check_days
+
+step "khal reads the folder"
+cat >"$work/khal.conf" <<CONF
+[calendars]
+[[doket]]
+path = $dir
+type = calendar
+[sqlite]
+path = $work/khal.db
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+CONF
+for day in "$(date +%F)" "$(date -d tomorrow +%F)"; do
+  diff <(agenda_day "$day" | sed 's/^[0-9:]*p\?\t//' | sort) \
+       <(khal -c "$work/khal.conf" list --day-format "" --format "{title}" "$day" 1d | sort) \
+       >"$work/diff" || { cat "$work/diff" >&2; fail "khal's $day is not the agenda's"; }
+  echo "$day: khal lists the agenda's texts"
+done
+echo "vdir round trip: ok"
