@@ -371,6 +371,25 @@ TEST_F(VdirRun, FolderThatCannotBeWrittenIsLeftAsItWas) {
   EXPECT_EQ(result.err, "doket-export: " + folder + "/" + manifest + ": Permission denied\n");
   EXPECT_EQ(state_of(folder), before);
 }
+
+TEST_F(VdirRun, RewrittenFileKeepsItsModeAndNoTemporaryIsLeft) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  age(folder);
+  const FolderState before = state_of(folder);
+  for (const auto& [name, file] : before) {
+    fs::permissions(fs::path(folder) / name, fs::perms::owner_read | fs::perms::owner_write |
+                                                 fs::perms::group_read);
+  }
+  diary.records[1].entries[0].text = "Train to York";
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  const std::vector<std::string> changed = differing(before, state_of(folder));
+  ASSERT_EQ(changed.size(), 1U);
+  EXPECT_EQ(fs::status(fs::path(folder) / changed[0]).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(state_of(folder).size(), before.size());
+}
 #endif
 
 }  // namespace
