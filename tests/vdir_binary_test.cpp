@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -174,6 +175,8 @@ struct RangeCase {
   const char* name;
   std::vector<std::string> options;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << c.name; }
 
 class VdirEvents : public VdirRun, public ::testing::WithParamInterface<RangeCase> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,8 @@ struct FileNameCase {
   std::string uid;
   std::string file_name;
 };
+
+void PrintTo(const FileNameCase& c, std::ostream* out) { *out << c.name; }
 
 class VdirFileName : public ::testing::TestWithParam<FileNameCase> {};
 
@@ -70,6 +73,8 @@ struct BadManifestCase {
   std::string text;
 };
 
+void PrintTo(const BadManifestCase& c, std::ostream* out) { *out << c.name; }
+
 class BadManifest : public ::testing::TestWithParam<BadManifestCase> {};
 
 // A manifest decides what may be removed: a line naming anything but a file
@@ -101,6 +106,8 @@ struct StampCase {
   std::string b;
   bool same;
 };
+
+void PrintTo(const StampCase& c, std::ostream* out) { *out << c.name; }
 
 class SameButForStamps : public ::testing::TestWithParam<StampCase> {};
 

@@ -56,32 +56,40 @@ done
 calendar_url=$server/doket/calendar/
 curl -sf -u doket:doket -X MKCALENDAR "$calendar_url" >/dev/null || fail "cannot make the calendar"
 
-# The configuration the README gives, with this server and folder.
+# The configurations the README gives (its section "Keep a calendar in
+# step": vdirsyncer's first, then khal's), for this server and folder.
 dir=$work/calendar
+readme_block() {
+  python3 - "$(dirname "$0")/../README.md" "$1" <<'PY'
+import sys
+text = open(sys.argv[1], encoding="utf-8").read()
+section = text[text.index("## Keep a calendar in step"):]
+blocks = section.split("```ini\n")[1:]
+print(blocks[int(sys.argv[2])].split("```")[0], end="")
+PY
+}
+# Replaces each line that begins with a key by one line; each key must be
+# there once.
+set_keys() {
+  python3 -c '
+import sys
+lines = sys.stdin.read().splitlines()
+for pair in sys.argv[1:]:
+    key, line = pair.split("\t")
+    hits = [i for i, l in enumerate(lines) if l.split(" = ")[0] == key]
+    if len(hits) != 1:
+        sys.exit(f"{key} is not in the configuration once")
+    lines[hits[0]] = line
+print("\n".join(lines))
+' "$@"
+}
 mkdir -p "$work/vdirsyncer"
-cat >"$work/vdirsyncer/config" <<CONF
-[general]
-status_path = "$work/vdirsyncer/status/"
-
-[pair doket]
-a = "doket_folder"
-b = "doket_server"
-collections = null
-conflict_resolution = "a wins"
-partial_sync = "revert"
-
-[storage doket_folder]
-type = "filesystem"
-path = "$dir"
-fileext = ".ics"
-read_only = true
-
-[storage doket_server]
-type = "caldav"
-url = "$calendar_url"
-username = "doket"
-password = "doket"
-CONF
+readme_block 0 | set_keys \
+  "status_path"$'\t'"status_path = \"$work/vdirsyncer/status/\"" \
+  "path"$'\t'"path = \"$dir\"" \
+  "url"$'\t'"url = \"$calendar_url\"" \
+  "username"$'\t'"username = \"doket\"" \
+  "password.fetch"$'\t'"password = \"doket\"" >"$work/vdirsyncer/config"
 export VDIRSYNCER_CONFIG=$work/vdirsyncer/config
 
 app=$work/personal.app
@@ -197,20 +205,13 @@ sync
 check_days
 
 step "khal reads the folder"
-cat >"$work/khal.conf" <<CONF
-[calendars]
-[[doket]]
-path = $dir
-type = calendar
-[sqlite]
-path = $work/khal.db
-[locale]
-timeformat = %H:%M
-dateformat = %Y-%m-%d
-longdateformat = %Y-%m-%d
-datetimeformat = %Y-%m-%d %H:%M
-longdatetimeformat = %Y-%m-%d %H:%M
-CONF
+{
+  readme_block 1 | set_keys "path"$'\t'"path = $dir"
+  # A database of its own, and ISO dates for the days asked for.
+  printf '[sqlite]\npath = %s\n' "$work/khal.db"
+  printf '[locale]\ndateformat = %%Y-%%m-%%d\nlongdateformat = %%Y-%%m-%%d\n'
+  printf 'timeformat = %%H:%%M\ndatetimeformat = %%Y-%%m-%%d %%H:%%M\nlongdatetimeformat = %%Y-%%m-%%d %%H:%%M\n'
+} >"$work/khal.conf"
 for day in "$(date +%F)" "$(date -d tomorrow +%F)"; do
   diff <(agenda_day "$day" | sed 's/^[0-9:]*p\?\t//' | sort) \
        <(khal -c "$work/khal.conf" list --day-format "" --format "{title}" "$day" 1d | sort) \
