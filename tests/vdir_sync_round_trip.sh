@@ -173,8 +173,11 @@ check_days() {
 check_days
 [[ $(agenda_day "$(date +%F)" | wc -l) -gt 0 ]] || fail "today has no events to compare"
 
-step "a second export and sync move nothing"
+step "the file touched, not edited: a second export writes nothing, the sync moves nothing"
+sleep 1
+touch "$app" "$work/marker"
 export_vdir
+[[ -z $(find "$dir" -newer "$work/marker") ]] || fail "files were written: $(find "$dir" -newer "$work/marker")"
 sync
 [[ $(moved any) == 0 ]] || fail "an unchanged folder moved $(moved any) items"
 
