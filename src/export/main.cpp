@@ -67,8 +67,10 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
+  const bool ends_in_separator = options.output.find_last_of("/\\") == options.output.size() - 1;
   const auto shown_file = [&](const std::string& name) {
-    return render_path(options.output + "/" + name, locale_text_rendering());
+    return render_path(options.output + (ends_in_separator ? "" : "/") + name,
+                       locale_text_rendering());
   };
   std::string error;
   const auto folder = open_vdir_folder(options.output, error);
