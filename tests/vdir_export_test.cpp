@@ -9,13 +9,77 @@
 #include <string>
 #include <vector>
 
+#include "appointment_file_builder.h"
 #include "console/output_error.h"
 #include "export/vdir_export.h"
 #include "export/vdir_manifest.h"
 #include "support/case_name.h"
+#include "support/memory_source.h"
 
 namespace doket {
 namespace {
+
+using namespace std::chrono;
+
+const DayRange range_2026{sys_days{2026y / 1 / 1}, sys_days{2026y / 12 / 31}};
+
+std::string diary_bytes() {
+  using builder::date_bytes;
+  return builder::AppointmentFileBuilder::file(
+             {{.date = date_bytes(2026y / 12 / 22),
+               .note = "Figures due",
+               .entries = {{.hour = 14, .text = "Dentist"}, {.hour = 9, .text = "Meeting"}}},
+              {.date = date_bytes(2026y / 12 / 23), .entries = {{.hour = 10, .text = "Train"}}}},
+             {{.hour = 12, .rule = builder::every_day_rule(), .text = "Lunch"}})
+      .bytes();
+}
+
+const ExportReport quiet{.fault = [](const FileError&) {}, .left_out = [](const std::string&) {}};
+
+// The events handed on one by one are the calendar's, byte for byte and in
+// order, each from BEGIN:VEVENT to END:VEVENT with the UID it holds.
+TEST(IcsEvents, AreTheCalendarsEventsOneByOne) {
+  const IcsCalendar calendar{"diary", sys_seconds{}, range_2026};
+  testing::MemorySource whole_source(diary_bytes());
+  ByteReader whole_reader(whole_source);
+  std::string ics;
+  ASSERT_TRUE(export_ics(whole_reader, calendar, quiet, [&](std::string_view b) { ics += b; }));
+
+  testing::MemorySource source(diary_bytes());
+  ByteReader reader(source);
+  std::string events;
+  std::vector<std::string> uids;
+  ASSERT_TRUE(export_ics_events(reader, calendar, quiet,
+                                [&](std::string_view uid, std::string_view vevent) {
+                                  const std::string head = "BEGIN:VEVENT\r\nUID:" +
+                                                           std::string(uid) + "\r\n";
+                                  EXPECT_TRUE(vevent.starts_with(head)) << vevent;
+                                  EXPECT_TRUE(vevent.ends_with("END:VEVENT\r\n")) << vevent;
+                                  uids.emplace_back(uid);
+                                  events += vevent;
+                                }));
+  EXPECT_EQ(uids.size(), 5U) << "a note, three entries, a recurring entry";
+  EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()).size(), uids.size());
+  const std::size_t first = ics.find("BEGIN:VEVENT\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(ics.substr(first), events + "END:VCALENDAR\r\n");
+  // A calendar of its own: the same head but for the calendar's name.
+  const std::string head = ics.substr(0, first);
+  EXPECT_EQ(ics_calendar_of(events),
+            head.substr(0, head.find("X-WR-CALNAME:")) + events + "END:VCALENDAR\r\n");
+}
+
+TEST(IcsEvents, FileThatIsNoAppointmentFileHandsOnNothing) {
+  testing::MemorySource source("not an appointment file, and long enough to be read as one");
+  ByteReader reader(source);
+  int events = 0;
+  EXPECT_FALSE(export_ics_events(reader, {"x", sys_seconds{}, range_2026}, quiet,
+                                 [&](std::string_view, std::string_view) { ++events; }));
+  EXPECT_EQ(events, 0);
+  testing::MemorySource again("not an appointment file, and long enough to be read as one");
+  ByteReader again_reader(again);
+  EXPECT_EQ(vdir_files(again_reader, {"x", sys_seconds{}, range_2026}, quiet), std::nullopt);
+}
 
 struct FileNameCase {
   std::string name;
