@@ -57,6 +57,10 @@ void write_all(int fd, std::string_view bytes) {
 class PosixVdirFolder final : public VdirFolder {
  public:
   PosixVdirFolder(int dir, mode_t new_file_mode) : dir_(dir), new_file_mode_(new_file_mode) {}
+  // The renames made lasting; each file's bytes were before its rename.
+  ~PosixVdirFolder() override { ::fsync(dir_.get()); }
+  PosixVdirFolder(const PosixVdirFolder&) = delete;
+  PosixVdirFolder& operator=(const PosixVdirFolder&) = delete;
 
   Entry read(const std::string& name, std::string& bytes) override {
     // Without blocking on a FIFO, and without following a link.

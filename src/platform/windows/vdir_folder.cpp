@@ -1,11 +1,12 @@
 // A vdir export's folder on Windows: a file written to a temporary of the
-// folder's own (GetTempFileName) and moved into place with MoveFileEx,
+// folder's own (a new name, CREATE_NEW) and moved into place with MoveFileEx,
 // which takes a new name only where none is unless told to replace.
 // Windows files have no POSIX mode; a replaced file's read-only attribute
 // makes the move fail, as it should.
 #include <windows.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 #include "console/output_error.h"
@@ -79,12 +80,10 @@ class WindowsVdirFolder final : public VdirFolder {
   }
 
   bool write(const std::string& name, std::string_view bytes, bool replace) override {
-    wchar_t temporary[MAX_PATH + 1] = {};
-    if (GetTempFileNameW(folder_.c_str(), L"dke", 0, temporary) == 0) fail(GetLastError());
-    Remover cleanup{temporary};
-    Handle file(CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) fail(GetLastError());
+    // Declared first, so that the temporary is closed before it is deleted.
+    Remover cleanup;
+    Handle file(make_temporary(cleanup.path));
+    const std::wstring& temporary = cleanup.path;
     while (!bytes.empty()) {
       DWORD wrote = 0;
       const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
@@ -97,17 +96,18 @@ class WindowsVdirFolder final : public VdirFolder {
     const std::wstring target = path_of(name);
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-      if (!is_missing(GetLastError())) fail(GetLastError());
+      const DWORD error = GetLastError();
+      if (!is_missing(error)) fail(error);
     } else if (!replace || !is_regular(attributes)) {
       return false;
     }
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(temporary, target.c_str(), flags)) {
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
       const DWORD error = GetLastError();
       if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
       fail(error);
     }
-    cleanup.path.clear();
+    cleanup.moved = true;
     return true;
   }
 
@@ -132,8 +132,9 @@ class WindowsVdirFolder final : public VdirFolder {
   // Deletes the temporary unless it was moved.
   struct Remover {
     std::wstring path;
+    bool moved = false;
     ~Remover() {
-      if (!path.empty()) DeleteFileW(path.c_str());
+      if (!moved && !path.empty()) DeleteFileW(path.c_str());
     }
   };
 
@@ -141,7 +142,26 @@ class WindowsVdirFolder final : public VdirFolder {
     return folder_ + L"\\" + to_utf16(name);
   }
 
+  // A new file of a name of its own in the folder, that no other program
+  // may open while it is written.
+  HANDLE make_temporary(std::wstring& path) {
+    static constexpr wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::wstring name = L".doket-export-";
+      for (int i = 0; i < 8; ++i) {
+        name.push_back(letters[random_() % (sizeof letters / sizeof letters[0] - 1)]);
+      }
+      path = folder_ + L"\\" + name;
+      const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return handle;
+      if (GetLastError() != ERROR_FILE_EXISTS) fail(GetLastError());
+    }
+    fail(ERROR_FILE_EXISTS);
+  }
+
   std::wstring folder_;
+  std::minstd_rand random_{std::random_device{}()};
 };
 
 }  // namespace
