@@ -375,6 +375,36 @@ TEST_F(VdirRun, FolderThatCannotBeWrittenIsLeftAsItWas) {
   EXPECT_EQ(state_of(folder), before);
 }
 
+// A link put where a file of the export's was is not followed, replaced or
+// removed.
+TEST_F(VdirRun, LinkInPlaceOfItsFileIsLeftAlone) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  const FolderState before = state_of(folder);
+  const auto train = std::find_if(before.begin(), before.end(), [](const auto& file) {
+    return summary_of(file.second.bytes) == "Train to Leeds";
+  });
+  ASSERT_NE(train, before.end());
+  const std::string name = train->first;
+  const std::string elsewhere = dir.write("elsewhere.ics", "not to be written");
+  fs::remove(fs::path(folder) / name);
+  fs::create_symlink(fs::path(elsewhere), fs::path(folder) / name);
+  diary.records[1].entries[0].text = "Train to York";
+  write_diary();
+  const RunResult edited = run();
+  EXPECT_EQ(edited.status, 2);
+  EXPECT_EQ(edited.err.rfind("doket-export: " + folder + "/" + name +
+                                 ": not a regular file; left as it is\n",
+                             0),
+            0U)
+      << edited.err;
+  diary.records.erase(diary.records.begin() + 1);
+  write_diary();
+  EXPECT_EQ(run().status, 0);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fs::path(folder) / name)));
+  EXPECT_EQ(slurp(elsewhere), "not to be written");
+}
+
 TEST_F(VdirRun, RewrittenFileKeepsItsModeAndNoTemporaryIsLeft) {
   write_diary();
   ASSERT_EQ(run().status, 0);
