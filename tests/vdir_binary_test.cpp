@@ -340,6 +340,15 @@ TEST_F(VdirRun, FolderInAFolderThatDoesNotExistIsAWriteError) {
   EXPECT_FALSE(fs::exists(fs::path(dir.path("missing"))));
 }
 
+TEST_F(VdirRun, FolderThatIsAFileIsAWriteErrorAndTheFileStays) {
+  write_diary();
+  const std::string file = dir.write("calendar", "a file of the user's");
+  const RunResult result = run();
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err.rfind("doket-export: " + folder + ": ", 0), 0U) << result.err;
+  EXPECT_EQ(slurp(file), "a file of the user's");
+}
+
 TEST_F(VdirRun, WithoutAFolderIsAUsageError) {
   write_diary();
   const RunResult result = run_doket_export({"--format=vdir", path});
