@@ -94,8 +94,8 @@ export VDIRSYNCER_CONFIG=$work/vdirsyncer/config
 
 app=$work/personal.app
 "$build/make_sample_file" "$app"
-range=(--from=-7 --to=+30)
-export_vdir() { "$export_binary" --format=vdir --output="$dir" --verbose "${range[@]}" "$app"; }
+# The whole file, as the README's command exports it.
+export_vdir() { "$export_binary" --format=vdir --output="$dir" --verbose "$app"; }
 sync() {
   vdirsyncer sync 2>&1 | tee "$work/sync.log"
 }
