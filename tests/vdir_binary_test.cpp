@@ -15,7 +15,11 @@
 #include <tuple>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -338,6 +342,62 @@ TEST_F(VdirRun, FolderInAFolderThatDoesNotExistIsAWriteError) {
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err.rfind("doket-export: " + nested + ": ", 0), 0U) << result.err;
   EXPECT_FALSE(fs::exists(fs::path(dir.path("missing"))));
+}
+
+// The folder held as a run of doket-export holds it: its descriptor
+// locked on POSIX, its lock file open on Windows.
+class FolderHeld {
+ public:
+  explicit FolderHeld(const std::string& folder) {
+#ifdef _WIN32
+    const std::wstring lock = (fs::path(folder) / ".doket-export-lock").wstring();
+    handle_ = CreateFileW(lock.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    held_ = handle_ != INVALID_HANDLE_VALUE;
+#else
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+#endif
+  }
+  ~FolderHeld() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+#else
+    if (fd_ >= 0) ::close(fd_);
+#endif
+  }
+  FolderHeld(const FolderHeld&) = delete;
+  FolderHeld& operator=(const FolderHeld&) = delete;
+  [[nodiscard]] bool held() const { return held_; }
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool held_ = false;
+};
+
+TEST_F(VdirRun, OneRunAtATimeKeepsAFolder) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  age(folder);
+  const FolderState before = state_of(folder);
+  diary.records[1].entries[0].text = "Train to York";
+  write_diary();
+  {
+    const FolderHeld other_run(folder);
+    ASSERT_TRUE(other_run.held());
+    const RunResult locked = run();
+    EXPECT_EQ(locked.status, 3);
+    EXPECT_EQ(locked.err,
+              testing::text_mode("doket-export: " + folder +
+                                 ": another doket-export is keeping this folder in step\n"));
+  }
+  EXPECT_EQ(state_of(folder), before);
+  EXPECT_EQ(run().status, 0);
+  EXPECT_NE(state_of(folder), before);
 }
 
 TEST_F(VdirRun, FolderThatIsAFileIsAWriteErrorAndTheFileStays) {

@@ -3,8 +3,10 @@
 // (O_EXCL, mode 0600) and renamed into place. A new name is taken only
 // where none is (renameat2's RENAME_NOREPLACE, or link() where the file
 // system lacks it); a replaced file keeps its mode and, as far as the user
-// may set it, its owner.
+// may set it, its owner. One run at a time keeps a folder: the folder is
+// locked (flock) while it is open.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +192,13 @@ std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::strin
   const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     error = std::strerror(errno);
+    return nullptr;
+  }
+  // Two runs at once could each miss the other's files in the manifest. A
+  // file system without locks is used without.
+  if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(dir);
+    error = "another doket-export is keeping this folder in step";
     return nullptr;
   }
   const mode_t mask = ::umask(0);

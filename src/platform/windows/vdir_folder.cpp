@@ -2,7 +2,8 @@
 // folder's own (a new name, CREATE_NEW) and moved into place with MoveFileEx,
 // which takes a new name only where none is unless told to replace.
 // Windows files have no POSIX mode; a replaced file's read-only attribute
-// makes the move fail, as it should.
+// makes the move fail, as it should. One run at a time keeps a folder: it
+// holds the folder's lock file, shared with no one and deleted when closed.
 #include <windows.h>
 
 #include <algorithm>
@@ -51,7 +52,7 @@ bool is_regular(DWORD attributes) {
 
 class WindowsVdirFolder final : public VdirFolder {
  public:
-  explicit WindowsVdirFolder(std::wstring folder) : folder_(std::move(folder)) {}
+  WindowsVdirFolder(std::wstring folder, HANDLE lock) : folder_(std::move(folder)), lock_(lock) {}
 
   Entry read(const std::string& name, std::string& bytes) override {
     const std::wstring path = path_of(name);
@@ -161,6 +162,7 @@ class WindowsVdirFolder final : public VdirFolder {
   }
 
   std::wstring folder_;
+  Handle lock_;
   std::minstd_rand random_{std::random_device{}()};
 };
 
@@ -182,7 +184,18 @@ std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::strin
     return nullptr;
   }
   while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
-  return std::make_unique<WindowsVdirFolder>(std::move(folder));
+  // Two runs at once could each miss the other's files in the manifest.
+  const std::wstring lock_path = folder + L"\\.doket-export-lock";
+  const HANDLE lock = CreateFileW(lock_path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    error = failure == ERROR_SHARING_VIOLATION
+                ? "another doket-export is keeping this folder in step"
+                : system_message(failure);
+    return nullptr;
+  }
+  return std::make_unique<WindowsVdirFolder>(std::move(folder), lock);
 }
 
 }  // namespace doket
