@@ -279,7 +279,12 @@ TEST_F(VdirRun, RemovingOneEntryRemovesItsFileAlone) {
 TEST_F(VdirRun, UsersFilesSurviveEveryRunAndACollisionIsRefused) {
   write_diary();
   const TempDir scratch;
-  ASSERT_EQ(run_doket_export({"--format=vdir", "--output=" + scratch.path("v"), path}).status, 0);
+  // Without --verbose, a run that goes well says nothing.
+  const RunResult quiet_run =
+      run_doket_export({"--format=vdir", "--output=" + scratch.path("v"), path});
+  ASSERT_EQ(quiet_run.status, 0);
+  EXPECT_EQ(quiet_run.err, "");
+  EXPECT_EQ(quiet_run.out, "");
   const std::string taken = std::prev(state_of(scratch.path("v")).end())->first;
   ASSERT_NE(taken, manifest);
   fs::create_directory(fs::path(folder));
