@@ -48,20 +48,26 @@ std::string calendar_name(const std::string& path) {
   return render_path(name, TextRendering::utf8_glyphs);
 }
 
+// What the file brings, one line each on standard error; `damaged` is set
+// at the first fault.
+ExportReport report_on_standard_error(const ShownPaths& shown, bool& damaged) {
+  return {
+      .fault = [&shown, &damaged](const FileError& fault) {
+        damaged = true;
+        say(shown.file + ": " + fault.what());
+      },
+      .left_out = [&shown](const std::string& reason) {
+        say(shown.file + ": " + reason + "; left out");
+      },
+  };
+}
+
 // The whole file as a vdir in the folder options.output: read first, so
 // that a file that is no appointment file leaves the folder alone.
 ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
                            const ShownPaths& shown) {
   bool damaged = false;
-  const ExportReport report{
-      .fault = [&](const FileError& fault) {
-        damaged = true;
-        say(shown.file + ": " + fault.what());
-      },
-      .left_out = [&](const std::string& reason) {
-        say(shown.file + ": " + reason + "; left out");
-      },
-  };
+  const ExportReport report = report_on_standard_error(shown, damaged);
   ByteReader reader(*file.source);
   const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
@@ -117,15 +123,7 @@ ExitStatus run_export(const ExportOptions& options) {
   }
 
   bool damaged = false;
-  const ExportReport report{
-      .fault = [&](const FileError& fault) {
-        damaged = true;
-        say(shown.file + ": " + fault.what());
-      },
-      .left_out = [&](const std::string& reason) {
-        say(shown.file + ": " + reason + "; left out");
-      },
-  };
+  const ExportReport report = report_on_standard_error(shown, damaged);
   ByteReader reader(*file.source);
   bool accepted = false;
   try {
