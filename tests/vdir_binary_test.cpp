@@ -241,7 +241,9 @@ TEST_F(VdirRun, SecondRunOfATouchedFileChangesNothing) {
   EXPECT_EQ(state_of(folder), before);
 }
 
-TEST_F(VdirRun, EditingOneEntryRewritesItsFileAlone) {
+// A UID is made from what its item is: the edited entry is a new event,
+// in a new file, and the old one goes.
+TEST_F(VdirRun, EditingOneEntryReplacesItsFileAlone) {
   write_diary();
   ASSERT_EQ(run().status, 0);
   age(folder);
@@ -250,11 +252,19 @@ TEST_F(VdirRun, EditingOneEntryRewritesItsFileAlone) {
   write_diary();
   const RunResult second = run();
   EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(second.err, counts(1, static_cast<int>(before.size() - 2), 0));
-  const std::vector<std::string> changed = differing(before, state_of(folder));
-  ASSERT_EQ(changed.size(), 1U);
-  EXPECT_EQ(summary_of(before.at(changed[0]).bytes), "Train to Leeds");
-  EXPECT_EQ(summary_of(calendars().at(changed[0])), "Train to York");
+  EXPECT_EQ(second.err, counts(1, static_cast<int>(before.size() - 2), 1));
+  const FolderState after = state_of(folder);
+  std::vector<std::string> changed = differing(before, after);
+  std::erase(changed, manifest);
+  ASSERT_EQ(changed.size(), 2U);
+  std::vector<std::string> gone;
+  std::vector<std::string> made;
+  for (const std::string& name : changed) {
+    if (!after.contains(name)) gone.push_back(summary_of(before.at(name).bytes));
+    if (!before.contains(name)) made.push_back(summary_of(after.at(name).bytes));
+  }
+  EXPECT_EQ(gone, std::vector<std::string>{"Train to Leeds"});
+  EXPECT_EQ(made, std::vector<std::string>{"Train to York"});
 }
 
 TEST_F(VdirRun, RemovingOneEntryRemovesItsFileAlone) {
@@ -463,15 +473,13 @@ TEST_F(VdirRun, LinkInPlaceOfItsFileIsLeftAlone) {
   const std::string elsewhere = dir.write("elsewhere.ics", "not to be written");
   fs::remove(fs::path(folder) / name);
   fs::create_symlink(fs::path(elsewhere), fs::path(folder) / name);
-  diary.records[1].entries[0].text = "Train to York";
-  write_diary();
-  const RunResult edited = run();
-  EXPECT_EQ(edited.status, 2);
-  EXPECT_EQ(edited.err.rfind("doket-export: " + folder + "/" + name +
-                                 ": not a regular file; left as it is\n",
-                             0),
+  const RunResult again = run();
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.err.rfind("doket-export: " + folder + "/" + name +
+                                ": not a regular file; left as it is\n",
+                            0),
             0U)
-      << edited.err;
+      << again.err;
   diary.records.erase(diary.records.begin() + 1);
   write_diary();
   EXPECT_EQ(run().status, 0);
@@ -479,24 +487,26 @@ TEST_F(VdirRun, LinkInPlaceOfItsFileIsLeftAlone) {
   EXPECT_EQ(slurp(elsewhere), "not to be written");
 }
 
+// A recurring entry's last day moves with --to: its file is rewritten in
+// place.
 TEST_F(VdirRun, RewrittenFileKeepsItsModeAndNoTemporaryIsLeft) {
   write_diary();
-  ASSERT_EQ(run().status, 0);
+  ASSERT_EQ(run({"--to=+50"}).status, 0);
   age(folder);
   const FolderState before = state_of(folder);
-  for (const auto& [name, file] : before) {
-    fs::permissions(fs::path(folder) / name, fs::perms::owner_read | fs::perms::owner_write |
-                                                 fs::perms::group_read);
-  }
-  diary.records[1].entries[0].text = "Train to York";
-  write_diary();
-  ASSERT_EQ(run().status, 0);
-  const std::vector<std::string> changed = differing(before, state_of(folder));
+  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  for (const auto& [name, file] : before) fs::permissions(fs::path(folder) / name, mode);
+  const RunResult second = run({"--to=+51"});
+  ASSERT_EQ(second.status, 0);
+  EXPECT_EQ(second.err, counts(1, static_cast<int>(before.size() - 2), 0));
+  const FolderState after = state_of(folder);
+  const std::vector<std::string> changed = differing(before, after);
   ASSERT_EQ(changed.size(), 1U);
-  EXPECT_EQ(fs::status(fs::path(folder) / changed[0]).permissions(),
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(state_of(folder).size(), before.size());
+  EXPECT_EQ(summary_of(after.at(changed[0]).bytes), "Lunch");
+  EXPECT_EQ(fs::status(fs::path(folder) / changed[0]).permissions(), mode);
+  EXPECT_EQ(after.size(), before.size());
 }
+
 #endif
 
 }  // namespace

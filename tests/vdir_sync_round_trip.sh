@@ -9,8 +9,10 @@
 # script ends. Exports the sample file as a vdir, syncs it, and asks the
 # server (a CalDAV calendar-query with a time range) for today's and
 # tomorrow's events, which must be doket-export's agenda of those days; then
-# edits one entry, and empties another, checking that each sync moves exactly
-# one item. Everything lives in a temporary folder, the configurations too.
+# edits one entry (a UID is made from what its item is, so the edited entry
+# is a new event that replaces the old: one item uploaded, one deleted) and
+# empties another (one item deleted), checking that nothing else moves.
+# Everything lives in a temporary folder, the configurations too.
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 export_binary=$build/doket-export
@@ -181,7 +183,7 @@ export_vdir
 sync
 [[ $(moved any) == 0 ]] || fail "an unchanged folder moved $(moved any) items"
 
-step "edit one entry: one item updated"
+step "edit one entry: its old event deleted, the new one uploaded, nothing else moved"
 python3 - "$app" <<'PY'
 import sys
 path = sys.argv[1]
@@ -191,7 +193,8 @@ open(path, "wb").write(data.replace(b"Team meeting", b"Board review"))
 PY
 export_vdir
 sync
-[[ $(moved updated) == 1 && $(moved any) == 1 ]] || fail "the edit moved $(moved any) items"
+[[ $(moved uploaded) == 1 && $(moved deleted) == 1 && $(moved any) == 2 ]] ||
+  fail "the edit moved $(moved any) items"
 check_days
 
 step "empty one entry: one item deleted"

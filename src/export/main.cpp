@@ -3,6 +3,7 @@
 //
 //   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -12,12 +13,14 @@
 
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/file_error.h"
+#include "console/file_text.h"
 #include "console/output_error.h"
 #include "console/path_text.h"
 #include "driver/exit_status.h"
 #include "export/agenda.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
+#include "export/left_out.h"
 #include "export/vdir_export.h"
 #include "platform/platform.h"
 
@@ -32,7 +35,9 @@ void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", program, li
 // show, as "?". Rendered once: a damaged file may bring many messages.
 struct ShownPaths {
   explicit ShownPaths(const ExportOptions& options)
-      : file(render_path(options.path, locale_text_rendering())),
+      : file(options.path == standard_input_path
+                 ? std::string("standard input")
+                 : render_path(options.path, locale_text_rendering())),
         output(render_path(options.output, locale_text_rendering())) {}
   std::string file;
   std::string output;
@@ -41,6 +46,7 @@ struct ShownPaths {
 // The file's name without its folder and its extension, as UTF-8 without
 // control characters (what is not, as "?").
 std::string calendar_name(const std::string& path) {
+  if (path == standard_input_path) return "appointments";
   const std::size_t slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
@@ -48,28 +54,61 @@ std::string calendar_name(const std::string& path) {
   return render_path(name, TextRendering::utf8_glyphs);
 }
 
-// What the file brings, one line each on standard error; `damaged` is set
-// at the first fault.
-ExportReport report_on_standard_error(const ShownPaths& shown, bool& damaged) {
+// With no --from, the calendar begins with the file's earliest year; when
+// the file names none, with this year (the file's own when the clock cannot
+// be read).
+std::optional<std::chrono::year> first_year_from_file(
+    const ExportOptions& options, const OpenedFile& file,
+    const std::optional<std::chrono::year_month_day>& today) {
+  if (!options.first_year_from_file) return std::nullopt;
+  if (today) return today->year();
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified)}.year();
+}
+
+// What the file brings, on standard error: each fault at once, setting
+// `damaged`; what was left out gathered in `left_out` (and, with --verbose,
+// each item at once).
+ExportReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
+                                      bool& damaged, LeftOutSummary& left_out) {
   return {
       .fault = [&shown, &damaged](const FileError& fault) {
         damaged = true;
         say(shown.file + ": " + fault.what());
       },
-      .left_out = [&shown](const std::string& reason) {
-        say(shown.file + ": " + reason + "; left out");
+      .left_out = [&options, &shown, &left_out](const LeftOut& item) {
+        left_out.add(item);
+        if (!options.verbose) return;
+        const TextRendering rendering = locale_text_rendering();
+        say(shown.file + ": " +
+            left_out_line(item, render_path(render_file_text(item.text, rendering), rendering)));
       },
   };
 }
 
-// The whole file as a vdir in the folder options.output: read first, so
-// that a file that is no appointment file leaves the folder alone.
+// What was left out is told last, whatever else ends the run.
+struct TellLeftOut {
+  const LeftOutSummary& summary;
+  const std::string& file;
+  TellLeftOut(const LeftOutSummary& left_out, const std::string& shown_file)
+      : summary(left_out), file(shown_file) {}
+  TellLeftOut(const TellLeftOut&) = delete;
+  TellLeftOut& operator=(const TellLeftOut&) = delete;
+  ~TellLeftOut() {
+    for (const std::string& line : summary.lines()) say(file + ": " + line);
+  }
+};
+
+// The calendar as a vdir in the folder options.output: the file is read
+// first, so that one that is no appointment file leaves the folder alone.
 ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
-                           const ShownPaths& shown) {
+                           const ShownPaths& shown, std::optional<std::chrono::year> first_year) {
   bool damaged = false;
-  const ExportReport report = report_on_standard_error(shown, damaged);
+  LeftOutSummary left_out;
+  const ExportReport report = report_on_standard_error(options, shown, damaged, left_out);
+  const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(*file.source);
-  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range};
+  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
+                             first_year};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -104,14 +143,19 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
   return damaged || refused ? exit_bad_file : exit_ok;
 }
 
-ExitStatus run_export(const ExportOptions& options) {
+ExitStatus run_export(const ExportOptions& options,
+                      const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
-  const OpenedFile file = open_appointment_file(options.path);
+  const OpenedFile file = options.path == standard_input_path
+                              ? open_standard_input()
+                              : open_appointment_file(options.path);
   if (!file.source) {
     say(shown.file + ": " + file.error);
     return exit_not_opened;
   }
-  if (options.format == ExportFormat::vdir) return run_vdir_export(options, file, shown);
+  if (options.format == ExportFormat::vdir) {
+    return run_vdir_export(options, file, shown, first_year_from_file(options, file, today));
+  }
   // An agenda on standard output goes through the console, in text mode;
   // everything else through an export output, in binary.
   const bool to_console = options.format == ExportFormat::text && options.output.empty();
@@ -123,12 +167,15 @@ ExitStatus run_export(const ExportOptions& options) {
   }
 
   bool damaged = false;
-  const ExportReport report = report_on_standard_error(shown, damaged);
+  LeftOutSummary left_out;
+  const ExportReport report = report_on_standard_error(options, shown, damaged, left_out);
+  const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(*file.source);
   bool accepted = false;
   try {
     if (options.format == ExportFormat::ics) {
-      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range};
+      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
+                                 first_year_from_file(options, file, today)};
       accepted = export_ics(reader, calendar, report,
                             [&](std::string_view bytes) { output->write(bytes); });
     } else if (to_console) {
@@ -150,13 +197,14 @@ ExitStatus run_export(const ExportOptions& options) {
 }
 
 ExitStatus run(int argc, char* argv[]) {
-  const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), local_date());
+  const std::optional<std::chrono::year_month_day> today = local_date();
+  const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), today);
   if (const auto* text = std::get_if<ShowText>(&parsed)) {
     std::fputs(text->text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? exit_ok : exit_write_error;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    say(usage->reason);
+    say(render_path(usage->reason, locale_text_rendering()));
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return exit_usage;
   }
@@ -164,7 +212,7 @@ ExitStatus run(int argc, char* argv[]) {
     say("cannot read the clock");
     return exit_no_resources;
   }
-  return run_export(std::get<ExportOptions>(parsed));
+  return run_export(std::get<ExportOptions>(parsed), today);
 }
 
 }  // namespace
