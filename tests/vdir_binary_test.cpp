@@ -34,8 +34,8 @@ namespace {
 using builder::AppointmentFileBuilder;
 using builder::date_bytes;
 using builder::DayRecordSpec;
-using builder::RecurringEntrySpec;
 using builder::every_day_rule;
+using builder::RecurringEntrySpec;
 using testing::local_today;
 using testing::LocalToday;
 using testing::parse_calendar;
@@ -74,7 +74,8 @@ FolderState state_of(const std::string& folder) {
 // Sets every file's modification time far back, so that a rewrite shows.
 void age(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(fs::path(folder))) {
-    fs::last_write_time(entry.path(), file_clock::from_sys(sys_seconds{sys_days{2001y / February / 3}}));
+    fs::last_write_time(entry.path(),
+                        file_clock::from_sys(sys_seconds{sys_days{2001y / February / 3}}));
   }
 }
 
@@ -132,15 +133,14 @@ struct Diary {
   }
 
   sys_days day;
-  std::vector<DayRecordSpec> records{
-      {.date = date_bytes(year_month_day{day}),
-       .note = "Pay the rent, 300; cash",
-       .entries = {{.hour = 14, .minute = 15, .text = "Dentist"},
-                   {.hour = 9, .minute = 30, .text = "Meeting"}}},
-      {.date = date_bytes(year_month_day{day + days{1}}),
-       .entries = {{.hour = 10, .text = "Train to Leeds"}}},
-      {.date = date_bytes(year_month_day{day + days{40}}),
-       .entries = {{.hour = 8, .text = "Later"}}}};
+  std::vector<DayRecordSpec> records{{.date = date_bytes(year_month_day{day}),
+                                      .note = "Pay the rent, 300; cash",
+                                      .entries = {{.hour = 14, .minute = 15, .text = "Dentist"},
+                                                  {.hour = 9, .minute = 30, .text = "Meeting"}}},
+                                     {.date = date_bytes(year_month_day{day + days{1}}),
+                                      .entries = {{.hour = 10, .text = "Train to Leeds"}}},
+                                     {.date = date_bytes(year_month_day{day + days{40}}),
+                                      .entries = {{.hour = 8, .text = "Later"}}}};
   std::vector<RecurringEntrySpec> recurring{
       {.hour = 12, .rule = every_day_rule(), .text = "Lunch"}};
 };
@@ -304,11 +304,11 @@ TEST_F(VdirRun, UsersFilesSurviveEveryRunAndACollisionIsRefused) {
 
   const RunResult first = run();
   EXPECT_EQ(first.status, 2);
-  const std::string refusal = testing::text_mode(
-      "doket-export: " + folder + "/" + taken +
-      ": a file that doket-export did not write has this name; left as it is\n");
-  EXPECT_EQ(first.err, refusal + counts(static_cast<int>(state_of(scratch.path("v")).size() - 2),
-                                        0, 0));
+  const std::string refusal =
+      testing::text_mode("doket-export: " + folder + "/" + taken +
+                         ": a file that doket-export did not write has this name; left as it is\n");
+  EXPECT_EQ(first.err,
+            refusal + counts(static_cast<int>(state_of(scratch.path("v")).size() - 2), 0, 0));
   // Again: the foreign file is still refused, not taken over.
   EXPECT_EQ(run().status, 2);
   // No events at all: every file of the export's goes, none of the user's.
@@ -352,8 +352,7 @@ TEST_F(VdirRun, FileThatIsNoAppointmentFileMakesNoFolder) {
 TEST_F(VdirRun, FolderInAFolderThatDoesNotExistIsAWriteError) {
   write_diary();
   const std::string nested = dir.path("missing") + "/calendar";
-  const RunResult result =
-      run_doket_export({"--format=vdir", "--output=" + nested, path});
+  const RunResult result = run_doket_export({"--format=vdir", "--output=" + nested, path});
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.err.rfind("doket-export: " + nested + ": ", 0), 0U) << result.err;
   EXPECT_FALSE(fs::exists(fs::path(dir.path("missing"))));
@@ -450,8 +449,8 @@ TEST_F(VdirRun, FolderThatCannotBeWrittenIsLeftAsItWas) {
   } else {
     fs::permissions(fs::path(folder), fs::perms::owner_write, fs::perm_options::remove);
   }
-  argv.insert(argv.end(), {testing::doket_export_binary(), "--format=vdir",
-                           "--output=" + folder, path});
+  argv.insert(argv.end(),
+              {testing::doket_export_binary(), "--format=vdir", "--output=" + folder, path});
   const RunResult result = testing::run_program(argv);
   fs::permissions(fs::path(folder), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(result.status, 3);

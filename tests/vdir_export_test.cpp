@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,15 +49,14 @@ TEST(IcsEvents, AreTheCalendarsEventsOneByOne) {
   ByteReader reader(source);
   std::string events;
   std::vector<std::string> uids;
-  ASSERT_TRUE(export_ics_events(reader, calendar, quiet,
-                                [&](std::string_view uid, std::string_view vevent) {
-                                  const std::string head = "BEGIN:VEVENT\r\nUID:" +
-                                                           std::string(uid) + "\r\n";
-                                  EXPECT_TRUE(vevent.starts_with(head)) << vevent;
-                                  EXPECT_TRUE(vevent.ends_with("END:VEVENT\r\n")) << vevent;
-                                  uids.emplace_back(uid);
-                                  events += vevent;
-                                }));
+  ASSERT_TRUE(export_ics_events(
+      reader, calendar, quiet, [&](std::string_view uid, std::string_view vevent) {
+        const std::string head = "BEGIN:VEVENT\r\nUID:" + std::string(uid) + "\r\n";
+        EXPECT_TRUE(vevent.starts_with(head)) << vevent;
+        EXPECT_TRUE(vevent.ends_with("END:VEVENT\r\n")) << vevent;
+        uids.emplace_back(uid);
+        events += vevent;
+      }));
   EXPECT_EQ(uids.size(), 5U) << "a note, three entries, a recurring entry";
   EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()).size(), uids.size());
   const std::size_t first = ics.find("BEGIN:VEVENT\r\n");
@@ -127,8 +126,8 @@ std::string manifest_of(const std::vector<std::string>& lines) {
 TEST(VdirManifest, ReadsBackWhatItWrites) {
   const std::set<std::string> names{"b%40x.ics", "a.ics", "recurring-2%40doket-export.ics"};
   EXPECT_EQ(parse_vdir_manifest(vdir_manifest_text(names)), names);
-  EXPECT_EQ(vdir_manifest_text(names), manifest_of({"a.ics", "b%40x.ics",
-                                                    "recurring-2%40doket-export.ics"}));
+  EXPECT_EQ(vdir_manifest_text(names),
+            manifest_of({"a.ics", "b%40x.ics", "recurring-2%40doket-export.ics"}));
   EXPECT_EQ(parse_vdir_manifest(vdir_manifest_text({})), std::set<std::string>{});
 }
 
@@ -143,9 +142,7 @@ class BadManifest : public ::testing::TestWithParam<BadManifestCase> {};
 
 // A manifest decides what may be removed: a line naming anything but a file
 // of this export's, in the folder, makes it no manifest.
-TEST_P(BadManifest, IsRefused) {
-  EXPECT_EQ(parse_vdir_manifest(GetParam().text), std::nullopt);
-}
+TEST_P(BadManifest, IsRefused) { EXPECT_EQ(parse_vdir_manifest(GetParam().text), std::nullopt); }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BadManifest,
@@ -194,14 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"FoldedStamp", event_head + "DTSTAMP:20261222\r\n T100000Z\r\n" + event_tail,
                   event_head + "DTSTAMP:20270101T000000Z\r\n" + event_tail, true},
         StampCase{"Summary", event_head + "DTSTAMP:20261222T100000Z\r\n" + event_tail,
-                  event_head + "DTSTAMP:20261222T100000Z\r\nSUMMARY:Tea\r\nEND:VEVENT\r\n",
-                  false},
+                  event_head + "DTSTAMP:20261222T100000Z\r\nSUMMARY:Tea\r\nEND:VEVENT\r\n", false},
         StampCase{"SummaryContinuation", event_head + "SUMMARY:Lun\r\n ch\r\nEND:VEVENT\r\n",
                   event_head + "SUMMARY:Lun\r\n cheon\r\nEND:VEVENT\r\n", false},
         StampCase{"StampNamedAlike", event_head + "DTSTAMPX:1\r\n" + event_tail,
                   event_head + "DTSTAMPX:2\r\n" + event_tail, false},
-        StampCase{"OneEventMore", event_head + event_tail, event_head + event_tail + event_head +
-                  event_tail, false},
+        StampCase{"OneEventMore", event_head + event_tail,
+                  event_head + event_tail + event_head + event_tail, false},
         StampCase{"LineEnds", event_head + event_tail, "BEGIN:VEVENT\nUID:x\n" + event_tail,
                   false}),
     testing::CaseName{});
@@ -255,7 +251,7 @@ class MemoryFolder final : public VdirFolder {
   }
 
   std::map<std::string, File> files;
-  int writes_left = -1;  // -1: no limit
+  int writes_left = -1;               // -1: no limit
   std::string appears_before_rename;  // a name someone takes while it is written
   int last_version = 0;
 };

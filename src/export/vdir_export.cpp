@@ -11,10 +11,10 @@ namespace doket {
 std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
                                     const ExportReport& report) {
   std::map<std::string, std::string> events_by_uid;
-  const bool accepted =
-      export_ics_events(reader, calendar, report, [&](std::string_view uid, std::string_view vevent) {
-        events_by_uid[std::string(uid)] += vevent;
-      });
+  const bool accepted = export_ics_events(reader, calendar, report,
+                                          [&](std::string_view uid, std::string_view vevent) {
+                                            events_by_uid[std::string(uid)] += vevent;
+                                          });
   if (!accepted) return std::nullopt;
   VdirFiles files;
   for (auto& [uid, vevents] : events_by_uid) {

@@ -66,7 +66,8 @@ class PosixVdirFolder final : public VdirFolder {
 
   Entry read(const std::string& name, std::string& bytes) override {
     // Without blocking on a FIFO, and without following a link.
-    const int fd = ::openat(dir_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        ::openat(dir_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT) return Entry::missing;
       if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return Entry::other;

@@ -46,8 +46,8 @@ bool is_missing(DWORD error) {
 
 // A file that is neither a folder nor a link (a reparse point).
 bool is_regular(DWORD attributes) {
-  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-                        FILE_ATTRIBUTE_DEVICE)) == 0;
+  return (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
 class WindowsVdirFolder final : public VdirFolder {
