@@ -423,12 +423,18 @@ TEST_F(VdirRun, FolderThatIsAFileIsAWriteErrorAndTheFileStays) {
   EXPECT_EQ(slurp(file), "a file of the user's");
 }
 
+// Standard output, "-", is no folder either.
 TEST_F(VdirRun, WithoutAFolderIsAUsageError) {
   write_diary();
-  const RunResult result = run_doket_export({"--format=vdir", path});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err.rfind("doket-export: --format=vdir needs --output=DIR", 0), 0U)
-      << result.err;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--format=vdir", path},
+        std::vector<std::string>{"--format=vdir", "--output=-", path}}) {
+    const RunResult result = run_doket_export(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("doket-export: --format=vdir needs --output=DIR", 0), 0U)
+        << result.err;
+    EXPECT_EQ(result.out, "");
+  }
 }
 
 #ifndef _WIN32
