@@ -113,6 +113,7 @@ VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remo
                           "not a manifest of doket-export's; the folder is left as it is");
       }
       owned = std::move(*listed);
+      break;
     }
   }
 
@@ -155,7 +156,9 @@ VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remo
   const auto put_manifest = [&](const std::set<std::string>& names) {
     const std::string text = vdir_manifest_text(names);
     if (text == manifest) return;
-    folder.write(manifest_name, text, true);
+    if (!folder.write(manifest_name, text, true)) {
+      throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
+    }
     manifest = text;
   };
   if (!to_create.empty()) {
