@@ -12,7 +12,8 @@ _doket_export_options() {
     /^Options:/ { in_options = 1; next }
     in_options && /^[^ ]/ { in_options = 0 }
     in_options && $1 ~ /^-/ {
-      takes = ($2 ~ /^[A-Z]/) ? 1 : 0
+      # An option with a value shows its type in capitals: "--from TEXT".
+      takes = ($2 ~ /^[A-Z][A-Z0-9_]*(:|$)/) ? 1 : 0
       values = ""
       if (match($2, /\{[^}]*\}/)) {
         values = substr($2, RSTART + 1, RLENGTH - 2)

@@ -48,6 +48,7 @@ doket-export --from -
 doket-export --output=$files/pl	$files/plan.app|$files/plan.ics
 doket-export --output $files/o	$files/other.app
 doket-export $files/pl	$files/plan.app|$files/plan.ics
+doket-export --help $files/pl	$files/plan.app|$files/plan.ics
 doket-export --format=ics $files/w	$files/with space.app
 EXACT
 
@@ -64,6 +65,10 @@ doket-export --format 	ics text
 doket-export --	--format --from --to --output --help --version
 doket-export -	-h --help --format
 INCLUDES
+# Where "=" does not break words, the whole word is replaced.
+got=$(COMP_WORDBREAKS=$' \t\n' candidates "doket-export --format=t")
+[[ $got == --format=text ]] || fail "'--format=t' without '=' in COMP_WORDBREAKS: got '$got'"
+
 for format in $(candidates "doket-export --format="); do
   status=0
   doket-export --format="$format" "$files/missing.app" >/dev/null 2>&1 || status=$?
