@@ -40,6 +40,8 @@ _doket_export() {
   before=${before%"${before##*[![:blank:]]}"}
   local prev=${before##*[[:blank:]]}
   local program=${COMP_WORDS[0]}
+  # A command typed as ~/bin/doket-export: bash expands the tilde only on running it.
+  # shellcheck disable=SC2088
   [[ $program == "~/"* ]] && program=$HOME/${program#"~/"}
 
   local options option value takes values

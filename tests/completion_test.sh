@@ -5,7 +5,8 @@
 #   completion_test.sh COMPLETION_FILE DOKET_EXPORT
 set -euo pipefail
 completion=$1
-export PATH="$(cd "$(dirname "$2")" && pwd):$PATH"
+program_dir=$(cd "$(dirname "$2")" && pwd)
+export PATH="$program_dir:$PATH"
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT
 touch "$files/plan.app" "$files/plan.ics" "$files/other.app" "$files/with space.app"
