@@ -33,13 +33,12 @@ failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 every_package() { "$script" --print "$@"; }  # with nothing installed: the whole set
 
-# Each row: the packages installed, the arguments, the apt calls expected
-# (| between calls).
+# The sets, read with nothing installed.
 : >"$fake/installed.txt"
-build_set=$(every_package build | sort | paste -sd ' ')
+build_set=$(every_package build | paste -sd ' ')
 [[ $build_set == *cmake* && $build_set == *g++* && $build_set == *libcli11-dev* ]] ||
   fail "the build set lacks a compiler, cmake or CLI11: $build_set"
-tests_set=$(every_package tests | sort | paste -sd ' ')
+tests_set=$(every_package tests | paste -sd ' ')
 [[ $tests_set == *libgtest-dev* && $tests_set == *libical-dev* ]] ||
   fail "the tests set lacks GoogleTest or libical: $tests_set"
 
@@ -52,6 +51,8 @@ run() {  # installed, arguments... -> the apt calls, one a line, without apt's o
 }
 
 everything_but_cli11=$(tr ' ' '\n' <<<"$build_set" | grep -vx libcli11-dev | paste -sd ' ')
+# Each row: the packages installed, the arguments, the apt calls expected
+# (| between calls).
 while IFS='	' read -r installed arguments expected; do
   # shellcheck disable=SC2086
   got=$(run "$installed" $arguments | paste -sd '|')
@@ -62,11 +63,11 @@ $build_set	build
 $build_set	--print build	
 $everything_but_cli11	build	update|install -y libcli11-dev
 $everything_but_cli11	--print build	
-$everything_but_cli11 libgtest-dev libical-dev pkg-config khal radicale vdirsyncer	build tests	update|install -y libcli11-dev
+$everything_but_cli11 $tests_set	build tests	update|install -y libcli11-dev
+$build_set	build tests	update|install -y $tests_set
 ROWS
 
 # --print lists what is missing and nothing else.
-: >"$fake/installed.txt"
 tr ' ' '\n' <<<"$everything_but_cli11" >"$fake/installed.txt"
 printed=$("$script" --print build)
 [[ $printed == libcli11-dev ]] || fail "--print build with only CLI11 missing printed: $printed"
