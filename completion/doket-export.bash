@@ -3,25 +3,48 @@
 #
 # The options, which of them take a value, and the --format values are read
 # from `doket-export --help` of the program being completed, so they are
-# always those it has. Needs nothing beyond bash.
+# always those it has. Needs nothing beyond bash and awk.
 
-# Prints the help's option lines as "NAME TAKES_VALUE VALUES": one line per
-# name, e.g. "--format 1 ics text", "-h 0", "--help 0".
+# Prints the options of doket-export's help, read from its lines
+#   "  --format=FORMAT  ics: the whole file as a calendar (the default);"
+#   "                   text: an agenda, each day as doket lists it"
+#   "  -h, --help       show this help and exit"
+# as "NAME TAKES_VALUE VALUES...", one line per name: "--format 1 ics text",
+# "-h 0", "--help 0". An option's values are the words its description
+# lines start with, followed by a colon.
 _doket_export_options() {
   "$1" --help 2>/dev/null | awk '
-    /^Options:/ { in_options = 1; next }
-    in_options && /^[^ ]/ { in_options = 0 }
-    in_options && $1 ~ /^-/ {
-      # An option with a value shows its type in capitals: "--from TEXT".
-      takes = ($2 ~ /^[A-Z][A-Z0-9_]*(:|$)/) ? 1 : 0
-      values = ""
-      if (match($2, /\{[^}]*\}/)) {
-        values = substr($2, RSTART + 1, RLENGTH - 2)
-        gsub(",", " ", values)
+    function value_of(text) {
+      return match(text, /^[a-z0-9][a-z0-9-]*:/) ? substr(text, 1, RLENGTH - 1) : ""
+    }
+    /^  -/ {
+      split(substr($0, 3), parts, /  +/)
+      current = ""
+      count = split(parts[1], names, /, */)
+      for (i = 1; i <= count; i++) {
+        name = names[i]
+        takes = sub(/=.*/, "", name) ? 1 : 0
+        order[++options] = name
+        taking[name] = takes
+        current = current " " name
       }
-      count = split($1, names, ",")
-      for (i = 1; i <= count; i++) print names[i], takes, values
-    }'
+      value = value_of(parts[2])
+      if (value != "") add(value)
+      next
+    }
+    /^   +[^ ]/ && current != "" {
+      text = $0
+      sub(/^ +/, "", text)
+      value = value_of(text)
+      if (value != "") add(value)
+      next
+    }
+    { current = "" }
+    function add(value,   list, n, j) {
+      n = split(current, list, " ")
+      for (j = 1; j <= n; j++) values[list[j]] = values[list[j]] " " value
+    }
+    END { for (i = 1; i <= options; i++) print order[i], taking[order[i]] values[order[i]] }'
 }
 
 # File names that start with $1, shown and quoted as file names.
@@ -76,9 +99,12 @@ _doket_export() {
   fi
 
   if [[ $cur == -* ]]; then
+    # An option that takes a value is offered as "--format=", the cursor
+    # left after the "=" for the value.
     local names
-    names=$(awk '{ print $1 }' <<<"$options")
+    names=$(awk '{ print $1 ($2 == 1 ? "=" : "") }' <<<"$options")
     mapfile -t COMPREPLY < <(compgen -W "$names" -- "$cur")
+    [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return 0
   fi
   _doket_export_files "$cur"

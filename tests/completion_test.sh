@@ -40,9 +40,11 @@ while IFS='	' read -r line expected; do
 done <<EXACT
 doket-export --format=t	text
 doket-export --format t	text
-doket-export --fo	--format
-doket-export --ou	--output
+doket-export --fo	--format=
+doket-export --ou	--output=
 doket-export --vers	--version
+doket-export --ve	--verbose|--version
+doket-export --verbose $files/pl	$files/plan.app|$files/plan.ics
 doket-export --from=to	today
 doket-export --to 	today
 doket-export --from -	
@@ -63,8 +65,8 @@ while IFS='	' read -r line expected; do
 done <<'INCLUDES'
 doket-export --format=	ics text
 doket-export --format 	ics text
-doket-export --	--format --from --to --output --help --version
-doket-export -	-h --help --format
+doket-export --	--format= --from= --to= --output= --help --version
+doket-export -	-h --help --format=
 INCLUDES
 # Where "=" does not break words, the whole word is replaced.
 got=$(COMP_WORDBREAKS=$' \t\n' candidates "doket-export --format=t")
@@ -77,7 +79,10 @@ for format in $(candidates "doket-export --format="); do
   ((status == 255)) || fail "--format=$format is offered, but doket-export ends with $status"
 done
 for option in $(candidates "doket-export --"); do
-  doket-export --help | grep -qE -- "(^|[ ,])$option([ ,]|$)" ||
+  # "--format=" stands for "--format=FORMAT" in the help, "--help" for itself.
+  after='([ ,]|$)'
+  [[ $option == *= ]] && after='[A-Z]'
+  doket-export --help | grep -qE -- "(^|[ ,])$option$after" ||
     fail "$option is offered but not in doket-export --help"
 done
 
