@@ -20,6 +20,7 @@
 
 #include "appointment_file_builder.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/ics_reading.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
@@ -31,6 +32,7 @@ using builder::AppointmentFileBuilder;
 using builder::date_bytes;
 using builder::DayRecordSpec;
 using builder::every_day_rule;
+using testing::date_text;
 using testing::local_today;
 using testing::LocalToday;
 using testing::parse_calendar;
@@ -44,14 +46,6 @@ using namespace std::chrono;
 constexpr std::string_view try_help = "Try 'doket-export --help' for more information.";
 
 sys_days day_of(const LocalToday& today) { return sys_days{today.date}; }
-
-std::string date_text(sys_days day) {
-  const year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
@@ -295,6 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PlusAlone", {"--to=+", the_diary}, "'+'"},
         UsageCase{"PlusPlusOne", {"--from=++1", the_diary}, "'++1'"},
         UsageCase{"OneDigitMonthAndDay", {"--to", "2026-1-5", the_diary}, "'2026-1-5'"},
+        UsageCase{"SlashBeforeTheMonth", {"--from=2026/12-22", the_diary}, "'2026/12-22'"},
+        UsageCase{"SlashBeforeTheDay", {"--from=2026-12/22", the_diary}, "'2026-12/22'"},
         UsageCase{"FromAfterTo", {"--from=2026-12-23", "--to=2026-12-22", the_diary}, "--from"},
         UsageCase{"FromAfterToCountedFromToday", {"--from=+1", "--to=today", the_diary},
                   "--from"},

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "appointment_file_builder.h"
+#include "support/date_text.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
 
@@ -20,17 +20,10 @@ namespace {
 using builder::AppointmentFileBuilder;
 using builder::date_bytes;
 using builder::every_day_rule;
+using testing::date_text;
 using testing::RunResult;
 using testing::TempDir;
 using namespace std::chrono;
-
-std::string iso(sys_days day) {
-  const year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
 
 // khal with a calendar of its own in dir, and nothing of the user's.
 class Khal {
@@ -82,19 +75,21 @@ TEST(KhalRoundTrip, ImportAfterAnEditShowsEachItemOnceOnItsOwnDay) {
     const std::string app = dir.write(std::string(name) + ".app", file(with_lunch));
     const std::string ics = dir.path(std::string(name) + ".ics");
     const RunResult exported = testing::run_doket_export(
-        {"--from=" + iso(today), "--to=" + iso(tomorrow), "--output=" + ics, app});
+        {"--from=" + date_text(today), "--to=" + date_text(tomorrow), "--output=" + ics, app});
     ASSERT_EQ(exported.status, 0) << exported.err;
     const RunResult imported = khal.run({"import", "--batch", ics});
     ASSERT_EQ(imported.status, 0) << imported.err;
   }
-  const RunResult agenda = khal.run({"list", "--day-format", "{date}", "--format",
-                                     "{start-time} {title}", iso(today), iso(tomorrow)});
+  const RunResult agenda =
+      khal.run({"list", "--day-format", "{date}", "--format", "{start-time} {title}",
+                date_text(today), date_text(tomorrow)});
   ASSERT_EQ(agenda.status, 0) << agenda.err;
   // An import only adds and updates: what v2 no longer holds stays, once.
-  EXPECT_EQ(agenda.out, iso(today) +
+  EXPECT_EQ(agenda.out, date_text(today) +
                             "\n08:00 A daily\n09:00 B daily\n10:00 C daily\n12:00 Lunch\n"
                             "16:00 Tea\n23:30 Late\n" +
-                            iso(tomorrow) + "\n08:00 A daily\n09:00 B daily\n10:00 C daily\n");
+                            date_text(tomorrow) +
+                            "\n08:00 A daily\n09:00 B daily\n10:00 C daily\n");
 }
 
 }  // namespace

@@ -20,9 +20,11 @@
 #include "export/export_options.h"
 #include "export/ics_export.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 
 namespace doket {
 namespace {
@@ -33,8 +35,11 @@ using builder::DayRecordSpec;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
 using testing::Component;
+using testing::date_text;
 using testing::parse_calendar;
 using testing::unescape_text;
+using testing::weekday_only;
+using testing::with;
 using namespace std::chrono;
 
 struct Exported {
@@ -61,20 +66,6 @@ std::string repeated(std::string_view text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
   return out;
-}
-
-RecurringRule with(RecurringRule rule, const std::function<void(RecurringRule&)>& change) {
-  change(rule);
-  return rule;
-}
-
-// The weekday rule alone: no month passes the date range.
-RecurringRule weekday_only(std::uint8_t weekdays) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.first_month = 13;
-    r.weekday_pattern = weekdays;
-    r.day_pattern = 1;
-  });
 }
 
 // On one day of every month.
@@ -186,7 +177,7 @@ TEST(CalendarUids, EveryUidIsUniqueWhereDaysTimesAndTextsRepeat) {
           {busy, busy, next_day, busy},
           {{.hour = 9, .rule = every_day_rule(), .text = "Same"},
            {.hour = 9, .rule = every_day_rule(), .text = "Same"},
-           {.hour = 9, .rule = weekday_only(0x02), .text = "Same"}})
+           {.hour = 9, .rule = weekday_only(0x02, 1), .text = "Same"}})
           .bytes();
   const Exported exported =
       export_calendar(file, {sys_days{2026y / December / 1}, sys_days{2027y / January / 31}});
@@ -222,7 +213,7 @@ struct Diary {
       {.date = {126, 12, 22}, .note = "Second record", .entries = {{.hour = 11, .text = "Call"}}},
   };
   std::vector<RecurringEntrySpec> recurring = {
-      {.hour = 6, .rule = weekday_only(0x02), .text = "Early"},
+      {.hour = 6, .rule = weekday_only(0x02, 1), .text = "Early"},
       {.hour = 8, .rule = every_day_rule(), .text = "Daily"},
       {.hour = 12, .rule = monthly_on(15), .text = "Rent"},
   };
@@ -387,7 +378,7 @@ TEST(CutFile, EveryCutGivesACompleteCalendarOfWhatWasRead) {
            {.date = {126, 11, 1}, .entries = {{.hour = 9, .text = "Out of range"}}},
            {.date = {126, 12, 23}, .entries = {{.flags = 0x91, .hour = 11, .text = "Third"}}}},
           {{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
-           {.hour = 12, .rule = weekday_only(0x02), .text = "Weekly"}})
+           {.hour = 12, .rule = weekday_only(0x02, 1), .text = "Weekly"}})
           .bytes();
   const DayRange range{sys_days{2026y / December / 1}, sys_days{2026y / December / 31}};
   const auto events_of = [](const Component& calendar) {
@@ -462,14 +453,6 @@ std::vector<std::string> doket_listing(const std::string& file, sys_days day,
   return listing;
 }
 
-std::string date_text(sys_days day) {
-  const year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
-
 // A week of everything doket shows, with records on the days around it.
 std::string week_file(sys_days first) {
   const auto on = [&](int offset) { return date_bytes(year_month_day{first + days{offset}}); };
@@ -500,7 +483,7 @@ std::string week_file(sys_days first) {
               {.date = on(6), .note = "Only a note"},
               {.date = on(7), .entries = {{.hour = 9, .text = "The day after"}}}},
              {{.hour = 8, .rule = every_day_rule(), .text = "Daily, every day"},
-              {.hour = 9, .minute = 30, .rule = weekday_only(0x02), .text = "Recurring at half past nine"},
+              {.hour = 9, .minute = 30, .rule = weekday_only(0x02, 1), .text = "Recurring at half past nine"},
               {.hour = 12, .rule = monthly_on(29), .text = "On the 29th"},
               {.hour = 18, .rule = monthly_on(31), .text = "On the 31st"}})
       .bytes();
@@ -600,6 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
                   2026y / December / 22, 1900y / January / 1, 2026y / December / 22},
         RangeCase{"CalendarIsEveryDayAFileCanName", {}, 2026y / December / 22,
                   1900y / January / 1, 2155y / December / 31},
+        RangeCase{"TheFilesFirstAndLastDaysTyped", {"--from=1900-01-01", "--to=2155-12-31"},
+                  2026y / December / 22, 1900y / January / 1, 2155y / December / 31},
         // 1903-12-22 is 123 * 365 days and the 31 leap days from 1904 to 2024
         // back, 44926 days; 74 days before it is 9 October.
         RangeCase{"FarBack", {"--from=-45000", "--to=-45000"}, 2026y / December / 22,

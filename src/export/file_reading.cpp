@@ -36,9 +36,9 @@ std::string time_text(int hour, int minute) {
 
 FileError day_list_full(sys_days day) {
   const std::string bound = std::to_string(DayList::max_entries);
-  return {FileFault::day_list_full, 0,
-          "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
-              bound + ", as doket lists them, are exported"};
+  return FileError::day_list_full(
+      0, "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
+             bound + ", as doket lists them, are exported");
 }
 
 // A counter for every day a file can name, in blocks of a year made when
