@@ -23,6 +23,10 @@ test -s "$completion" || { echo "no usr/share/bash-completion/completions/doket-
 registered=$(bash -c 'source "$1" && complete -p doket-export' _ "$completion") ||
   { echo "sourcing the installed completion registers nothing for doket-export"; exit 1; }
 echo "installed completion: $registered"
+for unit in doket-calendar.service doket-calendar.timer doket-calendar.path; do
+  test -s "$stage/usr/share/doc/doket/examples/systemd/$unit" ||
+    { echo "no usr/share/doc/doket/examples/systemd/$unit"; exit 1; }
+done
 
 "$make_sample" "$stage/sample.app"
 status=0

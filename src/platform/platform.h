@@ -13,6 +13,7 @@
 #include "appointment_file/byte_source.h"
 #include "console/console.h"
 #include "export/export_output.h"
+#include "export/vdir_folder.h"
 
 namespace doket {
 
@@ -47,6 +48,11 @@ std::unique_ptr<Console> open_standard_console();
 // binary. Returns null, with the system's reason in `error`, when the file
 // cannot be made.
 std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error);
+
+// The folder of a vdir export, made (alone, not its parents) when it is
+// missing. Returns null, with the system's reason in `error`, when it cannot
+// be made or opened, or is no folder.
+std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error);
 
 // How texts from the file, and paths, are to be shown in messages on
 // standard error and in files: as the user's locale shows them (UTF-8 or
