@@ -74,7 +74,8 @@ got=$(COMP_WORDBREAKS=$' \t\n' candidates "doket-export --format=t")
 
 for format in $(candidates "doket-export --format="); do
   status=0
-  doket-export --format="$format" "$files/missing.app" >/dev/null 2>&1 || status=$?
+  doket-export --format="$format" --output="$files/out" "$files/missing.app" >/dev/null 2>&1 ||
+    status=$?
   # 255: the file could not be opened, so the format itself was taken.
   ((status == 255)) || fail "--format=$format is offered, but doket-export ends with $status"
 done
