@@ -40,6 +40,7 @@ while IFS='	' read -r line expected; do
 done <<EXACT
 doket-export --format=t	text
 doket-export --format t	text
+doket-export --format=v	vdir
 doket-export --fo	--format=
 doket-export --ou	--output=
 doket-export --vers	--version
