@@ -33,6 +33,8 @@ struct Record {
 
 // The reader's fault with the field and the record named.
 FileError named(const FileError& fault, const std::string& field, const Record& record) {
+  // The system's reason for a failed read is about no field.
+  if (fault.fault() == FileFault::read_error) return fault;
   return {fault.fault(), fault.offset(), field + " of " + record.name() + " " + fault.reason()};
 }
 
@@ -102,7 +104,9 @@ void read_record(ByteReader& reader, const Record& record, std::uint16_t day_blo
     // The end of the file is the end of the scan; a field that does not
     // fit its record costs only the rest of the record, since R alone says
     // where the next one starts.
-    if (fault.fault() == FileFault::ends_early) throw named(fault, field, record);
+    if (fault.fault() == FileFault::ends_early || fault.fault() == FileFault::read_error) {
+      throw named(fault, field, record);
+    }
     visitor.damaged(named(fault, field, record));
   }
   // Trust R alone for where the next record starts: E and N may disagree
@@ -156,6 +160,7 @@ void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size
       record.date.month = reader.u8();
       record.date.day = reader.u8();
     } catch (const FileError& fault) {
+      if (fault.fault() == FileFault::read_error) throw;
       throw FileError(fault.fault(), fault.offset(),
                       "the day record at byte " + std::to_string(record.start) + " " +
                           fault.reason());

@@ -18,6 +18,9 @@ enum class FileFault {
   // Today holds more appointments than the day list keeps: the file may be
   // sound, but the listing is as incomplete as a damaged file's.
   day_list_full,
+  // The system could not read the file (a device error): what was read
+  // before is all there is.
+  read_error,
 };
 
 class FileError : public std::runtime_error {
@@ -38,7 +41,8 @@ class FileError : public std::runtime_error {
 };
 
 // The fault as a diagnostic says it: "not an appointment file: REASON",
-// "damaged at byte N: REASON", or for a full day list the reason alone.
+// "damaged at byte N: REASON", "read error at byte N: REASON" (the
+// system's), or for a full day list the reason alone.
 // (what() says the same.)
 std::string describe(FileFault fault, std::uint64_t offset, const std::string& reason);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/positioned_file.h"
@@ -30,21 +31,31 @@ class PosixFile final : public PositionedFile {
         advance(static_cast<std::uint64_t>(got));
         return static_cast<std::size_t>(got);
       }
-      if (errno != EINTR) return 0;
+      if (errno != EINTR) {
+        read_error_ = std::strerror(errno);
+        return 0;
+      }
     }
   }
 
+  [[nodiscard]] std::string read_error() const override { return read_error_; }
+
  private:
   int fd_;
+  std::string read_error_;
 };
 
 }  // namespace
 
 OpenedFile open_appointment_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO opens at once without waiting for a writer, so that the path is
+  // echoed first; its reads then wait as a pipe's do.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {nullptr, std::strerror(errno)};
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      ::fstat(fd, &status) != 0) {
     const int error = errno;
     ::close(fd);
     return {nullptr, std::strerror(error)};
@@ -59,7 +70,10 @@ OpenedFile open_appointment_file(const std::string& path) {
   return {std::make_unique<PosixFile>(fd, regular,
                                       regular ? static_cast<std::uint64_t>(status.st_size) : 0),
           {},
-          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}};
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}},
+          {.volume = static_cast<std::uint64_t>(status.st_dev),
+           .index = static_cast<std::uint64_t>(status.st_ino),
+           .known = true}};
 }
 
 }  // namespace doket

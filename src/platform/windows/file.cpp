@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/positioned_file.h"
@@ -29,14 +30,22 @@ class WindowsFile final : public PositionedFile {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(position() & 0xFFFFFFFFU);
     at.OffsetHigh = static_cast<DWORD>(position() >> 32);
-    // End of file, a broken pipe and a device error all end the data.
-    if (!ReadFile(handle_, buffer.data(), want, &got, regular() ? &at : nullptr)) return 0;
+    // End of file and a broken pipe end the data; another failure ends it
+    // too, and says why.
+    if (!ReadFile(handle_, buffer.data(), want, &got, regular() ? &at : nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) read_error_ = system_message(error);
+      return 0;
+    }
     advance(got);
     return got;
   }
 
+  [[nodiscard]] std::string read_error() const override { return read_error_; }
+
  private:
   HANDLE handle_;
+  std::string read_error_;
 };
 
 }  // namespace
@@ -66,10 +75,19 @@ OpenedFile open_appointment_file(const std::string& path) {
     modified = std::chrono::sys_seconds{
         std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
   }
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (disk && GetFileInformationByHandle(handle, &information)) {
+    identity = {.volume = information.dwVolumeSerialNumber,
+                .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                         information.nFileIndexLow,
+                .known = true};
+  }
   return {std::make_unique<WindowsFile>(handle, disk,
                                         disk ? static_cast<std::uint64_t>(size.QuadPart) : 0),
           {},
-          modified};
+          modified,
+          identity};
 }
 
 }  // namespace doket
