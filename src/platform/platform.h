@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,7 +84,11 @@ TextRendering locale_text_rendering();
 std::unique_ptr<Console> open_text_console(ExportOutput& output);
 
 // Today's date in the platform's local time; nullopt when the system cannot
-// convert its clock to a local date.
+// convert its clock to a local date, or the date lies outside the years
+// 1900 to 9999 that the program can name.
 std::optional<std::chrono::year_month_day> local_date();
+
+// The local date at `time`, as local_date() gives it for the clock.
+std::optional<std::chrono::year_month_day> local_date_at(std::time_t time);
 
 }  // namespace doket
