@@ -58,8 +58,8 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   EXPECT_NE(recurring.find("DTSTART:20261223T080000\r\n"), std::string::npos) << recurring;
   EXPECT_EQ(recurring.find("20261222"), std::string::npos) << recurring;
   EXPECT_EQ(faults, std::vector<std::string>{
-                        "more than 1048576 appointments on 2026-12-22; only the first 1048576, "
-                        "as doket lists them, are exported"});
+                        "more than 1048576 appointments on 2026-12-22; only the first 1048576 "
+                        "are kept"});
 }
 
 }  // namespace

@@ -106,8 +106,11 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
       std::vector<sys_days> days = occurrence_days(entry.rule, calendar.range);
+      const bool falls_on_a_day = !days.empty();
       keep_within_day_lists(days, crowded, report);
       if (days.empty()) {
+        // Days left out for the bound were reported as such.
+        if (falls_on_a_day) continue;
         report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
                         " falls on no day from " + iso_date(calendar.range.first) + " to " +
                         iso_date(calendar.range.last));

@@ -1,6 +1,7 @@
 // The appointment file through POSIX file descriptors; a regular file is
 // read with pread() at the position PositionedFile keeps.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +18,14 @@ namespace {
 
 class PosixFile final : public PositionedFile {
  public:
-  PosixFile(int fd, bool regular, std::uint64_t size) : PositionedFile(regular, size), fd_(fd) {}
+  PosixFile(int fd, bool regular, bool fifo, std::uint64_t size)
+      : PositionedFile(regular, size), fd_(fd), fifo_(fifo) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
   std::size_t read(std::span<std::byte> buffer) override {
+    if (fifo_) wait_for_writer();
     for (;;) {
       const ssize_t got =
           regular() ? ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position()))
@@ -41,7 +44,16 @@ class PosixFile final : public PositionedFile {
   [[nodiscard]] std::string read_error() const override { return read_error_; }
 
  private:
+  // A FIFO that no writer has opened yet reads as ended; poll() waits until
+  // one has written, or has come and gone.
+  void wait_for_writer() const {
+    pollfd wanted{.fd = fd_, .events = POLLIN, .revents = 0};
+    while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+
   int fd_;
+  bool fifo_;
   std::string read_error_;
 };
 
@@ -49,7 +61,7 @@ class PosixFile final : public PositionedFile {
 
 OpenedFile open_appointment_file(const std::string& path) {
   // A FIFO opens at once without waiting for a writer, so that the path is
-  // echoed first; its reads then wait as a pipe's do.
+  // echoed first; its first read waits for the writer instead.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {nullptr, std::strerror(errno)};
   struct stat status {};
@@ -67,7 +79,7 @@ OpenedFile open_appointment_file(const std::string& path) {
   // Anything else that opens (a pipe, a FIFO, a terminal, a device) is read
   // as a stream.
   const bool regular = S_ISREG(status.st_mode);
-  return {std::make_unique<PosixFile>(fd, regular,
+  return {std::make_unique<PosixFile>(fd, regular, S_ISFIFO(status.st_mode),
                                       regular ? static_cast<std::uint64_t>(status.st_size) : 0),
           {},
           std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}},
