@@ -25,20 +25,27 @@ struct ClockCase {
   const char* name;
   std::time_t time;
   std::optional<year_month_day> date;
+  // Windows' C library converts no time before 1970 or after 3000: there
+  // the date may also be none.
+  bool beyond_windows = false;
 };
 
 class LocalDateAt : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(LocalDateAt, IsADateTheProgramCanNameOrNone) {
-  EXPECT_EQ(local_date_at(GetParam().time), GetParam().date);
+  const std::optional<year_month_day> date = local_date_at(GetParam().time);
+#ifdef _WIN32
+  if (GetParam().beyond_windows && !date) return;
+#endif
+  EXPECT_EQ(date, GetParam().date);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Times, LocalDateAt,
     ::testing::Values(
-        ClockCase{"Year1900", midsummer(1900), year{1900} / June / 21},
+        ClockCase{"Year1900", midsummer(1900), year{1900} / June / 21, true},
         ClockCase{"Year2026", midsummer(2026), year{2026} / June / 21},
-        ClockCase{"Year9999", midsummer(9999), year{9999} / June / 21},
+        ClockCase{"Year9999", midsummer(9999), year{9999} / June / 21, true},
         ClockCase{"Year1899", midsummer(1899), std::nullopt},
         ClockCase{"Year10000", midsummer(10000), std::nullopt},
         // Far past the years an int can count: the C library refuses it,

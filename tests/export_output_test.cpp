@@ -87,9 +87,10 @@ std::string diary() {
       .bytes();
 }
 
-// Starts argv with standard input, output and error on /dev/null and the
-// signals at their defaults, as from a shell; returns its process ID.
-pid_t start(std::vector<std::string> argv) {
+// Starts argv with standard input, output and error on /dev/null (output
+// to out_path when given) and the signals at their defaults, as from a
+// shell; returns its process ID.
+pid_t start(std::vector<std::string> argv, const std::string& out_path = "") {
   std::vector<char*> pointers;
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
@@ -97,7 +98,7 @@ pid_t start(std::vector<std::string> argv) {
   if (pid == 0) {
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
-    dup2(null, 1);
+    dup2(out_path.empty() ? null : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
     dup2(null, 2);
     for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(s, SIG_DFL);
     execv(pointers[0], pointers.data());
@@ -443,6 +444,31 @@ TEST(Messages, HelpAndVersionToAFullDeviceAreAWriteError) {
     EXPECT_EQ(result.err, std::string("doket-export: write error: ") + std::strerror(ENOSPC) + "\n")
         << option;
   }
+}
+
+// doket opens a FIFO without waiting for its writer: the path shows first,
+// then the first read waits for what the writer sends.
+TEST(Messages, DoketOnAFifoEchoesThePathBeforeAWriterComes) {
+  const TempDir dir;
+  const std::string fifo = dir.path("today.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string out = dir.path("out");
+  const pid_t pid = start({testing::doket_binary(), fifo}, out);
+  ASSERT_GT(pid, 0);
+  bool echoed = false;
+  for (int attempt = 0; attempt < 500 && !echoed; ++attempt) {
+    echoed = slurp(out).find(fifo) != std::string::npos;
+    if (!echoed) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(echoed) << slurp(out);
+  {
+    std::ofstream writer(fifo, std::ios::binary);  // doket is its reader by now
+    writer << diary();
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(slurp(out).find("09:30\tMeeting"), std::string::npos) << slurp(out);
 }
 
 // ---------------------------------------------------------------------------
