@@ -92,6 +92,7 @@ std::string diary() {
 // shell; returns its process ID.
 pid_t start(std::vector<std::string> argv, const std::string& out_path = "") {
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (std::string& arg : argv) pointers.push_back(arg.data());
   pointers.push_back(nullptr);
   const pid_t pid = fork();
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         // others while it is written, and its owner is kept.
         TargetCase{"PrivateFileOfAnotherUser", true,
                    [](const std::string& f, const std::string&) {
-                     const std::string path = old_file(f + "/cal.ics", 0600);
+                     std::string path = old_file(f + "/cal.ics", 0600);
                      EXPECT_EQ(chown(path.c_str(), nobody, nogroup), 0);
                      return path;
                    },
@@ -324,6 +325,7 @@ TEST(OutputTarget, StandardOutputByNameIsWrittenInPlace) {
 // Enough to take a while: an agenda of 256 years with lines every day.
 std::string long_export_file() {
   std::vector<builder::RecurringEntrySpec> daily;
+  daily.reserve(40);
   for (int i = 0; i < 40; ++i) {
     daily.push_back({.hour = static_cast<std::int8_t>(i % 24), .rule = every_day_rule(),
                      .text = "Every day, entry " + std::to_string(i)});

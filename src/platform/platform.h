@@ -88,7 +88,7 @@ std::unique_ptr<Console> open_text_console(ExportOutput& output);
 // 1900 to 9999 that the program can name.
 std::optional<std::chrono::year_month_day> local_date();
 
-// The local date at `time`, as local_date() gives it for the clock.
-std::optional<std::chrono::year_month_day> local_date_at(std::time_t time);
+// The local date at `now`, as local_date() gives it for the clock.
+std::optional<std::chrono::year_month_day> local_date_at(std::time_t now);
 
 }  // namespace doket

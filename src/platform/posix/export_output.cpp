@@ -233,7 +233,7 @@ class ReplacingFile final : public BufferedOutput {
   // and its mode; a new file's mode is what the umask leaves of 0666. The
   // set-user-ID, set-group-ID and sticky bits are kept only with the owner
   // and group they went with.
-  void take_on_replaced_attributes() {
+  void take_on_replaced_attributes() const {
     if (!replaced_.exists) {
       const mode_t mask = ::umask(0);
       ::umask(mask);
@@ -299,7 +299,11 @@ std::optional<std::string> final_name(std::string path) {
     if (folder.string().starts_with("/proc/")) return std::nullopt;
     const std::string link = std::filesystem::read_symlink(path, error).string();
     if (error) fail(error.value());
-    path = link.starts_with('/') ? link : folder_of(path) + "/" + link;
+    if (link.starts_with('/')) {
+      path = link;
+    } else {
+      path = folder_of(path).append("/").append(link);
+    }
   }
 }
 
