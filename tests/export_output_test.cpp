@@ -333,16 +333,19 @@ std::string long_export_file() {
   return AppointmentFileBuilder::file({}, daily).bytes();
 }
 
-// Whether the process has a file in `folder` open (its temporary, named or
-// not: Linux names an unnamed one after its folder).
-bool has_file_open_in(pid_t pid, const std::string& folder) {
+// The process's link to a file it has open in `folder` other than the
+// input (its temporary, named or not: Linux names an unnamed one after its
+// folder), or empty.
+std::string file_open_in(pid_t pid, const std::string& folder) {
   std::error_code ignored;
   for (const auto& fd : std::filesystem::directory_iterator(
            "/proc/" + std::to_string(pid) + "/fd", ignored)) {
     const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
-    if (target.starts_with(folder + "/") && !target.ends_with("/long.app")) return true;
+    if (target.starts_with(folder + "/") && !target.ends_with("/long.app")) {
+      return fd.path().string();
+    }
   }
-  return false;
+  return {};
 }
 
 class KilledExport : public ::testing::TestWithParam<int> {};
@@ -356,13 +359,18 @@ TEST_P(KilledExport, LeavesTheOldTargetAndNoTemporary) {
   const pid_t pid = start({testing::doket_export_binary(), "--format=text", "--from=1900-01-01",
                            "--to=2155-12-31", "--output=" + target, input});
   ASSERT_GT(pid, 0);
-  bool writing = false;
-  for (int attempt = 0; attempt < 2000 && !writing; ++attempt) {
-    writing = has_file_open_in(pid, folder.substr(0, folder.size() - 1));
-    if (!writing) std::this_thread::sleep_for(1ms);
+  std::string temporary;
+  for (int attempt = 0; attempt < 2000 && temporary.empty(); ++attempt) {
+    temporary = file_open_in(pid, folder.substr(0, folder.size() - 1));
+    if (temporary.empty()) std::this_thread::sleep_for(1ms);
   }
-  EXPECT_TRUE(writing) << "the export never opened its temporary";
+  EXPECT_NE(temporary, "") << "the export never opened its temporary";
   std::this_thread::sleep_for(50ms);  // well inside the export
+  // No one else may read it while it is written.
+  struct stat made {};
+  if (!temporary.empty() && stat(temporary.c_str(), &made) == 0) {
+    EXPECT_EQ(made.st_mode & 07777, 0600U) << std::oct << (made.st_mode & 07777);
+  }
   ASSERT_EQ(kill(pid, signal_number), 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
