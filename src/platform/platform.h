@@ -30,10 +30,12 @@ struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
   bool known = false;  // false: nothing is the same file as it
-  friend bool operator==(const FileIdentity& a, const FileIdentity& b) {
-    return a.known && b.known && a.volume == b.volume && a.index == b.index;
-  }
 };
+
+// Whether a and b are known and the same file.
+inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
 
 struct OpenedFile {
   std::unique_ptr<ByteSource> source;  // null when the file was not opened

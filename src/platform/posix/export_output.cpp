@@ -329,7 +329,7 @@ OpenedOutput open_in_place(const std::string& path, const FileIdentity& input) {
   auto output = std::make_unique<InPlaceOutput>(fd);
   struct stat status {};
   if (::fstat(fd, &status) != 0) fail(errno);
-  if (identity_of(status) == input) return {.is_input = true};
+  if (same_file(identity_of(status), input)) return {.is_input = true};
   if (S_ISDIR(status.st_mode)) fail(EISDIR);
   // A regular file reached through a link to a descriptor is written as
   // the shell's ">" writes it.
@@ -343,7 +343,7 @@ OpenedOutput open_file_output(const std::string& path, const FileIdentity& input
   struct stat status {};
   Replaced replaced;
   if (::stat(name->c_str(), &status) == 0) {
-    if (identity_of(status) == input) return {.is_input = true};
+    if (same_file(identity_of(status), input)) return {.is_input = true};
     if (S_ISDIR(status.st_mode)) fail(EISDIR);
     if (!S_ISREG(status.st_mode)) return open_in_place(*name, input);
     replaced = {.exists = true, .mode = status.st_mode, .owner = status.st_uid,
@@ -367,7 +367,7 @@ OpenedOutput open_export_output(const std::string& path, const FileIdentity& inp
       // Appending to the file being read would read what is written.
       struct stat status {};
       if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) &&
-          identity_of(status) == input) {
+          same_file(identity_of(status), input)) {
         return {.is_input = true};
       }
       return {.output = std::make_unique<StandardOutput>()};

@@ -114,7 +114,7 @@ bool is_input(const std::wstring& target, const FileIdentity& input) {
       .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
                information.nFileIndexLow,
       .known = known};
-  return identity == input;
+  return same_file(identity, input);
 }
 
 }  // namespace
