@@ -65,9 +65,12 @@ OpenedFile open_appointment_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {nullptr, std::strerror(errno)};
   struct stat status {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-      ::fstat(fd, &status) != 0) {
+  // O_NONBLOCK means nothing to a regular file's reads; others wait again.
+  const auto blocking = [fd] {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  };
+  if (::fstat(fd, &status) != 0 || (!S_ISREG(status.st_mode) && !blocking())) {
     const int error = errno;
     ::close(fd);
     return {nullptr, std::strerror(error)};
