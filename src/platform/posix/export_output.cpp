@@ -221,6 +221,8 @@ class ReplacingFile final : public BufferedOutput {
     if (temporary_.empty()) link_into_place();
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
     committed_ = true;
+    // Its name is the target's now: a signal held until here removes nothing.
+    removed_on_signal_.reset();
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0 && errno != EINTR) fail(errno);
