@@ -111,15 +111,14 @@ bool ByteReader::fill() {
 void ByteReader::fail(FileFault fault) const {
   // At the end of the data, all of it is in the buffer: its end says where
   // the file ends.
-  const std::uint64_t at = fault == FileFault::ends_early ? buffer_offset_ + end_ : offset();
   if (fault == FileFault::ends_early) {
+    const std::uint64_t at = buffer_offset_ + end_;
     // Data that ends because it cannot be read says why.
     std::string reason = source_.read_error();
-    if (!reason.empty()) throw FileError(FileFault::read_error, at, std::move(reason));
+    if (!reason.empty()) throw FileError::read_error(at, std::move(reason));
+    throw FileError::ends_early(at);
   }
-  throw FileError(fault, at,
-                  fault == FileFault::ends_early ? "is cut off by the end of the file"
-                                                 : "runs past the end of its record");
+  throw FileError::outside_record(offset());
 }
 
 ByteReader::Limit::Limit(ByteReader& reader, std::uint64_t end)

@@ -117,10 +117,7 @@ void scan_recurring_section(ByteReader& reader,
       each(entry);
     }
   } catch (const FileError& fault) {
-    if (fault.fault() == FileFault::read_error) throw;
-    throw FileError(fault.fault(), fault.offset(),
-                    field + " (the section starts at byte " + std::to_string(start) + ") " +
-                        fault.reason());
+    throw fault.of(field + " (the section starts at byte " + std::to_string(start) + ")");
   }
 }
 

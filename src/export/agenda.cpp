@@ -55,7 +55,7 @@ bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report
       } else {
         day.list.add_entry(item.hour, item.minute, item.text);
       }
-    });
+    }).crowded;
     entries = read_recurring_entries(reader, report);
   } catch (const FileError& fault) {
     report.fault(fault);

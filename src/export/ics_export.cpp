@@ -1,11 +1,13 @@
 #include "export/ics_export.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "console/file_text.h"
 #include "export/ics_writer.h"
 #include "export/recurrence.h"
+#include "export/uid.h"
 #include "export/version.h"
 
 namespace doket {
@@ -14,15 +16,8 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::string_view uid_domain = "@doket-export";
-
 std::string file_text(std::string_view text) {
   return render_file_text(text, TextRendering::utf8_glyphs);
-}
-
-std::string date_uid(sys_days day, int record_of_day, int place) {
-  return format_date(year_month_day{day}) + "-" + std::to_string(record_of_day) + "-" +
-         (place == 0 ? std::string("note") : std::to_string(place)) + std::string(uid_domain);
 }
 
 class CalendarWriter {
@@ -46,7 +41,7 @@ class CalendarWriter {
   void dated(const DatedItem& item) {
     const year_month_day day{item.day};
     ics_.begin("VEVENT");
-    ics_.property("UID", date_uid(item.day, item.record_of_day, item.place_in_record));
+    ics_.property("UID", event_uid(stems_.dated(item)));
     ics_.property("DTSTAMP", stamp_);
     if (item.is_note) {
       ics_.property("DTSTART;VALUE=DATE", format_date(day));
@@ -54,6 +49,8 @@ class CalendarWriter {
       ics_.property("TRANSP", "TRANSPARENT");
     } else {
       ics_.property("DTSTART", format_local_date_time(day, item.hour, item.minute));
+      // An appointment of the file has a start and no length.
+      ics_.property("DURATION", "PT0S");
     }
     ics_.text_property("SUMMARY", file_text(item.text));
     ics_.end("VEVENT");
@@ -65,11 +62,10 @@ class CalendarWriter {
       return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
     };
     ics_.begin("VEVENT");
-    // Its place among all the section's entries, shown or not, so that an
-    // entry that is emptied leaves the others' UIDs as they were.
-    ics_.property("UID", "recurring-" + std::to_string(entry.place) + std::string(uid_domain));
+    ics_.property("UID", event_uid(stems_.recurring(entry)));
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
+    ics_.property("DURATION", "PT0S");
     if (recurrence.rule) {
       ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
       list("EXDATE", recurrence.exdates, at);
@@ -91,6 +87,7 @@ class CalendarWriter {
 
   IcsWriter ics_;
   std::string stamp_;
+  UidStems stems_;
 };
 
 }  // namespace
@@ -101,19 +98,30 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
   CalendarWriter writer(calendar, sink);
   writer.begin(calendar);
   try {
-    CrowdedDays crowded = read_dated_items(reader, calendar.range, report,
-                                           [&](const DatedItem& item) { writer.dated(item); });
+    DayRange range = calendar.range;
+    if (calendar.first_year_from_file) range.first = file_days.first;
+    DatedReading dated = read_dated_items(reader, range, report,
+                                          [&](const DatedItem& item) { writer.dated(item); });
+    if (calendar.first_year_from_file) {
+      // No dated item is before the earliest year: only the recurring
+      // entries' days change.
+      const year first = std::min(dated.earliest_year.value_or(*calendar.first_year_from_file),
+                                  year_month_day{range.last}.year());
+      range.first = sys_days{first / January / 1};
+    }
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
-      std::vector<sys_days> days = occurrence_days(entry.rule, calendar.range);
+      std::vector<sys_days> days = occurrence_days(entry.rule, range);
       const bool falls_on_a_day = !days.empty();
-      keep_within_day_lists(days, crowded, report);
+      keep_within_day_lists(days, dated.crowded, report);
       if (days.empty()) {
         // Days left out for the bound were reported as such.
         if (falls_on_a_day) continue;
-        report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
-                        " falls on no day from " + iso_date(calendar.range.first) + " to " +
-                        iso_date(calendar.range.last));
+        report.left_out({.kind = LeftOutKind::recurring_on_no_day, .offset = entry.offset,
+                         .text = entry.text,
+                         .detail = "falls on no day from " + iso_date(range.first) + " to " +
+                                   iso_date(range.last),
+                         .range = range});
         continue;
       }
       writer.recurring(entry, days);

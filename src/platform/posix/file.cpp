@@ -57,6 +57,12 @@ class PosixFile final : public PositionedFile {
   std::string read_error_;
 };
 
+FileIdentity identity_of(const struct stat& status) {
+  return {.volume = static_cast<std::uint64_t>(status.st_dev),
+          .index = static_cast<std::uint64_t>(status.st_ino),
+          .known = true};
+}
+
 }  // namespace
 
 OpenedFile open_appointment_file(const std::string& path) {
@@ -85,10 +91,19 @@ OpenedFile open_appointment_file(const std::string& path) {
   return {std::make_unique<PosixFile>(fd, regular, S_ISFIFO(status.st_mode),
                                       regular ? static_cast<std::uint64_t>(status.st_size) : 0),
           {},
-          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}},
-          {.volume = static_cast<std::uint64_t>(status.st_dev),
-           .index = static_cast<std::uint64_t>(status.st_ino),
-           .known = true}};
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}, identity_of(status)};
+}
+
+OpenedFile open_standard_input() {
+  struct stat status {};
+  if (::fstat(STDIN_FILENO, &status) != 0) return {nullptr, std::strerror(errno)};
+  if (S_ISDIR(status.st_mode)) return {nullptr, std::strerror(EISDIR)};
+  // A copy of the descriptor, for the file to close; read as a stream, from
+  // wherever the descriptor's offset stands.
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return {nullptr, std::strerror(errno)};
+  return {std::make_unique<PosixFile>(fd, false, false, 0), {},
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}, identity_of(status)};
 }
 
 }  // namespace doket

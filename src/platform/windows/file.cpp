@@ -48,6 +48,28 @@ class WindowsFile final : public PositionedFile {
   std::string read_error_;
 };
 
+// When the file was last written; the epoch when the system keeps no time
+// for it (a pipe).
+std::chrono::sys_seconds last_written(HANDLE handle) {
+  FILETIME written{};
+  if (!GetFileTime(handle, nullptr, nullptr, &written)) return {};
+  // FILETIME counts 100 ns from 1601; the Unix epoch is 11644473600 s on.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  return std::chrono::sys_seconds{
+      std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
+}
+
+// A disk file's volume and index; nothing else has an identity to compare.
+FileIdentity identity_of(HANDLE handle, bool disk) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!disk || !GetFileInformationByHandle(handle, &information)) return {};
+  return {.volume = information.dwVolumeSerialNumber,
+          .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                   information.nFileIndexLow,
+          .known = true};
+}
+
 }  // namespace
 
 OpenedFile open_appointment_file(const std::string& path) {
@@ -66,28 +88,24 @@ OpenedFile open_appointment_file(const std::string& path) {
     CloseHandle(handle);
     return {nullptr, system_message(error)};
   }
-  FILETIME written{};
-  std::chrono::sys_seconds modified{};
-  if (GetFileTime(handle, nullptr, nullptr, &written)) {
-    // FILETIME counts 100 ns from 1601; the Unix epoch is 11644473600 s on.
-    const std::uint64_t ticks =
-        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    modified = std::chrono::sys_seconds{
-        std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
-  }
-  FileIdentity identity;
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (disk && GetFileInformationByHandle(handle, &information)) {
-    identity = {.volume = information.dwVolumeSerialNumber,
-                .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                         information.nFileIndexLow,
-                .known = true};
-  }
   return {std::make_unique<WindowsFile>(handle, disk,
                                         disk ? static_cast<std::uint64_t>(size.QuadPart) : 0),
           {},
-          modified,
-          identity};
+          last_written(handle),
+          identity_of(handle, disk)};
+}
+
+OpenedFile open_standard_input() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return {nullptr, "Bad file descriptor"};
+  HANDLE handle = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return {nullptr, system_message(GetLastError())};
+  }
+  // Read in turn, from where standard input stands.
+  return {std::make_unique<WindowsFile>(handle, false, 0), {}, last_written(handle),
+          identity_of(handle, GetFileType(handle) == FILE_TYPE_DISK)};
 }
 
 }  // namespace doket
