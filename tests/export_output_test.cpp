@@ -319,6 +319,17 @@ TEST(OutputTarget, StandardOutputByNameIsWrittenInPlace) {
   EXPECT_EQ(lstat_of("/dev/stdout").st_mode & S_IFMT, static_cast<mode_t>(S_IFLNK));
 }
 
+// Standard output appended to the input would be read as it is written.
+TEST(OutputTarget, StandardOutputThatIsTheInputIsRefused) {
+  const TempDir dir;
+  const std::string input = dir.write("diary.app", diary());
+  const RunResult result = run_program(
+      {"bash", "-c", "exec \"$0\" \"$1\" >>\"$1\"", testing::doket_export_binary(), input});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "doket-export: standard output: is the file being read; nothing written\n");
+  EXPECT_EQ(slurp(input), diary());
+}
+
 // ---------------------------------------------------------------------------
 // Killed while it writes.
 
