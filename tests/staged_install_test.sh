@@ -14,6 +14,10 @@ for man in doket doket-export; do
   test -s "$stage/usr/share/man/man1/$man.1" || { echo "no usr/share/man/man1/$man.1"; exit 1; }
 done
 test -x "$stage/usr/bin/doket-export" || { echo "no usr/bin/doket-export"; exit 1; }
+for unit in doket-calendar.service doket-calendar.timer doket-calendar.path; do
+  test -s "$stage/usr/share/doc/doket/examples/systemd/$unit" ||
+    { echo "no usr/share/doc/doket/examples/systemd/$unit"; exit 1; }
+done
 
 "$make_sample" "$stage/sample.app"
 status=0

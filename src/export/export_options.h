@@ -1,6 +1,6 @@
 // doket-export's command line:
 //
-//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE]
+//   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
 //   doket-export --help | --version
 //
@@ -20,7 +20,8 @@
 
 namespace doket {
 
-enum class ExportFormat { ics, text };
+// vdir: a folder of one iCalendar file per event, named by --output.
+enum class ExportFormat { ics, text, vdir };
 
 // The first and last day of an export, both included.
 struct DayRange {
@@ -40,7 +41,8 @@ struct ExportOptions {
   bool first_year_from_file = false;
   std::string output;  // empty: standard output
   std::string path;    // the appointment file; "-" is standard input
-  bool verbose = false;  // name each item left out
+  // Name each item left out; for vdir, also say what the run did.
+  bool verbose = false;
 };
 
 // FILE as the command line names standard input.

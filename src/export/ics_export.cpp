@@ -20,28 +20,41 @@ std::string file_text(std::string_view text) {
   return render_file_text(text, TextRendering::utf8_glyphs);
 }
 
+// The properties every calendar of this program begins with.
+void begin_calendar(IcsWriter& ics) {
+  ics.begin("VCALENDAR");
+  ics.property("VERSION", "2.0");
+  ics.property("PRODID", std::string("-//doket//doket-export ") + export_version + "//EN");
+  ics.property("CALSCALE", "GREGORIAN");
+}
+
+// Writes the calendar's events to one sink of bytes; or, given an event
+// sink, hands each VEVENT on whole with its UID.
 class CalendarWriter {
  public:
   CalendarWriter(const IcsCalendar& calendar, const std::function<void(std::string_view)>& sink)
       : ics_(sink), stamp_(format_utc_date_time(calendar.stamp)) {}
+  CalendarWriter(const IcsCalendar& calendar, const IcsEventSink& events)
+      : ics_([this](std::string_view bytes) { event_ += bytes; }),
+        stamp_(format_utc_date_time(calendar.stamp)),
+        events_(&events) {}
 
+  // The calendar around the events; nothing for an event sink.
   void begin(const IcsCalendar& calendar) {
-    ics_.begin("VCALENDAR");
-    ics_.property("VERSION", "2.0");
-    ics_.property("PRODID", std::string("-//doket//doket-export ") + export_version + "//EN");
-    ics_.property("CALSCALE", "GREGORIAN");
+    if (events_ != nullptr) return;
+    begin_calendar(ics_);
     ics_.text_property("X-WR-CALNAME", calendar.name);
   }
 
   void end() {
+    if (events_ != nullptr) return;
     ics_.end("VCALENDAR");
     ics_.flush();
   }
 
   void dated(const DatedItem& item) {
     const year_month_day day{item.day};
-    ics_.begin("VEVENT");
-    ics_.property("UID", event_uid(stems_.dated(item)));
+    begin_event(event_uid(stems_.dated(item)));
     ics_.property("DTSTAMP", stamp_);
     if (item.is_note) {
       ics_.property("DTSTART;VALUE=DATE", format_date(day));
@@ -53,7 +66,7 @@ class CalendarWriter {
       ics_.property("DURATION", "PT0S");
     }
     ics_.text_property("SUMMARY", file_text(item.text));
-    ics_.end("VEVENT");
+    end_event();
   }
 
   void recurring(const RecurringEntry& entry, const std::vector<sys_days>& days) {
@@ -61,8 +74,7 @@ class CalendarWriter {
     const auto at = [&](sys_days day) {
       return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
     };
-    ics_.begin("VEVENT");
-    ics_.property("UID", event_uid(stems_.recurring(entry)));
+    begin_event(event_uid(stems_.recurring(entry)));
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
     ics_.property("DURATION", "PT0S");
@@ -73,10 +85,24 @@ class CalendarWriter {
       list("RDATE", recurrence.rdates, at);
     }
     ics_.text_property("SUMMARY", file_text(entry.text));
-    ics_.end("VEVENT");
+    end_event();
   }
 
  private:
+  void begin_event(const std::string& uid) {
+    ics_.begin("VEVENT");
+    ics_.property("UID", uid);
+    if (events_ != nullptr) uid_ = uid;
+  }
+
+  void end_event() {
+    ics_.end("VEVENT");
+    if (events_ == nullptr) return;
+    ics_.flush();
+    (*events_)(uid_, event_);
+    event_.clear();
+  }
+
   template <class Format>
   void list(std::string_view name, const std::vector<sys_days>& days, const Format& format) {
     std::vector<std::string> values;
@@ -85,15 +111,17 @@ class CalendarWriter {
     ics_.list_property(name, values);
   }
 
+  std::string event_;  // the VEVENT being written, for the event sink
+  std::string uid_;    // its UID
   IcsWriter ics_;
   std::string stamp_;
   UidStems stems_;
+  const IcsEventSink* events_ = nullptr;
 };
 
-}  // namespace
-
-bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
-                const std::function<void(std::string_view)>& sink) {
+template <class Sink>
+bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                     const Sink& sink) {
   if (!check_export_header(reader, report)) return false;
   CalendarWriter writer(calendar, sink);
   writer.begin(calendar);
@@ -131,6 +159,29 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
   }
   writer.end();
   return true;
+}
+
+}  // namespace
+
+bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                const std::function<void(std::string_view)>& sink) {
+  return export_calendar(reader, calendar, report, sink);
+}
+
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar,
+                       const ExportReport& report, const IcsEventSink& sink) {
+  return export_calendar(reader, calendar, report, sink);
+}
+
+std::string ics_calendar_of(std::string_view vevents) {
+  std::string calendar;
+  IcsWriter ics([&](std::string_view bytes) { calendar += bytes; });
+  begin_calendar(ics);
+  ics.flush();
+  calendar += vevents;
+  ics.end("VCALENDAR");
+  ics.flush();
+  return calendar;
 }
 
 }  // namespace doket

@@ -15,6 +15,7 @@
 #include "appointment_file/byte_source.h"
 #include "console/console.h"
 #include "export/export_output.h"
+#include "export/vdir_folder.h"
 
 namespace doket {
 
@@ -79,6 +80,11 @@ struct OpenedOutput {
 // Bytes go out as they are, in binary. An output that is `input` is
 // refused before anything is written.
 OpenedOutput open_export_output(const std::string& path, const FileIdentity& input);
+
+// The folder of a vdir export, made (alone, not its parents) when it is
+// missing. Returns null, with the system's reason in `error`, when it cannot
+// be made or opened, or is no folder.
+std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error);
 
 // How texts from the file, and paths, are to be shown in messages on
 // standard error and in files: as the user's locale shows them (UTF-8 or
