@@ -108,7 +108,9 @@ void read_record(ByteReader& reader, const Record& record, std::uint16_t day_blo
     // The end of the file is the end of the scan; a field that does not
     // fit its record costs only the rest of the record, since R alone says
     // where the next one starts.
-    if (fault.fault() == FileFault::ends_early) throw named(fault, field, record);
+    if (fault.fault() == FileFault::ends_early || fault.fault() == FileFault::read_error) {
+      throw named(fault, field, record);
+    }
     visitor.damaged(named(fault, field, record));
   }
   // Trust R alone for where the next record starts: E and N may disagree

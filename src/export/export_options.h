@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "schedule/today.h"  // iso_date
+
 namespace doket {
 
 // vdir: a folder of one iCalendar file per event, named by --output.
@@ -64,9 +66,6 @@ using ParsedCommandLine = std::variant<ExportOptions, ShowText, UsageError, Cloc
 // format's default range (today and the six days after it).
 ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args,
                                             std::optional<std::chrono::year_month_day> today);
-
-// "2026-12-22".
-std::string iso_date(std::chrono::sys_days day);
 
 // Parses one DATE against today; nullopt when it is not one, or lies outside
 // 1900-01-01 to 2155-12-31. Throws nothing.

@@ -3,8 +3,10 @@
 //
 //   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -159,10 +161,16 @@ ExitStatus run_export(const ExportOptions& options,
   // An agenda on standard output goes through the console, in text mode;
   // everything else through an export output, in binary.
   const bool to_console = options.format == ExportFormat::text && options.output.empty();
-  std::string error;
-  const auto output = to_console ? nullptr : open_export_output(options.output, error);
+  OpenedOutput opened;
+  if (!to_console) opened = open_export_output(options.output, file.identity);
+  if (opened.is_input) {
+    say((options.output.empty() ? std::string("standard output") : shown.output) +
+        ": is the file being read; nothing written");
+    return exit_usage;
+  }
+  const std::unique_ptr<ExportOutput>& output = opened.output;
   if (!to_console && !output) {
-    say(shown.output + ": " + error);
+    say(shown.output + ": " + opened.error);
     return exit_write_error;
   }
 
@@ -200,8 +208,11 @@ ExitStatus run(int argc, char* argv[]) {
   const std::optional<std::chrono::year_month_day> today = local_date();
   const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), today);
   if (const auto* text = std::get_if<ShowText>(&parsed)) {
-    std::fputs(text->text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_write_error;
+    if (std::fputs(text->text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      say(std::string("write error: ") + std::strerror(errno));
+      return exit_write_error;
+    }
+    return exit_ok;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     say(render_path(usage->reason, locale_text_rendering()));
@@ -219,6 +230,7 @@ ExitStatus run(int argc, char* argv[]) {
 }  // namespace doket
 
 int main(int argc, char* argv[]) {
+  if (!doket::open_standard_descriptors()) return doket::exit_no_resources;
   try {
     return doket::run(argc, argv);
   } catch (const std::bad_alloc&) {
