@@ -84,8 +84,4 @@ void keep_within_day_lists(std::vector<std::chrono::sys_days>& days, CrowdedDays
 // entries read before it are returned, as doket lists them.
 std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report);
 
-// The days of `range` on which doket lists an entry with this rule, in
-// order.
-std::vector<std::chrono::sys_days> occurrence_days(const RecurringRule& rule, DayRange range);
-
 }  // namespace doket
