@@ -4,9 +4,9 @@
 
 #include "appointment_file/file_error.h"
 #include "appointment_file/header.h"
-#include "appointment_file/recurring_section.h"
 #include "schedule/day_list.h"
 #include "schedule/today.h"
+#include "schedule/todays_scans.h"
 
 namespace doket {
 

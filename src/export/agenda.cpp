@@ -8,6 +8,7 @@
 
 #include "console/file_text.h"
 #include "schedule/day_list.h"
+#include "schedule/occurrence_days.h"
 #include "schedule/today.h"
 
 namespace doket {

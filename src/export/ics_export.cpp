@@ -9,6 +9,7 @@
 #include "export/recurrence.h"
 #include "export/uid.h"
 #include "export/version.h"
+#include "schedule/occurrence_days.h"
 
 namespace doket {
 
