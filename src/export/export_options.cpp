@@ -37,14 +37,6 @@ bool is_digits(std::string_view text) {
 
 }  // namespace
 
-std::string iso_date(sys_days day) {
-  const year_month_day date{day};
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text.data();
-}
-
 std::optional<sys_days> parse_export_date(const std::string& text, sys_days today) {
   if (text == "today") return in_file_days(today);
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {

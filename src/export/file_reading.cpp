@@ -1,7 +1,6 @@
 #include "export/file_reading.h"
 
 #include <array>
-#include <bit>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -9,7 +8,6 @@
 #include "appointment_file/dated_section.h"
 #include "appointment_file/header.h"
 #include "schedule/day_list.h"
-#include "schedule/today.h"
 
 namespace doket {
 
@@ -32,13 +30,6 @@ bool is_time_of_day(std::int8_t hour, std::int8_t minute) {
 std::string time_text(int hour, int minute) {
   return std::to_string(hour) + ":" + (minute >= 0 && minute < 10 ? "0" : "") +
          std::to_string(minute);
-}
-
-FileError day_list_full(sys_days day) {
-  const std::string bound = std::to_string(DayList::max_entries);
-  return FileError::day_list_full(
-      0, "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
-             bound + ", as doket lists them, are exported");
 }
 
 // A counter for every day a file can name, in blocks of a year made when
@@ -203,56 +194,6 @@ std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const Exp
     report.fault(fault);
   }
   return entries;
-}
-
-std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range) {
-  const TabulatedRule tabulated(rule);
-  // A month's matching days depend only on what its year and month leave of
-  // the two rules, its first weekday and its length: each such mask is found
-  // once, by trying the rule on each day of the first month that has it.
-  constexpr unsigned no_mask = 0xFFFFFFFF;  // bit 31 is never a day's
-  // By the two rules' verdicts on the month, its first weekday, its length.
-  constexpr std::size_t mask_kinds = std::size_t{2} * 2 * 7 * 4;
-  std::array<std::uint32_t, mask_kinds> masks;
-  masks.fill(no_mask);
-  std::vector<sys_days> found;
-  // Room for every day of the range at once: no copying as it fills.
-  found.reserve(static_cast<std::size_t>((range.last - range.first).count() + 1));
-  const year_month_day first{range.first};
-  // Month by month from the range's first: its first day, its first
-  // weekday and its length follow from the month before.
-  sys_days month_start{first.year() / first.month() / 1};
-  unsigned first_weekday = weekday{month_start}.c_encoding();
-  for (year_month_day at{month_start}; month_start <= range.last;) {
-    const int y = static_cast<int>(at.year());
-    const auto m = static_cast<unsigned>(at.month());
-    const unsigned length = static_cast<unsigned>((at.year() / at.month() / std::chrono::last).day());
-    const TabulatedRule::MonthTests tests =
-        tabulated.month_tests(static_cast<std::uint8_t>((y - 1900) & 0xFF), static_cast<int>(m));
-    if (tests.date_range || tests.weekday) {
-      const std::size_t kind = (tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U);
-      std::uint32_t& mask = masks[kind * 28U + std::size_t{first_weekday} * 4U + (length - 28U)];
-      if (mask == no_mask) {
-        // Only the date fields matter to a rule; the weekday's name stays.
-        Today today = make_today(at);
-        mask = 0;
-        for (unsigned d = 1; d <= length; ++d) {
-          if (tabulated.matches(today)) mask |= std::uint32_t{1} << d;
-          today.day = static_cast<std::int8_t>(d + 1);
-          today.weekday = (today.weekday + 1) % 7;
-        }
-      }
-      const bool whole_month = month_start >= range.first && month_start + days{length - 1} <= range.last;
-      for (std::uint32_t days_left = mask; days_left != 0; days_left &= days_left - 1) {
-        const sys_days date = month_start + days{std::countr_zero(days_left) - 1};
-        if (whole_month || (date >= range.first && date <= range.last)) found.push_back(date);
-      }
-    }
-    month_start += days{length};
-    first_weekday = (first_weekday + length) % 7;
-    at = m == 12 ? year_month_day{year{y + 1} / January / 1} : year_month_day{at.year() / month{m + 1} / 1};
-  }
-  return found;
 }
 
 }  // namespace doket

@@ -9,6 +9,7 @@
 // reported, without counting as damage.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -83,9 +84,5 @@ void keep_within_day_lists(std::vector<std::chrono::sys_days>& days, CrowdedDays
 // in file order, each with its place in the section. When the section ends early, the fault is reported and the
 // entries read before it are returned, as doket lists them.
 std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report);
-
-// The days of `range` on which doket lists an entry with this rule, in
-// order.
-std::vector<std::chrono::sys_days> occurrence_days(const RecurringRule& rule, DayRange range);
 
 }  // namespace doket

@@ -9,6 +9,7 @@
 #include "export/recurrence.h"
 #include "export/uid.h"
 #include "export/version.h"
+#include "schedule/occurrence_days.h"
 
 namespace doket {
 
@@ -140,8 +141,11 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
       std::vector<sys_days> days = occurrence_days(entry.rule, range);
+      const bool falls_on_a_day = !days.empty();
       keep_within_day_lists(days, dated.crowded, report);
       if (days.empty()) {
+        // Days left out for the bound were reported as such.
+        if (falls_on_a_day) continue;
         report.left_out({.kind = LeftOutKind::recurring_on_no_day, .offset = entry.offset,
                          .text = entry.text,
                          .detail = "falls on no day from " + iso_date(range.first) + " to " +

@@ -3,8 +3,10 @@
 //
 //   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -161,10 +163,16 @@ ExitStatus run_export(const ExportOptions& options,
   // An agenda on standard output goes through the console, in text mode;
   // everything else through an export output, in binary.
   const bool to_console = options.format == ExportFormat::text && options.output.empty();
-  std::string error;
-  const auto output = to_console ? nullptr : open_export_output(options.output, error);
+  OpenedOutput opened;
+  if (!to_console) opened = open_export_output(options.output, file.identity);
+  if (opened.is_input) {
+    say((options.output.empty() ? std::string("standard output") : shown.output) +
+        ": is the file being read; nothing written");
+    return exit_usage;
+  }
+  const std::unique_ptr<ExportOutput>& output = opened.output;
   if (!to_console && !output) {
-    say(shown.output + ": " + error);
+    say(shown.output + ": " + opened.error);
     return exit_write_error;
   }
 
@@ -230,6 +238,7 @@ ExitStatus run(int argc, char* argv[]) {
 }  // namespace doket
 
 int main(int argc, char* argv[]) {
+  if (!doket::open_standard_descriptors()) return doket::exit_no_resources;
   try {
     return doket::run(argc, argv);
   } catch (const std::bad_alloc&) {

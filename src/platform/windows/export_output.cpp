@@ -211,29 +211,36 @@ HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
   return INVALID_HANDLE_VALUE;
 }
 
-std::unique_ptr<ExportOutput> open_device(const std::wstring& path, std::string& error) {
+OpenedOutput open_device(const std::wstring& path) {
   const HANDLE device = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (device == INVALID_HANDLE_VALUE) {
-    error = system_message(GetLastError());
-    return nullptr;
-  }
-  return std::make_unique<DeviceOutput>(device);
+  if (device == INVALID_HANDLE_VALUE) return {.error = system_message(GetLastError())};
+  return {.output = std::make_unique<DeviceOutput>(device)};
+}
+
+// Whether the file open as `handle` is `input`: the same volume and file
+// index.
+bool is_input(HANDLE handle, const FileIdentity& input) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  const FileIdentity identity{
+      .volume = information.dwVolumeSerialNumber,
+      .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+               information.nFileIndexLow,
+      .known = known};
+  return same_file(identity, input);
 }
 
 }  // namespace
 
-std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error) {
-  if (path.empty()) return std::make_unique<StandardOutput>();
+OpenedOutput open_export_output(const std::string& path, const FileIdentity& input) {
+  if (path.empty()) return {.output = std::make_unique<StandardOutput>()};
   const auto full = extended_path(to_utf16(path));
-  if (!full) {
-    error = system_message(GetLastError());
-    return nullptr;
-  }
+  if (!full) return {.error = system_message(GetLastError())};
   std::wstring target = *full;
   // A device ("NUL" becomes "\\.\NUL", a named pipe is "\\.\pipe\...") is
   // opened once, for writing: a look first could take a pipe's one instance.
-  if (target.starts_with(L"\\\\.\\")) return open_device(target, error);
+  if (target.starts_with(L"\\\\.\\")) return open_device(target);
   bool target_exists = false;
   {
     // Opened for nothing but a look at what it is: a file held open by
@@ -244,13 +251,13 @@ std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::s
     if (probe.valid()) {
       if (GetFileType(probe.get()) != FILE_TYPE_DISK) {
         probe.close();
-        return open_device(target, error);
+        return open_device(target);
       }
+      if (is_input(probe.get(), input)) return {.is_input = true};
       BY_HANDLE_FILE_INFORMATION information{};
       if (GetFileInformationByHandle(probe.get(), &information) &&
           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        error = "Is a folder";
-        return nullptr;
+        return {.error = "Is a folder"};
       }
       if (const auto resolved = final_path(probe.get())) target = *resolved;
       target_exists = true;
@@ -258,11 +265,8 @@ std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::s
   }
   std::wstring temporary;
   const HANDLE handle = create_temporary(target, temporary);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = system_message(GetLastError());
-    return nullptr;
-  }
-  return std::make_unique<ReplacingFile>(handle, temporary, target, target_exists);
+  if (handle == INVALID_HANDLE_VALUE) return {.error = system_message(GetLastError())};
+  return {.output = std::make_unique<ReplacingFile>(handle, temporary, target, target_exists)};
 }
 
 namespace {
