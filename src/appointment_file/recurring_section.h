@@ -92,6 +92,13 @@ class TabulatedRule {
         today, [this](DateField f, int v) { return range_[index(f, v)]; },
         [this](DateField f, int v) { return weekday_[index(f, v)]; });
   }
+  // Whether the date-range rule alone holds: matches() is this, or else the
+  // weekday rule.
+  [[nodiscard]] bool date_range_matches(const Today& today) const {
+    return either_rule_holds(
+        today, [this](DateField f, int v) { return range_[index(f, v)]; },
+        [](DateField, int) { return false; });
+  }
   // What the year (by its byte) and the month leave of each rule: whether
   // the date-range rule, and the weekday rule, can still hold on a day of
   // that month. Every day's verdict depends on the month only through these

@@ -80,4 +80,12 @@ std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const Exp
 // order.
 std::vector<std::chrono::sys_days> occurrence_days(const RecurringRule& rule, DayRange range);
 
+// The same days, apart by the rule that lets each through: the date-range
+// rule, or else the weekday rule. No day is in both.
+struct OccurrencesByRule {
+  std::vector<std::chrono::sys_days> by_date_range;
+  std::vector<std::chrono::sys_days> by_weekday_rule;
+};
+OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range);
+
 }  // namespace doket

@@ -25,6 +25,15 @@ std::string date_uid(sys_days day, int record_of_day, int place) {
          (place == 0 ? std::string("note") : std::to_string(place)) + std::string(uid_domain);
 }
 
+// A recurring entry's UID, before its domain: its place among all the
+// section's entries, shown or not, so that an entry that is emptied leaves
+// the others' UIDs as they were.
+std::string recurring_uid_stem(const RecurringEntry& entry) {
+  return "recurring-" + std::to_string(entry.place);
+}
+
+std::string uid_of(std::string_view stem) { return std::string(stem) + std::string(uid_domain); }
+
 class CalendarWriter {
  public:
   CalendarWriter(const IcsCalendar& calendar, const std::function<void(std::string_view)>& sink)
@@ -59,15 +68,31 @@ class CalendarWriter {
     ics_.end("VEVENT");
   }
 
-  void recurring(const RecurringEntry& entry, const std::vector<sys_days>& days) {
-    const Recurrence recurrence = describe_days(days);
+  // The entry's days as events. Its UID names one event; the events of an
+  // entry that takes several carry it with "-k" for the k-th, from 1, and
+  // say whose they are.
+  void recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events) {
+    const std::string stem = recurring_uid_stem(entry);
+    if (events.size() == 1) {
+      recurring_event(entry, events.front(), uid_of(stem), {});
+      return;
+    }
+    const std::string entry_uid = uid_of(stem);
+    for (std::size_t k = 1; k <= events.size(); ++k) {
+      recurring_event(entry, events[k - 1], uid_of(stem + "-" + std::to_string(k)), entry_uid);
+    }
+  }
+
+ private:
+  // part_of: the UID of the entry the event is one of, or empty when it is
+  // the entry's only event.
+  void recurring_event(const RecurringEntry& entry, const Recurrence& recurrence,
+                       const std::string& uid, std::string_view part_of) {
     const auto at = [&](sys_days day) {
       return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
     };
     ics_.begin("VEVENT");
-    // Its place among all the section's entries, shown or not, so that an
-    // entry that is emptied leaves the others' UIDs as they were.
-    ics_.property("UID", "recurring-" + std::to_string(entry.place) + std::string(uid_domain));
+    ics_.property("UID", uid);
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
     if (recurrence.rule) {
@@ -76,11 +101,11 @@ class CalendarWriter {
     } else {
       list("RDATE", recurrence.rdates, at);
     }
+    if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
     ics_.text_property("SUMMARY", file_text(entry.text));
     ics_.end("VEVENT");
   }
 
- private:
   template <class Format>
   void list(std::string_view name, const std::vector<sys_days>& days, const Format& format) {
     std::vector<std::string> values;
@@ -105,15 +130,16 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
                                            [&](const DatedItem& item) { writer.dated(item); });
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
-      std::vector<sys_days> days = occurrence_days(entry.rule, calendar.range);
-      keep_within_day_lists(days, crowded, report);
-      if (days.empty()) {
+      OccurrencesByRule days = occurrences_by_rule(entry.rule, calendar.range);
+      keep_within_day_lists(days.by_date_range, crowded, report);
+      keep_within_day_lists(days.by_weekday_rule, crowded, report);
+      if (days.by_date_range.empty() && days.by_weekday_rule.empty()) {
         report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
                         " falls on no day from " + iso_date(calendar.range.first) + " to " +
                         iso_date(calendar.range.last));
         continue;
       }
-      writer.recurring(entry, days);
+      writer.recurring(entry, describe_union(days.by_date_range, days.by_weekday_rule));
     }
   } catch (const FileError& fault) {
     report.fault(fault);

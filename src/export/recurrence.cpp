@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <string>
 
 namespace doket {
@@ -371,7 +372,9 @@ bool yields(const RecurrenceRule& rule, sys_days day) {
 
 }  // namespace
 
-std::size_t max_exdates(std::size_t days) { return std::max<std::size_t>(1, days / 20); }
+std::size_t max_exdates(std::size_t days) {
+  return std::clamp<std::size_t>(days / 20, 1, max_listed_days);
+}
 
 Recurrence describe_days(std::span<const sys_days> days) {
   Recurrence recurrence{.start = days.front(), .until = days.back()};
@@ -409,6 +412,53 @@ Recurrence describe_days(std::span<const sys_days> days) {
     recurrence.rdates.assign(days.begin() + 1, days.end());
   }
   return recurrence;
+}
+
+namespace {
+
+bool within_list_bound(const Recurrence& recurrence) {
+  return recurrence.rdates.size() <= max_listed_days &&
+         recurrence.exdates.size() <= max_listed_days;
+}
+
+// One event for the days when one is within the bound, else one per year.
+void describe_within_bound(std::span<const sys_days> days, std::vector<Recurrence>& events) {
+  Recurrence whole = describe_days(days);
+  if (within_list_bound(whole)) {
+    events.push_back(std::move(whole));
+    return;
+  }
+  // A year has at most max_listed_days days, and so needs no more rdates.
+  using namespace std::chrono;
+  auto from = days.begin();
+  while (from != days.end()) {
+    const sys_days next_year{(year_month_day{*from}.year() + years{1}) / January / 1};
+    const auto to = std::lower_bound(from, days.end(), next_year);
+    events.push_back(describe_days(std::span<const sys_days>(from, to)));
+    from = to;
+  }
+}
+
+}  // namespace
+
+std::vector<Recurrence> describe_union(std::span<const sys_days> first,
+                                       std::span<const sys_days> second) {
+  std::vector<Recurrence> events;
+  if (first.empty() || second.empty()) {
+    describe_within_bound(first.empty() ? second : first, events);
+    return events;
+  }
+  std::vector<sys_days> days;
+  days.reserve(first.size() + second.size());
+  std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(days));
+  Recurrence whole = describe_days(days);
+  if (within_list_bound(whole)) {
+    events.push_back(std::move(whole));
+    return events;
+  }
+  describe_within_bound(first, events);
+  describe_within_bound(second, events);
+  return events;
 }
 
 std::string rule_text(const RecurrenceRule& rule) {
