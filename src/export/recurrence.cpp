@@ -421,6 +421,21 @@ bool within_list_bound(const Recurrence& recurrence) {
          recurrence.exdates.size() <= max_listed_days;
 }
 
+// What a calendar pays to read an event besides its listed days, counted in
+// listed days: its UID, DTSTART, SUMMARY and the rest come to about as many
+// octets as ten listed DATE-TIMEs.
+constexpr std::size_t cost_of_event = 10;
+
+std::size_t listed_days(const Recurrence& recurrence) {
+  return recurrence.rdates.size() + recurrence.exdates.size();
+}
+
+std::size_t listed_days(const std::vector<Recurrence>& events) {
+  std::size_t listed = 0;
+  for (const Recurrence& event : events) listed += listed_days(event);
+  return listed;
+}
+
 // One event for the days when one is within the bound, else one per year.
 void describe_within_bound(std::span<const sys_days> days, std::vector<Recurrence>& events) {
   Recurrence whole = describe_days(days);
@@ -452,12 +467,17 @@ std::vector<Recurrence> describe_union(std::span<const sys_days> first,
   days.reserve(first.size() + second.size());
   std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(days));
   Recurrence whole = describe_days(days);
-  if (within_list_bound(whole)) {
+  if (whole.rule && within_list_bound(whole)) {
     events.push_back(std::move(whole));
     return events;
   }
   describe_within_bound(first, events);
   describe_within_bound(second, events);
+  // A list of days that each set's rules spare is worth an event or two.
+  if (within_list_bound(whole) &&
+      listed_days(whole) <= listed_days(events) + cost_of_event * (events.size() - 1)) {
+    events.assign(1, std::move(whole));
+  }
   return events;
 }
 

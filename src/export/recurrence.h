@@ -80,9 +80,10 @@ Recurrence describe_days(std::span<const std::chrono::sys_days> days);
 // Describes the union of two sets of days (each sorted ascending, no day in
 // both, at least one day in all) as events, each a Recurrence that lists at
 // most max_listed_days rdates and exdates, no day in two of them: the union
-// as one event when describe_days makes it one within that bound; else each
-// set as one event of its own, and a set that one event cannot describe
-// within the bound as one event per calendar year that has its days. The
+// as one event when describe_days gives it a rule within that bound; else
+// each set as events of its own (one, or when one event cannot describe the
+// set within the bound, one per calendar year that has its days), unless
+// the union's rdates list barely more days than those events together. The
 // events come in that order: first's before second's, years ascending.
 std::vector<Recurrence> describe_union(std::span<const std::chrono::sys_days> first,
                                        std::span<const std::chrono::sys_days> second);
