@@ -107,6 +107,10 @@ class TabulatedRule {
     bool date_range = false;
     bool weekday = false;
   };
+  // What the year leaves of each rule, as month_tests does for its months.
+  [[nodiscard]] MonthTests year_tests(std::uint8_t year) const {
+    return {range_[index(DateField::year, year)], weekday_[index(DateField::year, year)]};
+  }
   [[nodiscard]] MonthTests month_tests(std::uint8_t year, int month) const {
     return {range_[index(DateField::year, year)] && range_[index(DateField::month, month)],
             weekday_[index(DateField::year, year)] && weekday_[index(DateField::month, month)]};

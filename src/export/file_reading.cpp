@@ -1,5 +1,6 @@
 #include "export/file_reading.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <limits>
@@ -199,23 +200,56 @@ std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const Exp
 
 namespace {
 
+// A rule's matching days of a month, as bits: bit d for day d.
+struct MonthMasks {
+  std::uint32_t all = 0;         // the rule matches day d
+  std::uint32_t date_range = 0;  // the date-range rule does
+  bool known = false;
+};
+
+// A month's matching days depend only on what its year and month leave of
+// the two rules, its first weekday and its length: each such mask is found
+// once, by trying the rule on each day of the first month that has it.
+class MonthMaskCache {
+ public:
+  explicit MonthMaskCache(const RecurringRule& rule) : tabulated_(rule) {}
+
+  [[nodiscard]] const TabulatedRule& rule() const { return tabulated_; }
+
+  // The masks of month `at` (its 1st), which has the given tests, first
+  // weekday and length.
+  const MonthMasks& masks(TabulatedRule::MonthTests tests, year_month_day at,
+                          unsigned first_weekday, unsigned length) {
+    static constexpr MonthMasks none{.known = true};
+    if (!tests.date_range && !tests.weekday) return none;
+    const std::size_t kind = (tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U);
+    MonthMasks& mask = masks_[kind * 28U + std::size_t{first_weekday} * 4U + (length - 28U)];
+    if (!mask.known) {
+      // Only the date fields matter to a rule; the weekday's name stays.
+      Today today = make_today(at);
+      for (unsigned d = 1; d <= length; ++d) {
+        if (tabulated_.matches(today)) mask.all |= std::uint32_t{1} << d;
+        if (tabulated_.date_range_matches(today)) mask.date_range |= std::uint32_t{1} << d;
+        today.day = static_cast<std::int8_t>(d + 1);
+        today.weekday = (today.weekday + 1) % 7;
+      }
+      mask.known = true;
+    }
+    return mask;
+  }
+
+ private:
+  TabulatedRule tabulated_;
+  // By the two rules' verdicts on the month, its first weekday, its length.
+  std::array<MonthMasks, std::size_t{2} * 2 * 7 * 4> masks_{};
+};
+
 // Calls each(day, by_date_range) for every day of `range` on which doket
 // lists an entry with this rule, in order; by_date_range says whether the
 // date-range rule lets the day through (else the weekday rule does).
 template <class Each>
 void for_each_occurrence(const RecurringRule& rule, DayRange range, const Each& each) {
-  const TabulatedRule tabulated(rule);
-  // A month's matching days depend only on what its year and month leave of
-  // the two rules, its first weekday and its length: each such mask is found
-  // once, by trying the rule on each day of the first month that has it.
-  struct Masks {
-    std::uint32_t all = 0;         // bit d: the rule matches day d
-    std::uint32_t date_range = 0;  // bit d: the date-range rule does
-    bool known = false;
-  };
-  // By the two rules' verdicts on the month, its first weekday, its length.
-  constexpr std::size_t mask_kinds = std::size_t{2} * 2 * 7 * 4;
-  std::array<Masks, mask_kinds> masks{};
+  MonthMaskCache cache(rule);
   const year_month_day first{range.first};
   // Month by month from the range's first: its first day, its first
   // weekday and its length follow from the month before.
@@ -226,28 +260,14 @@ void for_each_occurrence(const RecurringRule& rule, DayRange range, const Each& 
     const auto m = static_cast<unsigned>(at.month());
     const unsigned length = static_cast<unsigned>((at.year() / at.month() / std::chrono::last).day());
     const TabulatedRule::MonthTests tests =
-        tabulated.month_tests(static_cast<std::uint8_t>((y - 1900) & 0xFF), static_cast<int>(m));
-    if (tests.date_range || tests.weekday) {
-      const std::size_t kind = (tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U);
-      Masks& mask = masks[kind * 28U + std::size_t{first_weekday} * 4U + (length - 28U)];
-      if (!mask.known) {
-        // Only the date fields matter to a rule; the weekday's name stays.
-        Today today = make_today(at);
-        for (unsigned d = 1; d <= length; ++d) {
-          if (tabulated.matches(today)) mask.all |= std::uint32_t{1} << d;
-          if (tabulated.date_range_matches(today)) mask.date_range |= std::uint32_t{1} << d;
-          today.day = static_cast<std::int8_t>(d + 1);
-          today.weekday = (today.weekday + 1) % 7;
-        }
-        mask.known = true;
-      }
-      const bool whole_month = month_start >= range.first && month_start + days{length - 1} <= range.last;
-      for (std::uint32_t days_left = mask.all; days_left != 0; days_left &= days_left - 1) {
-        const int d = std::countr_zero(days_left);
-        const sys_days date = month_start + days{d - 1};
-        if (whole_month || (date >= range.first && date <= range.last)) {
-          each(date, (mask.date_range >> d & 1U) != 0);
-        }
+        cache.rule().month_tests(static_cast<std::uint8_t>((y - 1900) & 0xFF), static_cast<int>(m));
+    const MonthMasks& mask = cache.masks(tests, at, first_weekday, length);
+    const bool whole_month = month_start >= range.first && month_start + days{length - 1} <= range.last;
+    for (std::uint32_t days_left = mask.all; days_left != 0; days_left &= days_left - 1) {
+      const int d = std::countr_zero(days_left);
+      const sys_days date = month_start + days{d - 1};
+      if (whole_month || (date >= range.first && date <= range.last)) {
+        each(date, (mask.date_range >> d & 1U) != 0);
       }
     }
     month_start += days{length};
@@ -264,6 +284,81 @@ std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range)
   found.reserve(static_cast<std::size_t>((range.last - range.first).count() + 1));
   for_each_occurrence(rule, range, [&](sys_days day, bool) { found.push_back(day); });
   return found;
+}
+
+OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
+  MonthMaskCache cache(rule);
+  // A whole year's days follow from the two rules' verdicts on the year, the
+  // weekday of its 1 January and whether it is leap: 56 kinds at most. The
+  // range's first and last years, when the range cuts them, are kinds of
+  // their own.
+  constexpr std::size_t calendars = 14;
+  constexpr std::size_t whole_year_kinds = 4 * calendars;
+  std::array<const Masks*, whole_year_kinds> of_kind{};
+  const auto make_masks = [&](year y) -> Masks& {
+    Masks& made = masks_.emplace_back();
+    unsigned m = 0;
+    sys_days month_first{y / January / 1};
+    unsigned first_weekday = weekday{month_first}.c_encoding();
+    for (unsigned number = 1; number <= 12; ++number, ++m) {
+      const unsigned length =
+          static_cast<unsigned>((y / month{number} / std::chrono::last).day());
+      const TabulatedRule::MonthTests tests = cache.rule().month_tests(
+          static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF), static_cast<int>(number));
+      const MonthMasks& mask = cache.masks(tests, year_month_day{month_first}, first_weekday, length);
+      made.all[m] = mask.all;
+      made.by_date_range[m] = mask.date_range;
+      made.by_weekday_rule[m] = mask.all & ~mask.date_range;
+      month_first += days{length};
+      first_weekday = (first_weekday + length) % 7;
+    }
+    return made;
+  };
+  const year first_year = year_month_day{range.first}.year();
+  const year last_year = year_month_day{range.last}.year();
+  unsigned january_first = weekday{sys_days{first_year / January / 1}}.c_encoding();
+  for (year y = first_year; y <= last_year; ++y) {
+    const TabulatedRule::MonthTests tests =
+        cache.rule().year_tests(static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF));
+    const std::size_t kind = ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
+                             january_first * 2 + (y.is_leap() ? 1U : 0U);
+    const Masks* masks = of_kind[kind];
+    std::size_t year_kind = kind;
+    const sys_days year_start{y / January / 1};
+    const sys_days year_end{y / December / 31};
+    if (range.first > year_start || range.last < year_end) {
+      // Cut to the range.
+      Masks& cut = make_masks(y);
+      unsigned m = 0;
+      sys_days month_first = year_start;
+      for (unsigned number = 1; number <= 12; ++number, ++m) {
+        const auto length = static_cast<unsigned>((y / month{number} / std::chrono::last).day());
+        std::uint32_t keep = 0;
+        for (unsigned d = 1; d <= length; ++d) {
+          const sys_days day = month_first + days{d - 1};
+          if (day >= range.first && day <= range.last) keep |= std::uint32_t{1} << d;
+        }
+        cut.all[m] &= keep;
+        cut.by_date_range[m] &= keep;
+        cut.by_weekday_rule[m] &= keep;
+        month_first += days{length};
+      }
+      masks = &cut;
+      year_kind = whole_year_kinds + (y == first_year ? 0U : 1U);
+    } else if (masks == nullptr) {
+      masks = of_kind[kind] = &make_masks(y);
+    }
+    all.push_back({y, year_kind, &masks->all});
+    by_date_range.push_back({y, year_kind, &masks->by_date_range});
+    by_weekday_rule.push_back({y, year_kind, &masks->by_weekday_rule});
+    january_first = (january_first + (y.is_leap() ? 366U : 365U)) % 7;
+  }
+}
+
+bool OccurrenceYears::empty() const {
+  return std::all_of(all.begin(), all.end(), [](const YearOfDays& y) {
+    return std::all_of(y.months->begin(), y.months->end(), [](std::uint32_t m) { return m == 0; });
+  });
 }
 
 OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range) {

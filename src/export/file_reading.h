@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@
 #include "appointment_file/file_error.h"
 #include "appointment_file/recurring_section.h"
 #include "export/export_options.h"
+#include "export/recurrence.h"
 
 namespace doket {
 
@@ -87,5 +89,29 @@ struct OccurrencesByRule {
   std::vector<std::chrono::sys_days> by_weekday_rule;
 };
 OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range);
+
+// The same days year by year, for describe_union: all of them, and those of
+// each rule. Takes time in the years of the range, not its days.
+class OccurrenceYears {
+ public:
+  OccurrenceYears(const RecurringRule& rule, DayRange range);
+  OccurrenceYears(const OccurrenceYears&) = delete;
+  OccurrenceYears& operator=(const OccurrenceYears&) = delete;
+
+  // Whether the rule matches no day of the range.
+  [[nodiscard]] bool empty() const;
+
+  std::vector<YearOfDays> all;
+  std::vector<YearOfDays> by_date_range;
+  std::vector<YearOfDays> by_weekday_rule;
+
+ private:
+  struct Masks {
+    std::array<std::uint32_t, 12> all{};
+    std::array<std::uint32_t, 12> by_date_range{};
+    std::array<std::uint32_t, 12> by_weekday_rule{};
+  };
+  std::deque<Masks> masks_;  // never moves what the years point to
+};
 
 }  // namespace doket

@@ -130,16 +130,29 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
                                            [&](const DatedItem& item) { writer.dated(item); });
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
-      OccurrencesByRule days = occurrences_by_rule(entry.rule, calendar.range);
-      keep_within_day_lists(days.by_date_range, crowded, report);
-      keep_within_day_lists(days.by_weekday_rule, crowded, report);
-      if (days.by_date_range.empty() && days.by_weekday_rule.empty()) {
+      std::vector<Recurrence> events;
+      if (crowded.empty()) {
+        // The common case, worked out year by year.
+        const OccurrenceYears years(entry.rule, calendar.range);
+        if (!years.empty()) {
+          events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
+        }
+      } else {
+        // Days on which the list could pass its bound are worked out one by one.
+        OccurrencesByRule days = occurrences_by_rule(entry.rule, calendar.range);
+        keep_within_day_lists(days.by_date_range, crowded, report);
+        keep_within_day_lists(days.by_weekday_rule, crowded, report);
+        if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
+          events = describe_union(days.by_date_range, days.by_weekday_rule);
+        }
+      }
+      if (events.empty()) {
         report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
                         " falls on no day from " + iso_date(calendar.range.first) + " to " +
                         iso_date(calendar.range.last));
         continue;
       }
-      writer.recurring(entry, describe_union(days.by_date_range, days.by_weekday_rule));
+      writer.recurring(entry, events);
     }
   } catch (const FileError& fault) {
     report.fault(fault);

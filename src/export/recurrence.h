@@ -88,6 +88,28 @@ Recurrence describe_days(std::span<const std::chrono::sys_days> days);
 std::vector<Recurrence> describe_union(std::span<const std::chrono::sys_days> first,
                                        std::span<const std::chrono::sys_days> second);
 
+// One year of a set of days: bit d of months[m - 1] says whether day d of
+// month m is one of them. Years of the same kind have the same months and
+// the same calendar (the weekday of 1 January, and leap or not); kinds are
+// small numbers.
+struct YearOfDays {
+  std::chrono::year year;
+  std::size_t kind = 0;
+  const std::array<std::uint32_t, 12>* months = nullptr;
+};
+
+// describe_days for the days of consecutive years (at least one day in
+// all). Takes time in the number of years and kinds, and in the months of
+// the first and last years with days, not in the days: but for the days it
+// lists.
+Recurrence describe_years(std::span<const YearOfDays> years);
+
+// describe_union for the days of consecutive years: `all` the union of the
+// other two, year by year.
+std::vector<Recurrence> describe_union(std::span<const YearOfDays> all,
+                                       std::span<const YearOfDays> first,
+                                       std::span<const YearOfDays> second);
+
 // The RRULE value without UNTIL, such as "FREQ=WEEKLY;BYDAY=MO,WE".
 std::string rule_text(const RecurrenceRule& rule);
 
