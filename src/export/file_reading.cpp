@@ -200,6 +200,12 @@ std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const Exp
 
 namespace {
 
+unsigned month_length(year y, unsigned m) {
+  static constexpr std::array<unsigned, 13> lengths = {0,  31, 28, 31, 30, 31, 30,
+                                                       31, 31, 30, 31, 30, 31};
+  return lengths[m] + (m == 2 && y.is_leap() ? 1U : 0U);
+}
+
 // A rule's matching days of a month, as bits: bit d for day d.
 struct MonthMasks {
   std::uint32_t all = 0;         // the rule matches day d
@@ -208,8 +214,9 @@ struct MonthMasks {
 };
 
 // A month's matching days depend only on what its year and month leave of
-// the two rules, its first weekday and its length: each such mask is found
-// once, by trying the rule on each day of the first month that has it.
+// the two rules and its first weekday, cut to its length: each such mask is
+// found once, by trying the rule on each of 31 days from the first month
+// that has it (the rule asks nothing of the month's length).
 class MonthMaskCache {
  public:
   explicit MonthMaskCache(const RecurringRule& rule) : tabulated_(rule) {}
@@ -223,24 +230,31 @@ class MonthMaskCache {
     static constexpr MonthMasks none{.known = true};
     if (!tests.date_range && !tests.weekday) return none;
     const std::size_t kind = (tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U);
-    MonthMasks& mask = masks_[kind * 28U + std::size_t{first_weekday} * 4U + (length - 28U)];
-    if (!mask.known) {
+    MonthMasks& whole = whole_months_[kind * 7U + first_weekday];
+    if (!whole.known) {
       // Only the date fields matter to a rule; the weekday's name stays.
       Today today = make_today(at);
-      for (unsigned d = 1; d <= length; ++d) {
-        if (tabulated_.matches(today)) mask.all |= std::uint32_t{1} << d;
-        if (tabulated_.date_range_matches(today)) mask.date_range |= std::uint32_t{1} << d;
+      for (unsigned d = 1; d <= 31; ++d) {
+        if (tabulated_.matches(today)) whole.all |= std::uint32_t{1} << d;
+        if (tabulated_.date_range_matches(today)) whole.date_range |= std::uint32_t{1} << d;
         today.day = static_cast<std::int8_t>(d + 1);
         today.weekday = (today.weekday + 1) % 7;
       }
-      mask.known = true;
+      whole.known = true;
+    }
+    MonthMasks& mask = masks_[kind * 28U + std::size_t{first_weekday} * 4U + (length - 28U)];
+    if (!mask.known) {
+      const auto month_days = static_cast<std::uint32_t>((std::uint64_t{1} << (length + 1)) - 2);
+      mask = {whole.all & month_days, whole.date_range & month_days, true};
     }
     return mask;
   }
 
  private:
   TabulatedRule tabulated_;
-  // By the two rules' verdicts on the month, its first weekday, its length.
+  // By the two rules' verdicts on the month, its first weekday, and (masks_)
+  // its length.
+  std::array<MonthMasks, std::size_t{2} * 2 * 7> whole_months_{};
   std::array<MonthMasks, std::size_t{2} * 2 * 7 * 4> masks_{};
 };
 
@@ -297,19 +311,17 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   std::array<const Masks*, whole_year_kinds> of_kind{};
   const auto make_masks = [&](year y) -> Masks& {
     Masks& made = masks_.emplace_back();
-    unsigned m = 0;
-    sys_days month_first{y / January / 1};
-    unsigned first_weekday = weekday{month_first}.c_encoding();
-    for (unsigned number = 1; number <= 12; ++number, ++m) {
-      const unsigned length =
-          static_cast<unsigned>((y / month{number} / std::chrono::last).day());
-      const TabulatedRule::MonthTests tests = cache.rule().month_tests(
-          static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF), static_cast<int>(number));
-      const MonthMasks& mask = cache.masks(tests, year_month_day{month_first}, first_weekday, length);
+    unsigned first_weekday = weekday{sys_days{y / January / 1}}.c_encoding();
+    const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
+    for (unsigned m = 0; m < 12; ++m) {
+      const unsigned length = month_length(y, m + 1);
+      const TabulatedRule::MonthTests tests =
+          cache.rule().month_tests(year_byte, static_cast<int>(m + 1));
+      const MonthMasks& mask =
+          cache.masks(tests, year_month_day{y / month{m + 1} / 1}, first_weekday, length);
       made.all[m] = mask.all;
       made.by_date_range[m] = mask.date_range;
       made.by_weekday_rule[m] = mask.all & ~mask.date_range;
-      month_first += days{length};
       first_weekday = (first_weekday + length) % 7;
     }
     return made;
@@ -324,15 +336,13 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
                              january_first * 2 + (y.is_leap() ? 1U : 0U);
     const Masks* masks = of_kind[kind];
     std::size_t year_kind = kind;
-    const sys_days year_start{y / January / 1};
-    const sys_days year_end{y / December / 31};
-    if (range.first > year_start || range.last < year_end) {
+    if ((y == first_year && range.first != sys_days{y / January / 1}) ||
+        (y == last_year && range.last != sys_days{y / December / 31})) {
       // Cut to the range.
       Masks& cut = make_masks(y);
-      unsigned m = 0;
-      sys_days month_first = year_start;
-      for (unsigned number = 1; number <= 12; ++number, ++m) {
-        const auto length = static_cast<unsigned>((y / month{number} / std::chrono::last).day());
+      sys_days month_first{y / January / 1};
+      for (unsigned m = 0; m < 12; ++m) {
+        const unsigned length = month_length(y, m + 1);
         std::uint32_t keep = 0;
         for (unsigned d = 1; d <= length; ++d) {
           const sys_days day = month_first + days{d - 1};
