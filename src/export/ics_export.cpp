@@ -1,5 +1,8 @@
 #include "export/ics_export.h"
 
+#include <array>
+#include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,9 +23,30 @@ std::string file_text(std::string_view text) {
   return render_file_text(text, TextRendering::utf8_glyphs);
 }
 
-std::string date_uid(sys_days day, int record_of_day, int place) {
-  return format_date(year_month_day{day}) + "-" + std::to_string(record_of_day) + "-" +
-         (place == 0 ? std::string("note") : std::to_string(place)) + std::string(uid_domain);
+// Appends the decimal digits of n.
+void append_number(std::string& out, int n) {
+  if (n >= 0 && n < 10) {
+    out.push_back(static_cast<char>('0' + n));
+    return;
+  }
+  std::array<char, 16> digits{};
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), n);
+  out.append(digits.data(), end);
+}
+
+// A dated item's UID: its day (date_value, its DATE), its record among
+// that day's records, its place in the record.
+void append_dated_uid(std::string& out, const DatedItem& item, std::string_view date_value) {
+  out.append(date_value);
+  out.push_back('-');
+  append_number(out, item.record_of_day);
+  out.push_back('-');
+  if (item.place_in_record == 0) {
+    out.append("note");
+  } else {
+    append_number(out, item.place_in_record);
+  }
+  out.append(uid_domain);
 }
 
 // A recurring entry's UID, before its domain: its place among all the
@@ -37,7 +61,10 @@ std::string uid_of(std::string_view stem) { return std::string(stem) + std::stri
 class CalendarWriter {
  public:
   CalendarWriter(const IcsCalendar& calendar, const std::function<void(std::string_view)>& sink)
-      : ics_(sink), stamp_(format_utc_date_time(calendar.stamp)) {}
+      : ics_(sink),
+        stamp_(format_utc_date_time(calendar.stamp)),
+        begin_event_("BEGIN:VEVENT\r\n"),
+        stamp_line_("DTSTAMP:" + stamp_ + "\r\n") {}
 
   void begin(const IcsCalendar& calendar) {
     ics_.begin("VCALENDAR");
@@ -52,20 +79,30 @@ class CalendarWriter {
     ics_.flush();
   }
 
+  // In one pass from the item into the output: no string of its own.
   void dated(const DatedItem& item) {
-    const year_month_day day{item.day};
-    ics_.begin("VEVENT");
-    ics_.property("UID", date_uid(item.day, item.record_of_day, item.place_in_record));
-    ics_.property("DTSTAMP", stamp_);
-    if (item.is_note) {
-      ics_.property("DTSTART;VALUE=DATE", format_date(day));
-      ics_.property("DTEND;VALUE=DATE", format_date(year_month_day{item.day + days{1}}));
-      ics_.property("TRANSP", "TRANSPARENT");
-    } else {
-      ics_.property("DTSTART", format_local_date_time(day, item.hour, item.minute));
+    if (item.day != day_) {
+      // A day's items come together: its date is written out once.
+      day_ = item.day;
+      day_digits_.clear();
+      append_date(day_digits_, year_month_day{item.day});
     }
-    ics_.text_property("SUMMARY", file_text(item.text));
-    ics_.end("VEVENT");
+    ics_.lines(begin_event_);
+    ics_.property_with("UID", [&](std::string& out) { append_dated_uid(out, item, day_digits_); });
+    ics_.lines(stamp_line_);
+    if (item.is_note) {
+      ics_.property("DTSTART;VALUE=DATE", day_digits_);
+      ics_.property_with("DTEND;VALUE=DATE", [&](std::string& out) {
+        append_date(out, year_month_day{item.day + days{1}});
+      });
+      ics_.lines("TRANSP:TRANSPARENT\r\n");
+    } else {
+      ics_.property_with("DTSTART", [&](std::string& out) {
+        append_local_time(out, day_digits_, item.hour, item.minute);
+      });
+    }
+    ics_.property_with("SUMMARY", [&](std::string& out) { text_values_.append(out, item.text); });
+    ics_.lines("END:VEVENT\r\n");
   }
 
   // The entry's days as events. Its UID names one event; the events of an
@@ -116,6 +153,11 @@ class CalendarWriter {
 
   IcsWriter ics_;
   std::string stamp_;
+  const std::string begin_event_;
+  const std::string stamp_line_;
+  const TextValueTable text_values_{file_text};
+  sys_days day_{days{std::numeric_limits<int>::min()}};  // no day of a file
+  std::string day_digits_;                               // day_ as a DATE
 };
 
 }  // namespace
