@@ -210,60 +210,22 @@ unsigned month_length(year y, unsigned m) {
 struct MonthMasks {
   std::uint32_t all = 0;         // the rule matches day d
   std::uint32_t date_range = 0;  // the date-range rule does
-  bool known = false;
 };
 
-// A month's matching days depend only on what its year and month leave of
-// the two rules and its first weekday, cut to its length: each such mask is
-// found once, by trying the rule on each of 31 days from the first month
-// that has it (the rule asks nothing of the month's length).
-class MonthMaskCache {
- public:
-  explicit MonthMaskCache(const RecurringRule& rule) : tabulated_(rule) {}
-
-  [[nodiscard]] const TabulatedRule& rule() const { return tabulated_; }
-
-  // The masks of month `at` (its 1st), which has the given tests, first
-  // weekday and length.
-  const MonthMasks& masks(TabulatedRule::MonthTests tests, year_month_day at,
-                          unsigned first_weekday, unsigned length) {
-    static constexpr MonthMasks none{.known = true};
-    if (!tests.date_range && !tests.weekday) return none;
-    const std::size_t kind = (tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U);
-    MonthMasks& whole = whole_months_[kind * 7U + first_weekday];
-    if (!whole.known) {
-      // Only the date fields matter to a rule; the weekday's name stays.
-      Today today = make_today(at);
-      for (unsigned d = 1; d <= 31; ++d) {
-        if (tabulated_.matches(today)) whole.all |= std::uint32_t{1} << d;
-        if (tabulated_.date_range_matches(today)) whole.date_range |= std::uint32_t{1} << d;
-        today.day = static_cast<std::int8_t>(d + 1);
-        today.weekday = (today.weekday + 1) % 7;
-      }
-      whole.known = true;
-    }
-    MonthMasks& mask = masks_[kind * 28U + std::size_t{first_weekday} * 4U + (length - 28U)];
-    if (!mask.known) {
-      const auto month_days = static_cast<std::uint32_t>((std::uint64_t{1} << (length + 1)) - 2);
-      mask = {whole.all & month_days, whole.date_range & month_days, true};
-    }
-    return mask;
-  }
-
- private:
-  TabulatedRule tabulated_;
-  // By the two rules' verdicts on the month, its first weekday, and (masks_)
-  // its length.
-  std::array<MonthMasks, std::size_t{2} * 2 * 7> whole_months_{};
-  std::array<MonthMasks, std::size_t{2} * 2 * 7 * 4> masks_{};
-};
+// The masks of a month with these tests, first weekday and length.
+MonthMasks month_masks(const TabulatedRule& rule, TabulatedRule::MonthTests tests,
+                       unsigned first_weekday, unsigned length) {
+  const TabulatedRule::MonthDays days = rule.month_days(tests, first_weekday);
+  const auto month_days = static_cast<std::uint32_t>((std::uint64_t{1} << (length + 1)) - 2);
+  return {days.all & month_days, days.date_range & month_days};
+}
 
 // Calls each(day, by_date_range) for every day of `range` on which doket
 // lists an entry with this rule, in order; by_date_range says whether the
 // date-range rule lets the day through (else the weekday rule does).
 template <class Each>
 void for_each_occurrence(const RecurringRule& rule, DayRange range, const Each& each) {
-  MonthMaskCache cache(rule);
+  const TabulatedRule tabulated(rule);
   const year_month_day first{range.first};
   // Month by month from the range's first: its first day, its first
   // weekday and its length follow from the month before.
@@ -274,8 +236,8 @@ void for_each_occurrence(const RecurringRule& rule, DayRange range, const Each& 
     const auto m = static_cast<unsigned>(at.month());
     const unsigned length = static_cast<unsigned>((at.year() / at.month() / std::chrono::last).day());
     const TabulatedRule::MonthTests tests =
-        cache.rule().month_tests(static_cast<std::uint8_t>((y - 1900) & 0xFF), static_cast<int>(m));
-    const MonthMasks& mask = cache.masks(tests, at, first_weekday, length);
+        tabulated.month_tests(static_cast<std::uint8_t>((y - 1900) & 0xFF), static_cast<int>(m));
+    const MonthMasks mask = month_masks(tabulated, tests, first_weekday, length);
     const bool whole_month = month_start >= range.first && month_start + days{length - 1} <= range.last;
     for (std::uint32_t days_left = mask.all; days_left != 0; days_left &= days_left - 1) {
       const int d = std::countr_zero(days_left);
@@ -301,7 +263,7 @@ std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range)
 }
 
 OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
-  MonthMaskCache cache(rule);
+  const TabulatedRule tabulated(rule);
   // A whole year's days follow from the two rules' verdicts on the year, the
   // weekday of its 1 January and whether it is leap: 56 kinds at most. The
   // range's first and last years, when the range cuts them, are kinds of
@@ -316,9 +278,8 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
     for (unsigned m = 0; m < 12; ++m) {
       const unsigned length = month_length(y, m + 1);
       const TabulatedRule::MonthTests tests =
-          cache.rule().month_tests(year_byte, static_cast<int>(m + 1));
-      const MonthMasks& mask =
-          cache.masks(tests, year_month_day{y / month{m + 1} / 1}, first_weekday, length);
+          tabulated.month_tests(year_byte, static_cast<int>(m + 1));
+      const MonthMasks mask = month_masks(tabulated, tests, first_weekday, length);
       made.all[m] = mask.all;
       made.by_date_range[m] = mask.date_range;
       made.by_weekday_rule[m] = mask.all & ~mask.date_range;
@@ -331,7 +292,7 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   unsigned january_first = weekday{sys_days{first_year / January / 1}}.c_encoding();
   for (year y = first_year; y <= last_year; ++y) {
     const TabulatedRule::MonthTests tests =
-        cache.rule().year_tests(static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF));
+        tabulated.year_tests(static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF));
     const std::size_t kind = ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
                              january_first * 2 + (y.is_leap() ? 1U : 0U);
     const Masks* masks = of_kind[kind];

@@ -126,7 +126,7 @@ class YearSet {
     }
     for (const std::size_t i : kinds) add_months(months, i, years_of_kind[years_[i].kind]);
     add_months(months, last_, 1);
-    return months;
+    return merge_alike(months);
   }
 
   // Every month from the first day's to the last day's, in order.
@@ -190,6 +190,36 @@ class YearSet {
       month.count = count;
       months.push_back(month);
     });
+  }
+
+  // The months with those alike (the same number, length, first weekday,
+  // days and span) as one, their counts added: years of different kinds
+  // share most of their months.
+  static std::vector<Month> merge_alike(const std::vector<Month>& months) {
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    // Chains of merged months by number, first weekday and length.
+    std::array<std::size_t, std::size_t{12} * 7 * 4> first_of{};
+    first_of.fill(none);
+    std::vector<std::size_t> next;
+    std::vector<Month> merged;
+    merged.reserve(months.size());
+    next.reserve(months.size());
+    for (const Month& month : months) {
+      std::size_t& head =
+          first_of[((month.number - 1) * 7 + month.first_weekday) * 4 + (month.length - 28)];
+      std::size_t at = head;
+      while (at != none && (merged[at].days != month.days || merged[at].within != month.within)) {
+        at = next[at];
+      }
+      if (at != none) {
+        merged[at].count += month.count;
+        continue;
+      }
+      next.push_back(head);
+      head = merged.size();
+      merged.push_back(month);
+    }
+    return merged;
   }
 
   std::span<const YearOfDays> years_;
