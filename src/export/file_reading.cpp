@@ -270,7 +270,13 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   // their own.
   constexpr std::size_t calendars = 14;
   constexpr std::size_t whole_year_kinds = 4 * calendars;
-  std::array<const Masks*, whole_year_kinds> of_kind{};
+  // A kind's months for all, by_date_range and by_weekday_rule.
+  using Parts = std::array<const Months*, 3>;
+  const auto parts_of = [this](const Masks& masks) -> Parts {
+    return {or_shared(masks.all), or_shared(masks.by_date_range),
+            or_shared(masks.by_weekday_rule)};
+  };
+  std::array<Parts, whole_year_kinds> of_kind{};
   const auto make_masks = [&](year y) -> Masks& {
     Masks& made = masks_.emplace_back();
     unsigned first_weekday = weekday{sys_days{y / January / 1}}.c_encoding();
@@ -290,12 +296,16 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   const year first_year = year_month_day{range.first}.year();
   const year last_year = year_month_day{range.last}.year();
   unsigned january_first = weekday{sys_days{first_year / January / 1}}.c_encoding();
+  const auto years = static_cast<std::size_t>((last_year - first_year).count() + 1);
+  all.reserve(years);
+  by_date_range.reserve(years);
+  by_weekday_rule.reserve(years);
   for (year y = first_year; y <= last_year; ++y) {
     const TabulatedRule::MonthTests tests =
         tabulated.year_tests(static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF));
     const std::size_t kind = ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
                              january_first * 2 + (y.is_leap() ? 1U : 0U);
-    const Masks* masks = of_kind[kind];
+    Parts parts = of_kind[kind];
     std::size_t year_kind = kind;
     if ((y == first_year && range.first != sys_days{y / January / 1}) ||
         (y == last_year && range.last != sys_days{y / December / 31})) {
@@ -314,22 +324,24 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
         cut.by_weekday_rule[m] &= keep;
         month_first += days{length};
       }
-      masks = &cut;
+      parts = parts_of(cut);
       year_kind = whole_year_kinds + (y == first_year ? 0U : 1U);
-    } else if (masks == nullptr) {
-      masks = of_kind[kind] = &make_masks(y);
+    } else if (parts[0] == nullptr) {
+      parts = of_kind[kind] = parts_of(make_masks(y));
     }
-    all.push_back({y, year_kind, &masks->all});
-    by_date_range.push_back({y, year_kind, &masks->by_date_range});
-    by_weekday_rule.push_back({y, year_kind, &masks->by_weekday_rule});
+    all.push_back({y, year_kind, parts[0]});
+    by_date_range.push_back({y, year_kind, parts[1]});
+    by_weekday_rule.push_back({y, year_kind, parts[2]});
     january_first = (january_first + (y.is_leap() ? 366U : 365U)) % 7;
   }
 }
 
+const OccurrenceYears::Months* OccurrenceYears::or_shared(const Months& months) const {
+  return months == no_days_ ? &no_days_ : &months;
+}
+
 bool OccurrenceYears::empty() const {
-  return std::all_of(all.begin(), all.end(), [](const YearOfDays& y) {
-    return std::all_of(y.months->begin(), y.months->end(), [](std::uint32_t m) { return m == 0; });
-  });
+  return std::all_of(all.begin(), all.end(), [this](const YearOfDays& y) { return y.months == &no_days_; });
 }
 
 OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range) {

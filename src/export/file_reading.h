@@ -106,12 +106,18 @@ class OccurrenceYears {
   std::vector<YearOfDays> by_weekday_rule;
 
  private:
+  using Months = std::array<std::uint32_t, 12>;
   struct Masks {
-    std::array<std::uint32_t, 12> all{};
-    std::array<std::uint32_t, 12> by_date_range{};
-    std::array<std::uint32_t, 12> by_weekday_rule{};
+    Months all{};
+    Months by_date_range{};
+    Months by_weekday_rule{};
   };
+  // These months, or no_days_ when they hold no day: years without days
+  // share one, so that a look for days passes over them fast.
+  const Months* or_shared(const Months& months) const;
+
   std::deque<Masks> masks_;  // never moves what the years point to
+  Months no_days_{};
 };
 
 }  // namespace doket

@@ -560,9 +560,16 @@ Recurrence describe(const YearSet& set) {
 }
 
 bool has_days(std::span<const YearOfDays> years) {
-  return std::any_of(years.begin(), years.end(), [](const YearOfDays& y) {
-    return std::any_of(y.months->begin(), y.months->end(), [](std::uint32_t m) { return m != 0; });
-  });
+  const std::array<std::uint32_t, 12>* looked_at = nullptr;
+  for (const YearOfDays& y : years) {
+    // A year with the months of the one before needs no second look.
+    if (y.months == looked_at) continue;
+    looked_at = y.months;
+    if (std::any_of(y.months->begin(), y.months->end(), [](std::uint32_t m) { return m != 0; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
