@@ -293,18 +293,28 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
     }
     return made;
   };
+  // The calendar of each year a file can name: the weekday of its
+  // 1 January, twice, and one more when it is leap.
+  static constexpr std::array<std::uint8_t, 256> calendar_of = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int y = 0; y < 256; ++y) {
+      const year the_year{1900 + y};
+      table[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(
+          weekday{sys_days{the_year / January / 1}}.c_encoding() * 2 + (the_year.is_leap() ? 1 : 0));
+    }
+    return table;
+  }();
   const year first_year = year_month_day{range.first}.year();
   const year last_year = year_month_day{range.last}.year();
-  unsigned january_first = weekday{sys_days{first_year / January / 1}}.c_encoding();
   const auto years = static_cast<std::size_t>((last_year - first_year).count() + 1);
   all.reserve(years);
   by_date_range.reserve(years);
   by_weekday_rule.reserve(years);
   for (year y = first_year; y <= last_year; ++y) {
-    const TabulatedRule::MonthTests tests =
-        tabulated.year_tests(static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF));
+    const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
+    const TabulatedRule::MonthTests tests = tabulated.year_tests(year_byte);
     const std::size_t kind = ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
-                             january_first * 2 + (y.is_leap() ? 1U : 0U);
+                             calendar_of[year_byte];
     Parts parts = of_kind[kind];
     std::size_t year_kind = kind;
     if ((y == first_year && range.first != sys_days{y / January / 1}) ||
@@ -327,12 +337,14 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
       parts = parts_of(cut);
       year_kind = whole_year_kinds + (y == first_year ? 0U : 1U);
     } else if (parts[0] == nullptr) {
-      parts = of_kind[kind] = parts_of(make_masks(y));
+      // A year that neither rule lets through has no days to work out.
+      parts = of_kind[kind] = !tests.date_range && !tests.weekday
+                                  ? Parts{&no_days_, &no_days_, &no_days_}
+                                  : parts_of(make_masks(y));
     }
     all.push_back({y, year_kind, parts[0]});
     by_date_range.push_back({y, year_kind, parts[1]});
     by_weekday_rule.push_back({y, year_kind, parts[2]});
-    january_first = (january_first + (y.is_leap() ? 366U : 365U)) % 7;
   }
 }
 

@@ -91,7 +91,8 @@ struct OccurrencesByRule {
 OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range);
 
 // The same days year by year, for describe_union: all of them, and those of
-// each rule. Takes time in the years of the range, not its days.
+// each rule. The range lies within file_days. Takes time in the years of
+// the range, not its days.
 class OccurrenceYears {
  public:
   OccurrenceYears(const RecurringRule& rule, DayRange range);
