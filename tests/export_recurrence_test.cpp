@@ -167,6 +167,12 @@ const std::vector<DaySetCase>& day_set_cases() {
        Shape::rdates, ""},
       {"SingleDay", 2026y / December / 22, 2026y / December / 22,
        [](year_month_day, weekday) { return true; }, Shape::single_day, ""},
+      // Every January alike but the first, which starts at the 15th: that
+      // January's first half is no EXDATE of the others'.
+      {"SecondHalfOfJanuary", 2020y / January / 15, 2029y / January / 31,
+       [](year_month_day d, weekday) { return d.month() == January && day_of(d) >= 15; },
+       Shape::exact_rule,
+       "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31"},
       // Fewer than 20 days still allow one EXDATE.
       {"NineOfTenThursdays", 2026y / January / 1, 2026y / March / 11,
        [](year_month_day d, weekday w) { return w == Thursday && d != 2026y / February / 5; },
