@@ -302,27 +302,27 @@ const std::vector<RuleShape> union_shapes = {
      })},
 };
 
+std::string shape_in_window(
+    const ::testing::TestParamInfo<std::tuple<RuleShape, Window>>& test) {
+  return std::string(std::get<0>(test.param).name) + "In" + std::get<1>(test.param).name;
+}
+
+const Window five_years{"2025To2029", sys_days{2025y / January / 1}, sys_days{2029y / December / 31}};
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RecurringRoundTrip,
     ::testing::Combine(::testing::ValuesIn(rule_shapes),
-                       ::testing::Values(Window{"2025To2029", sys_days{2025y / January / 1},
-                                                sys_days{2029y / December / 31}},
+                       ::testing::Values(five_years,
                                          Window{"2152To2155", sys_days{2152y / January / 1},
                                                 sys_days{2155y / December / 31}})),
-    [](const auto& test) {
-      return std::string(std::get<0>(test.param).name) + "In" + std::get<1>(test.param).name;
-    });
+    shape_in_window);
 
 INSTANTIATE_TEST_SUITE_P(
     Unions, RecurringRoundTrip,
     ::testing::Combine(::testing::ValuesIn(union_shapes),
-                       ::testing::Values(Window{"2025To2029", sys_days{2025y / January / 1},
-                                                sys_days{2029y / December / 31}},
-                                         Window{"1900To2155", sys_days{1900y / January / 1},
-                                                sys_days{2155y / December / 31}})),
-    [](const auto& test) {
-      return std::string(std::get<0>(test.param).name) + "In" + std::get<1>(test.param).name;
-    });
+                       ::testing::Values(five_years, Window{"1900To2155", file_days.first,
+                                                            file_days.last})),
+    shape_in_window);
 
 TEST(DatedRoundTrip, NotesAndEntriesOfEveryRecordOnTheirDays) {
   const std::string long_text = std::string(50, 'x') + ", past 39";
