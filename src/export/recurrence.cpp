@@ -117,6 +117,7 @@ class YearSet {
   // the number of years and kinds.
   [[nodiscard]] std::vector<Month> grouped_months() const {
     std::vector<Month> months;
+    months.reserve(12 * (days_of_kind_.size() + 2));
     add_months(months, *first_, 1);
     if (last_ == *first_) return months;
     std::vector<std::size_t> years_of_kind(days_of_kind_.size(), 0);
