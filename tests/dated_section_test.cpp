@@ -10,6 +10,7 @@
 #include "support/case_name.h"
 #include "support/day_list_text.h"
 #include "support/memory_source.h"
+#include "support/with.h"
 
 namespace doket {
 namespace {
@@ -18,6 +19,7 @@ using builder::AppointmentFileBuilder;
 using builder::DateBytes;
 using builder::DatedEntrySpec;
 using builder::DayRecordSpec;
+using testing::with;
 using namespace std::chrono;
 
 const Today tuesday = make_today(2026y / December / 22);
@@ -77,11 +79,6 @@ std::vector<DatedEntrySpec> every_flag_combination() {
   // Other bits change nothing.
   entries.push_back({.flags = 0x6E, .hour = 20, .minute = 8, .text = "flags 6E"});
   return entries;
-}
-
-DayRecordSpec with(DayRecordSpec record, auto change) {
-  change(record);
-  return record;
 }
 
 INSTANTIATE_TEST_SUITE_P(

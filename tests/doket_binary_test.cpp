@@ -295,31 +295,15 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
   }
 }
 
-HeaderSpec signature(std::string field) { return {.signature_field = std::move(field)}; }
-
+// The header's cases are check_header's (header_test.cpp); these show the
+// binary's answer to each outcome.
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderCheck,
     ::testing::Values(
-        HeaderCase{"Length15WithoutNul", signature("CALENDAR 3/87"), true},
-        HeaderCase{"Length16WithNul", signature(std::string("CALENDAR 3/87\0", 14)), true},
-        HeaderCase{"LongerFieldWithNulAfterTheSignature",
-                   signature(std::string("CALENDAR 3/87\0junk after the NUL", 32)), true},
-        HeaderCase{"VeryLongField", signature(std::string("CALENDAR 3/87\0", 14) + std::string(3000, 'j')),
+        HeaderCase{"Length16WithNul", {.signature_field = std::string("CALENDAR 3/87\0", 14)},
                    true},
-        HeaderCase{"DateBlockOf5", {.date_block_length = 5}, true},
-        HeaderCase{"DateBlockOf3", {.date_block_length = 3}, true},
-        HeaderCase{"DateBlockOf2", {.date_block_length = 2}, true},
-        HeaderCase{"LowerCase", signature(std::string("calendar 3/87\0", 14)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
-        HeaderCase{"LastCharacterChanged", signature(std::string("CALENDAR 3/88\0", 14)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
-        HeaderCase{"OneCharacterMore", signature(std::string("CALENDAR 3/87X\0", 15)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
-        HeaderCase{"OneCharacterLess", signature(std::string("CALENDAR 3/8\0", 13)), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
-        HeaderCase{"EmptyField", signature(""), false, "the signature at byte 14 is not \"CALENDAR 3/87\""},
-        HeaderCase{"SignatureLength1", {.signature_length = 1}, false, "the signature length (byte 12) is 1, below 2"},
-        HeaderCase{"SignatureLength0", {.signature_length = 0}, false, "the signature length (byte 12) is 0, below 2"},
-        HeaderCase{"YearNotZero", {.year = 1}, false, "the header's year (byte 6) is not 0"},
-        HeaderCase{"MonthNotZero", {.month = 1}, false, "the header's month (byte 7) is not 0"},
-        HeaderCase{"DayNotZero", {.day = 1}, false, "the header's day (byte 8) is not 0"},
-        HeaderCase{"LeadByteNotZero", {.lead = 0x80}, false, "the header's lead byte (byte 9) is not 0"}),
+        HeaderCase{"LowerCase", {.signature_field = std::string("calendar 3/87\0", 14)}, false,
+                   "the signature at byte 14 is not \"CALENDAR 3/87\""}),
     testing::CaseName{});
 
 TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {

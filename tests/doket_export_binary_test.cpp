@@ -20,6 +20,7 @@
 
 #include "appointment_file_builder.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/ics_reading.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
@@ -31,6 +32,7 @@ using builder::AppointmentFileBuilder;
 using builder::date_bytes;
 using builder::DayRecordSpec;
 using builder::every_day_rule;
+using testing::date_text;
 using testing::local_today;
 using testing::LocalToday;
 using testing::parse_calendar;
@@ -44,14 +46,6 @@ using namespace std::chrono;
 constexpr std::string_view try_help = "Try 'doket-export --help' for more information.";
 
 sys_days day_of(const LocalToday& today) { return sys_days{today.date}; }
-
-std::string date_text(sys_days day) {
-  const year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
@@ -295,18 +289,44 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"PlusAlone", {"--to=+", the_diary}, "'+'"},
         UsageCase{"PlusPlusOne", {"--from=++1", the_diary}, "'++1'"},
         UsageCase{"OneDigitMonthAndDay", {"--to", "2026-1-5", the_diary}, "'2026-1-5'"},
+        UsageCase{"SlashBeforeTheMonth", {"--from=2026/12-22", the_diary}, "'2026/12-22'"},
+        UsageCase{"SlashBeforeTheDay", {"--from=2026-12/22", the_diary}, "'2026-12/22'"},
         UsageCase{"FromAfterTo", {"--from=2026-12-23", "--to=2026-12-22", the_diary}, "--from"},
         UsageCase{"FromAfterToCountedFromToday", {"--from=+1", "--to=today", the_diary},
-                  "--from"}),
+                  "--from"},
+        UsageCase{"FromAfterToNamesBoth", {"--from=2026-12-23", "--to=2026-12-22", the_diary},
+                  "--from 2026-12-23 is after --to 2026-12-22"},
+        UsageCase{"ToBeforeTheDefaultFrom", {"--format=text", "--to=1999-12-20", the_diary},
+                  "--to 1999-12-20 is before the default --from, today"},
+        UsageCase{"FormatTwice", {"--format=ics", "--format", "text", the_diary},
+                  "--format is given twice"},
+        UsageCase{"OutputTwice", {"--output=a.ics", "--output=b.ics", the_diary},
+                  "--output is given twice"},
+        UsageCase{"EmptyOutputTakesNotTheNextArgument", {"--output=", "--format=text", the_diary},
+                  "--output is given an empty value"},
+        UsageCase{"EmptyFrom", {"--from=", the_diary}, "--from is given an empty value"},
+        UsageCase{"EmptyTo", {the_diary, "--to="}, "--to is given an empty value"},
+        UsageCase{"EmptyFormat", {"--format=", "text", the_diary},
+                  "--format is given an empty value"},
+        UsageCase{"EmptyOutputAsTheNextArgument", {"--output", "", the_diary},
+                  "--output is given an empty value"},
+        UsageCase{"ControlBytesOfAValueAreShownAsPathsAre", {"--from=\x1b[2J", the_diary},
+                  "'?[2J'"},
+        UsageCase{"ControlBytesOfAnArgumentAreShownAsPathsAre", {the_diary, "a\a.app"},
+                  "a?.app"}),
     testing::CaseName{});
 
 TEST(ExportBinary, HelpAndVersionGoToStandardOutput) {
   const RunResult help = run_doket_export({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--format", "--from", "--to", "--output", "--help", "--version"}) {
+  for (const char* option : {"--format=FORMAT", "--from=DATE", "--to=DATE", "--output=FILE",
+                             "--verbose", "--help", "--version", "FILE"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+  EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
+  // It fits a terminal of 80 columns.
+  for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80U) << line;
   // It is the help whatever else the line holds.
   EXPECT_EQ(run_doket_export({"--format=text", "--help", "any.app"}).out, help.out);
 
@@ -405,6 +425,117 @@ struct CutDiary {
   }
 };
 
+// Without --from the calendar begins on 1 January of the earliest year the
+// dated section names, so that no recurring event starts before the file's
+// own years.
+struct DefaultRangeCase {
+  const char* name;
+  std::vector<int> years;  // of the dated records, in file order
+  std::vector<std::string> args;
+  std::string first_start;  // the daily entry's DTSTART; empty: 1 January of this year
+  std::size_t dated;        // dated events
+  friend void PrintTo(const DefaultRangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DefaultRange : public ::testing::TestWithParam<DefaultRangeCase> {};
+
+TEST_P(DefaultRange, BeginsWithTheFilesEarliestYear) {
+  const DefaultRangeCase& c = GetParam();
+  const TempDir dir;
+  std::vector<DayRecordSpec> records;
+  for (const int year : c.years) {
+    records.push_back({.date = {static_cast<std::uint8_t>(year - 1900), 3, 14},
+                       .entries = {{.hour = 9, .text = "Dated " + std::to_string(year)}}});
+  }
+  // A record for no day names no year.
+  records.push_back({.date = {70, 2, 30}, .entries = {{.hour = 9, .text = "Never"}}});
+  const std::string path = dir.write(
+      "years.app",
+      AppointmentFileBuilder::file(records, {{.hour = 8, .rule = every_day_rule(), .text = "Daily"}})
+          .bytes());
+  std::vector<std::string> args = c.args;
+  args.push_back(path);
+  const RunResult result = run_doket_export(args);
+  EXPECT_EQ(result.status, 0) << result.err;
+  const auto calendar = parse_calendar(result.out);
+  ASSERT_TRUE(calendar);
+  const std::string expected =
+      c.first_start.empty()
+          ? std::to_string(static_cast<int>(local_today().date.year())) + "0101T080000"
+          : c.first_start;
+  std::size_t dated = 0;
+  for (const testing::Component* event : calendar->all("VEVENT")) {
+    const std::string summary = event->find("SUMMARY")->value;
+    if (summary == "Daily") {
+      EXPECT_EQ(event->find("DTSTART")->value, expected);
+    } else {
+      ++dated;
+    }
+  }
+  EXPECT_EQ(dated, c.dated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DefaultRange,
+    ::testing::Values(
+        DefaultRangeCase{"EarliestYearAnywhereInTheFile", {1990, 1992, 1987, 1991}, {},
+                         "19870101T080000", 4},
+        DefaultRangeCase{"NoDatedRecordsThisYear", {}, {}, "", 0},
+        DefaultRangeCase{"ToBeforeTheFilesYears", {1987}, {"--to=1950-06-30"}, "19500101T080000", 0},
+        DefaultRangeCase{"ToWithinTheFilesYears", {1987, 1992}, {"--to=1990-06-30"},
+                         "19870101T080000", 1},
+        DefaultRangeCase{"FromAsGiven", {1987}, {"--from=1986-05-01"}, "19860501T080000", 1}),
+    testing::CaseName{});
+
+// Every line but those that name the file or its time.
+std::string without_name_and_stamp(const std::string& ics) {
+  std::string kept;
+  for (const std::string& line : lines_of(ics)) {
+    if (!line.starts_with("X-WR-CALNAME:") && !line.starts_with("DTSTAMP:")) kept += line + "\n";
+  }
+  return kept;
+}
+
+TEST(ExportBinary, DashIsStandardInputAsFileAndStandardOutputAsOutput) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string bytes = diary(today);
+  const std::string path = dir.write("diary.app", bytes);
+  const InFolder in_folder{std::filesystem::path(dir.path(""))};
+  const std::set<std::string> before = folder_listing(dir);
+
+  const RunResult named = run_doket_export({path});
+  const RunResult from_input = testing::run_program({testing::doket_export_binary(), "-"}, bytes);
+  EXPECT_EQ(from_input.status, 0);
+  EXPECT_EQ(from_input.err, "");
+  EXPECT_NE(from_input.out, "");
+  EXPECT_EQ(without_name_and_stamp(from_input.out), without_name_and_stamp(named.out));
+  EXPECT_NE(from_input.out.find("X-WR-CALNAME:appointments\r\n"), std::string::npos);
+
+  const RunResult agenda = run_doket_export({"--format=text", path});
+  EXPECT_EQ(testing::run_program({testing::doket_export_binary(), "--format=text", "-"}, bytes).out,
+            agenda.out);
+  for (const char* format : {"--format=ics", "--format=text"}) {
+    const RunResult to_dash = run_doket_export({format, "--output=-", path});
+    EXPECT_EQ(to_dash.status, 0) << format;
+    EXPECT_EQ(to_dash.out, run_doket_export({format, path}).out) << format;
+  }
+  EXPECT_EQ(folder_listing(dir), before) << "no file named -";
+
+  // Read from a pipe, and damaged.
+  if (testing::posix_tools_available()) {
+    const RunResult piped = testing::run_program(
+        {"bash", "-c", "cat \"$1\" | \"$2\" --format=text -", "bash", path,
+         testing::doket_export_binary()});
+    EXPECT_EQ(piped.out, agenda.out);
+    EXPECT_EQ(piped.status, 0);
+  }
+  const RunResult cut = testing::run_program({testing::doket_export_binary(), "-"},
+                                             CutDiary(today).bytes);
+  EXPECT_EQ(cut.status, 2);
+  EXPECT_EQ(cut.err.rfind("doket-export: standard input: damaged at byte ", 0), 0U) << cut.err;
+}
+
 TEST(DamagedFile, CalendarIsCompleteAndHoldsWhatWasRead) {
   const TempDir dir;
   const std::string path = dir.write("cut.app", CutDiary(local_today()).bytes);
@@ -433,7 +564,7 @@ TEST(NotOpened, SaysWhatDoketSaysAndExportsNothing) {
   }
 }
 
-TEST(LeftOut, RecordsForNoDayAndEntriesAtNoTimeAreNamedWithTheirOffsets) {
+TEST(LeftOut, IsSummarizedByKindAndWithVerboseNamedItemByItem) {
   const TempDir dir;
   const LocalToday today = local_today();
   AppointmentFileBuilder file;
@@ -444,37 +575,67 @@ TEST(LeftOut, RecordsForNoDayAndEntriesAtNoTimeAreNamedWithTheirOffsets) {
   file.day({.date = {126, 2, 30}, .entries = {{.hour = 9, .text = "Never either"}}});
   const std::uint64_t todays = file.size();
   file.day({.date = date_bytes(today.date),
-            .entries = {{.hour = 25, .text = "At 25"}, {.hour = 9, .text = "Sound"}}});
+            .entries = {{.hour = 25, .text = "At 25\tlate"}, {.hour = 9, .text = "Sound"}}});
   file.end_marker();
   const std::uint64_t section = file.size();
   file.recurring({{.hour = 12, .rule = every_day_rule(), .text = "Lunch"},
                   {.hour = 8, .minute = 60, .rule = every_day_rule(), .text = "At 8:60"}});
   const std::string path = dir.write("odd.app", file.bytes());
 
+  const std::string said = "doket-export: " + path + ": ";
+  const std::string summary = said + "2 records are for no day; left out\n" + said +
+                              "1 entry is at no time of day; left out\n" + said +
+                              "1 recurring entry is at no time of day; left out\n";
   const RunResult result = run_doket_export({path});
   EXPECT_EQ(result.status, 0);
-  const std::string said = "doket-export: " + path + ": ";
-  const std::vector<std::string> lines = lines_of(result.err);
-  ASSERT_EQ(lines.size(), 4U) << result.err;
-  EXPECT_EQ(lines[0], said + "the record at byte " + std::to_string(month_13) +
-                          " is for 2026-13-05, which is no day; left out");
-  EXPECT_EQ(lines[1], said + "the record at byte " + std::to_string(february_30) +
-                          " is for 2026-02-30, which is no day; left out");
-  // A record without a note has its first entry 17 bytes in; the recurring
-  // section's first entry is 5 bytes in, and is 17 bytes and its text long.
-  for (const auto& [line, offset, time] :
-       {std::tuple{lines[2], todays + 17, "25:00"},
-        std::tuple{lines[3], section + 5 + 17 + std::string("Lunch").size() + 1, "8:60"}}) {
-    EXPECT_EQ(line.rfind(said, 0), 0U) << line;
-    EXPECT_NE(line.find(" entry at byte " + std::to_string(offset) + " "), std::string::npos)
-        << line;
-    EXPECT_NE(line.find(time), std::string::npos) << line;
-    EXPECT_TRUE(line.ends_with("; left out")) << line;
-  }
+  EXPECT_EQ(result.err, text_mode(summary));
   std::string why;
   const auto calendar = parse_calendar(result.out, &why);
   ASSERT_TRUE(calendar) << why;
   EXPECT_EQ(summaries(*calendar), (std::vector<std::string>{"Lunch", "Sound"}));
+
+  // A record without a note has its first entry 17 bytes in; the recurring
+  // section's first entry is 5 bytes in, and is 17 bytes and its text long.
+  // The tab of a text shows as a path's would.
+  const RunResult verbose = run_doket_export({"--verbose", path});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.out, result.out);
+  EXPECT_EQ(verbose.err,
+            text_mode(said + "the record at byte " + std::to_string(month_13) +
+                      " is for 2026-13-05, which is no day; left out\n" + said +
+                      "the record at byte " + std::to_string(february_30) +
+                      " is for 2026-02-30, which is no day; left out\n" + said +
+                      "the entry at byte " + std::to_string(todays + 17) +
+                      " (\"At 25?late\") is at 25:00, which is no time of day; left out\n" + said +
+                      "the recurring entry at byte " +
+                      std::to_string(section + 5 + 17 + std::string("Lunch").size() + 1) +
+                      " (\"At 8:60\") is at 8:60, which is no time of day; left out\n" +
+                      summary));
+}
+
+TEST(LeftOut, RecurringEntriesOnNoDayOfALimitedRangeAreOneLine) {
+  const TempDir dir;
+  // 15 June of every year.
+  RecurringRule june = every_day_rule();
+  june.month_pattern = june.first_month = june.last_month = 6;
+  june.day_pattern = june.first_day = june.last_day = 15;
+  june.weekday_pattern = 0;
+  const std::vector<builder::RecurringEntrySpec> junes(300, {.hour = 9, .rule = june, .text = "June"});
+  const std::string path =
+      dir.write("june.app", AppointmentFileBuilder::file(
+                                {{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "x"}}}}, junes)
+                                .bytes());
+  for (const char* format : {"--format=ics", "--format=text"}) {
+    const RunResult result =
+        run_doket_export({format, "--from=2026-12-01", "--to=2026-12-31", path});
+    EXPECT_EQ(result.status, 0);
+    const std::string expected =
+        std::string(format) == "--format=ics"
+            ? "doket-export: " + path +
+                  ": 300 recurring entries fall on no day from 2026-12-01 to 2026-12-31; left out\n"
+            : "";
+    EXPECT_EQ(result.err, text_mode(expected)) << format;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -50,8 +50,11 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
                            // Chunks hold whole lines.
                            const std::string text(chunk);
                            events += count_of(text, "DTSTART:20261222T090000\r\n");
-                           const auto at = text.find("UID:recurring-1@");
-                           if (at != std::string::npos) recurring = text.substr(at, 400);
+                           const auto summary = text.find("SUMMARY:daily\r\n");
+                           if (summary != std::string::npos) {
+                             const auto at = text.rfind("BEGIN:VEVENT", summary);
+                             recurring = text.substr(at, summary - at);
+                           }
                          }));
   EXPECT_EQ(events, DayList::max_entries);
   // The recurring entry keeps only the day doket can list it on.

@@ -135,6 +135,14 @@ const std::vector<DaySetCase>& day_set_cases() {
        Shape::exact_rule,
        "FREQ=MONTHLY;BYMONTHDAY=10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,"
        "31;BYDAY=MO,TU,WE,TH,FR"},
+      // In 30-day months the 24th is the seventh-last day: a day a month
+      // names twice is still one occurrence.
+      {"The24thAndTheSeventhLastDay", 2026y / July / 1, 2026y / November / 30,
+       [](year_month_day d, weekday) {
+         return day_of(d) == 24 ||
+                day_of(d) + 6 == static_cast<unsigned>((d.year() / d.month() / last).day());
+       },
+       Shape::exact_rule, "FREQ=MONTHLY;BYMONTHDAY=24,-7"},
       {"DailyButOneDay", 2026y / January / 1, 2026y / March / 31,
        [](year_month_day d, weekday) { return d != 2026y / February / 14; }, Shape::rule_and_exdates,
        "FREQ=DAILY"},

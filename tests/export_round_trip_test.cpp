@@ -23,6 +23,7 @@
 #include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 
 namespace doket {
 namespace {
@@ -31,6 +32,9 @@ using builder::AppointmentFileBuilder;
 using builder::DayRecordSpec;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
+using testing::range_only;
+using testing::weekday_only;
+using testing::with;
 using namespace std::chrono;
 
 // What shows on one day: notes, and entries as "HH:MM text", sorted.
@@ -192,28 +196,6 @@ void expect_round_trip(const std::string& file, DayRange range, sys_days first, 
   EXPECT_EQ(wrong_days, 0);
 }
 
-RecurringRule with(RecurringRule rule, auto change) {
-  change(rule);
-  return rule;
-}
-
-// Date range alone decides where the weekday pattern is 0 (but on Sundays).
-RecurringRule range_only(auto change) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.weekday_pattern = 0;
-    change(r);
-  });
-}
-
-// Weekday rule alone: no month passes the date range.
-RecurringRule weekday_only(std::uint8_t weekdays, std::uint8_t week) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.first_month = 13;
-    r.weekday_pattern = weekdays;
-    r.day_pattern = week;
-  });
-}
-
 struct RuleShape {
   const char* name;
   RecurringRule rule;
@@ -243,7 +225,8 @@ const std::vector<RuleShape> rule_shapes = {
     {"EveryDay", every_day_rule()},
     {"Monday", weekday_only(0x01, 1)},
     {"MondayWednesdayFriday", weekday_only(0x2A, 0)},
-    {"Saturday", weekday_only(0x06, 1)},  // 6 is 0110b: also Tuesdays and Wednesdays... and Sundays
+    // 6 is 110b: the weekdays whose bits it holds, 0, 2, 4 and 6.
+    {"SundayTuesdayThursdaySaturday", weekday_only(0x06, 1)},
     {"WeekdaysFromWeek2", weekday_only(0x7F, 2)},
     {"MondayFromWeek3", weekday_only(0x01, 3)},
     {"FridayFromWeek4", weekday_only(0x05, 4)},
@@ -265,7 +248,9 @@ const std::vector<RuleShape> rule_shapes = {
     {"YearPattern", range_only([](RecurringRule& r) { r.year_pattern = 0x7E; })},
     {"RangeOfYears2027To2028", range_only([](RecurringRule& r) { r.first_year = 127, r.last_year = 128; })},
     {"FromYear2028", range_only([](RecurringRule& r) { r.first_year = 128; })},
-    {"FromYear2155", range_only([](RecurringRule& r) { r.first_year = 255; r.first_year = 254; })},
+    {"FromYear2154", range_only([](RecurringRule& r) { r.first_year = 254; })},
+    // A first year of FFh is no start: it passes every year, 2155 too.
+    {"FirstYearFFh", range_only([](RecurringRule& r) { r.first_year = 0xFF; })},
     {"MonthAndDayBounds", range_only([](RecurringRule& r) {
        r.first_month = 3, r.last_month = 10, r.first_day = 10, r.last_day = 20;
      })},

@@ -20,9 +20,11 @@
 #include "export/export_options.h"
 #include "export/ics_export.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 
 namespace doket {
 namespace {
@@ -33,8 +35,11 @@ using builder::DayRecordSpec;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
 using testing::Component;
+using testing::date_text;
 using testing::parse_calendar;
 using testing::unescape_text;
+using testing::weekday_only;
+using testing::with;
 using namespace std::chrono;
 
 struct Exported {
@@ -61,20 +66,6 @@ std::string repeated(std::string_view text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;
   return out;
-}
-
-RecurringRule with(RecurringRule rule, const std::function<void(RecurringRule&)>& change) {
-  change(rule);
-  return rule;
-}
-
-// The weekday rule alone: no month passes the date range.
-RecurringRule weekday_only(std::uint8_t weekdays) {
-  return with(every_day_rule(), [&](RecurringRule& r) {
-    r.first_month = 13;
-    r.weekday_pattern = weekdays;
-    r.day_pattern = 1;
-  });
 }
 
 // On one day of every month.
@@ -186,7 +177,7 @@ TEST(CalendarUids, EveryUidIsUniqueWhereDaysTimesAndTextsRepeat) {
           {busy, busy, next_day, busy},
           {{.hour = 9, .rule = every_day_rule(), .text = "Same"},
            {.hour = 9, .rule = every_day_rule(), .text = "Same"},
-           {.hour = 9, .rule = weekday_only(0x02), .text = "Same"}})
+           {.hour = 9, .rule = weekday_only(0x02, 1), .text = "Same"}})
           .bytes();
   const Exported exported =
       export_calendar(file, {sys_days{2026y / December / 1}, sys_days{2027y / January / 31}});
@@ -222,7 +213,7 @@ struct Diary {
       {.date = {126, 12, 22}, .note = "Second record", .entries = {{.hour = 11, .text = "Call"}}},
   };
   std::vector<RecurringEntrySpec> recurring = {
-      {.hour = 6, .rule = weekday_only(0x02), .text = "Early"},
+      {.hour = 6, .rule = weekday_only(0x02, 1), .text = "Early"},
       {.hour = 8, .rule = every_day_rule(), .text = "Daily"},
       {.hour = 12, .rule = monthly_on(15), .text = "Rent"},
   };
@@ -342,7 +333,17 @@ TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   ASSERT_NE(events[0]->find("SUMMARY"), nullptr);
   EXPECT_EQ(events[0]->find("SUMMARY")->value, "Sound");
   ASSERT_NE(events[0]->find("UID"), nullptr);
-  EXPECT_EQ(events[0]->find("UID")->value, "20261222-0-1@doket-export");
+  // The UID it has in a file that holds it alone.
+  const Exported alone =
+      export_calendar(AppointmentFileBuilder::file({{.date = {126, 12, 22},
+                                                     .entries = {{.hour = 9, .text = "Sound"}}}},
+                                                   {})
+                          .bytes(),
+                      day);
+  const auto alone_calendar = parse_calendar(alone.ics);
+  ASSERT_TRUE(alone_calendar);
+  ASSERT_EQ(alone_calendar->all("VEVENT").size(), 1U);
+  EXPECT_EQ(events[0]->find("UID")->value, alone_calendar->all("VEVENT")[0]->find("UID")->value);
 
   testing::MemorySource source(file);
   ByteReader reader(source);
@@ -377,7 +378,7 @@ TEST(CutFile, EveryCutGivesACompleteCalendarOfWhatWasRead) {
            {.date = {126, 11, 1}, .entries = {{.hour = 9, .text = "Out of range"}}},
            {.date = {126, 12, 23}, .entries = {{.flags = 0x91, .hour = 11, .text = "Third"}}}},
           {{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
-           {.hour = 12, .rule = weekday_only(0x02), .text = "Weekly"}})
+           {.hour = 12, .rule = weekday_only(0x02, 1), .text = "Weekly"}})
           .bytes();
   const DayRange range{sys_days{2026y / December / 1}, sys_days{2026y / December / 31}};
   const auto events_of = [](const Component& calendar) {
@@ -452,14 +453,6 @@ std::vector<std::string> doket_listing(const std::string& file, sys_days day,
   return listing;
 }
 
-std::string date_text(sys_days day) {
-  const year_month_day date{day};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
-
 // A week of everything doket shows, with records on the days around it.
 std::string week_file(sys_days first) {
   const auto on = [&](int offset) { return date_bytes(year_month_day{first + days{offset}}); };
@@ -490,7 +483,7 @@ std::string week_file(sys_days first) {
               {.date = on(6), .note = "Only a note"},
               {.date = on(7), .entries = {{.hour = 9, .text = "The day after"}}}},
              {{.hour = 8, .rule = every_day_rule(), .text = "Daily, every day"},
-              {.hour = 9, .minute = 30, .rule = weekday_only(0x02), .text = "Recurring at half past nine"},
+              {.hour = 9, .minute = 30, .rule = weekday_only(0x02, 1), .text = "Recurring at half past nine"},
               {.hour = 12, .rule = monthly_on(29), .text = "On the 29th"},
               {.hour = 18, .rule = monthly_on(31), .text = "On the 31st"}})
       .bytes();
@@ -590,6 +583,8 @@ INSTANTIATE_TEST_SUITE_P(
                   2026y / December / 22, 1900y / January / 1, 2026y / December / 22},
         RangeCase{"CalendarIsEveryDayAFileCanName", {}, 2026y / December / 22,
                   1900y / January / 1, 2155y / December / 31},
+        RangeCase{"TheFilesFirstAndLastDaysTyped", {"--from=1900-01-01", "--to=2155-12-31"},
+                  2026y / December / 22, 1900y / January / 1, 2155y / December / 31},
         // 1903-12-22 is 123 * 365 days and the 31 leap days from 1904 to 2024
         // back, 44926 days; 74 days before it is 9 October.
         RangeCase{"FarBack", {"--from=-45000", "--to=-45000"}, 2026y / December / 22,
@@ -643,6 +638,105 @@ TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
     EXPECT_TRUE(std::holds_alternative<ExportOptions>(parsed(options)))
         << (options.empty() ? "no options" : options.back());
   }
+}
+
+}  // namespace
+}  // namespace doket
+
+namespace doket {
+namespace {
+
+// A timed appointment has a start and no length: DURATION:PT0S, which keeps
+// an item at 23:30 on its own day in calendars that would give it an hour;
+// a note is the whole of its day.
+TEST(ExportEvents, TimedEventsLastNoTimeAndNotesTheirDay) {
+  const std::string file =
+      AppointmentFileBuilder::file(
+          {{.date = {126, 12, 22},
+            .note = "Note",
+            .entries = {{.hour = 23, .minute = 30, .text = "Late"}, {.hour = 0, .text = "Early"}}}},
+          {{.hour = 23, .minute = 59, .rule = every_day_rule(), .text = "Daily"}})
+          .bytes();
+  const Exported exported =
+      export_calendar(file, {sys_days{2026y / December / 22}, sys_days{2026y / December / 24}});
+  const auto calendar = parse_calendar(exported.ics);
+  ASSERT_TRUE(calendar);
+  const auto events = calendar->all("VEVENT");
+  ASSERT_EQ(events.size(), 4U);
+  for (const Component* event : events) {
+    const std::string summary = event->find("SUMMARY")->value;
+    ASSERT_NE(event->find("DTSTART"), nullptr) << summary;
+    if (summary == "Note") {
+      EXPECT_EQ(event->find("DURATION"), nullptr);
+      ASSERT_NE(event->find("DTEND"), nullptr);
+      EXPECT_EQ(event->find("DTEND")->value, "20261223");
+    } else {
+      EXPECT_EQ(event->find("DTEND"), nullptr) << summary;
+      ASSERT_NE(event->find("DURATION"), nullptr) << summary;
+      EXPECT_EQ(event->find("DURATION")->value, "PT0S") << summary;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace doket
+
+namespace doket {
+namespace {
+
+// What is left out is told once for each kind: how many, and why.
+TEST(LeftOutSummary, CountsEachKindInOneLineWithItsWords) {
+  const DayRange june{sys_days{2026y / June / 1}, sys_days{2026y / June / 30}};
+  struct Row {
+    LeftOutKind kind;
+    std::size_t count;
+    std::string line;
+  };
+  const std::vector<Row> rows{
+      {LeftOutKind::record_for_no_day, 1, "1 record is for no day; left out"},
+      {LeftOutKind::record_for_no_day, 2, "2 records are for no day; left out"},
+      {LeftOutKind::entry_at_no_time, 1, "1 entry is at no time of day; left out"},
+      {LeftOutKind::entry_at_no_time, 3, "3 entries are at no time of day; left out"},
+      {LeftOutKind::recurring_at_no_time, 1, "1 recurring entry is at no time of day; left out"},
+      {LeftOutKind::recurring_at_no_time, 4,
+       "4 recurring entries are at no time of day; left out"},
+      {LeftOutKind::recurring_on_no_day, 1,
+       "1 recurring entry falls on no day from 2026-06-01 to 2026-06-30; left out"},
+      {LeftOutKind::recurring_on_no_day, 18143,
+       "18143 recurring entries fall on no day from 2026-06-01 to 2026-06-30; left out"},
+  };
+  for (const Row& row : rows) {
+    LeftOutSummary summary;
+    for (std::size_t i = 0; i < row.count; ++i) summary.add({.kind = row.kind, .range = june});
+    EXPECT_EQ(summary.lines(), std::vector<std::string>{row.line});
+  }
+  // Kinds in a fixed order, whatever order they came in.
+  LeftOutSummary mixed;
+  mixed.add({.kind = LeftOutKind::recurring_on_no_day, .range = june});
+  mixed.add({.kind = LeftOutKind::entry_at_no_time});
+  mixed.add({.kind = LeftOutKind::record_for_no_day});
+  EXPECT_EQ(mixed.lines(),
+            (std::vector<std::string>{
+                "1 record is for no day; left out", "1 entry is at no time of day; left out",
+                "1 recurring entry falls on no day from 2026-06-01 to 2026-06-30; left out"}));
+  EXPECT_EQ(LeftOutSummary{}.lines(), std::vector<std::string>{});
+}
+
+TEST(LeftOutSummary, ItemLineNamesOffsetAndTextButARecordByItsDate) {
+  EXPECT_EQ(left_out_line({.kind = LeftOutKind::entry_at_no_time, .offset = 57, .text = "Tea",
+                           .detail = "is at 25:00, which is no time of day"},
+                          "Tea?"),
+            "the entry at byte 57 (\"Tea?\") is at 25:00, which is no time of day; left out");
+  EXPECT_EQ(left_out_line({.kind = LeftOutKind::record_for_no_day, .offset = 40,
+                           .detail = "is for 2026-02-30, which is no day"},
+                          ""),
+            "the record at byte 40 is for 2026-02-30, which is no day; left out");
+  // As one string, its text is shown as paths are: no control byte stays.
+  const LeftOut bell{.kind = LeftOutKind::recurring_on_no_day, .offset = 9,
+                     .text = "a\ab\tc\x82", .detail = "falls on no day from A to B"};
+  EXPECT_EQ(static_cast<std::string>(bell),
+            "the recurring entry at byte 9 (\"a\xe2\x80\xa2" "b?c\xc3\xa9\") falls on no day from "
+            "A to B; left out");
 }
 
 }  // namespace

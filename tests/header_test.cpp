@@ -10,6 +10,7 @@
 
 #include "appointment_file/file_error.h"
 #include "appointment_file_builder.h"
+#include "support/case_name.h"
 #include "support/memory_source.h"
 
 namespace doket {
@@ -37,15 +38,71 @@ TEST(CheckHeader, LeavesTheReaderAtTheFirstDayRecord) {
   EXPECT_EQ(reader.u8(), 'R');
 }
 
-TEST(CheckHeader, LongSignatureFieldIsSkippedPastItsNul) {
+struct HeaderCase {
+  const char* name;
+  HeaderSpec header;
+  const char* reason = nullptr;  // why the header is rejected; null: accepted
+  friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeaderCheck : public ::testing::TestWithParam<HeaderCase> {};
+
+// An accepted header leaves the reader at the first day record, here "R".
+TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
   AppointmentFileBuilder file;
-  file.header({.signature_field = std::string("CALENDAR 3/87\0", 14) + std::string(500, 'j')})
-      .raw("R");
+  file.header(GetParam().header).raw("R");
   testing::MemorySource source(file.bytes());
   ByteReader reader(source);
-  check_header(reader);
-  EXPECT_EQ(reader.u8(), 'R');
+  try {
+    check_header(reader);
+    ASSERT_EQ(GetParam().reason, nullptr) << "accepted";
+    EXPECT_EQ(reader.offset(), file.size() - 1);
+    EXPECT_EQ(reader.u8(), 'R');
+  } catch (const FileError& error) {
+    ASSERT_NE(GetParam().reason, nullptr) << error.what();
+    EXPECT_EQ(error.fault(), FileFault::not_appointment_file);
+    EXPECT_EQ(error.what(), "not an appointment file: " + std::string(GetParam().reason));
+  }
 }
+
+HeaderSpec signature(std::string field) { return {.signature_field = std::move(field)}; }
+
+constexpr const char* not_the_signature = "the signature at byte 14 is not \"CALENDAR 3/87\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HeaderCheck,
+    ::testing::Values(
+        HeaderCase{"Length15WithoutNul", signature("CALENDAR 3/87")},
+        HeaderCase{"Length16WithNul", signature(std::string("CALENDAR 3/87\0", 14))},
+        HeaderCase{"LongerFieldWithNulAfterTheSignature",
+                   signature(std::string("CALENDAR 3/87\0junk after the NUL", 32))},
+        HeaderCase{"LongFieldIsSkippedPastItsNul",
+                   signature(std::string("CALENDAR 3/87\0", 14) + std::string(500, 'j'))},
+        HeaderCase{"VeryLongField",
+                   signature(std::string("CALENDAR 3/87\0", 14) + std::string(3000, 'j'))},
+        HeaderCase{"DateBlockOf5", {.date_block_length = 5}},
+        HeaderCase{"DateBlockOf3", {.date_block_length = 3}},
+        HeaderCase{"DateBlockOf2", {.date_block_length = 2}},
+        HeaderCase{"DateBlockOf5MovesTheSignature",
+                   {.date_block_length = 5, .signature_field = "calendar 3/87"},
+                   "the signature at byte 17 is not \"CALENDAR 3/87\""},
+        HeaderCase{"LowerCase", signature(std::string("calendar 3/87\0", 14)), not_the_signature},
+        HeaderCase{"LastCharacterChanged", signature(std::string("CALENDAR 3/88\0", 14)),
+                   not_the_signature},
+        HeaderCase{"OneCharacterMore", signature(std::string("CALENDAR 3/87X\0", 15)),
+                   not_the_signature},
+        HeaderCase{"OneCharacterLess", signature(std::string("CALENDAR 3/8\0", 13)),
+                   not_the_signature},
+        HeaderCase{"EmptyField", signature(""), not_the_signature},
+        HeaderCase{"SignatureLength1", {.signature_length = 1},
+                   "the signature length (byte 12) is 1, below 2"},
+        HeaderCase{"SignatureLength0", {.signature_length = 0},
+                   "the signature length (byte 12) is 0, below 2"},
+        HeaderCase{"YearNotZero", {.year = 1}, "the header's year (byte 6) is not 0"},
+        HeaderCase{"MonthNotZero", {.month = 1}, "the header's month (byte 7) is not 0"},
+        HeaderCase{"DayNotZero", {.day = 1}, "the header's day (byte 8) is not 0"},
+        HeaderCase{"LeadByteNotZero", {.lead = 0x80}, "the header's lead byte (byte 9) is not 0"}),
+    testing::CaseName{});
 
 TEST(CheckHeader, EveryCutOfTheHeaderIsRejected) {
   for (std::size_t size = 0; size < literal_header.size(); ++size) {
@@ -56,6 +113,8 @@ TEST(CheckHeader, EveryCutOfTheHeaderIsRejected) {
       ADD_FAILURE() << "accepted a header cut to " << size << " bytes";
     } catch (const FileError& error) {
       EXPECT_EQ(error.fault(), FileFault::not_appointment_file) << size;
+      EXPECT_EQ(error.what(), "not an appointment file: the file ends inside its header, at byte " +
+                                  std::to_string(size));
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "support/memory_console.h"
 #include "support/case_name.h"
 #include "support/memory_source.h"
+#include "support/with.h"
 
 namespace doket {
 namespace {
@@ -21,6 +22,7 @@ using builder::DateBytes;
 using builder::DayRecordSpec;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
+using testing::with;
 using namespace std::chrono;
 
 constexpr DateBytes today_bytes{126, 12, 22};
@@ -122,11 +124,6 @@ DayRecordSpec todays_record() {
   return {.date = today_bytes, .entries = {{.hour = 9, .text = "kept"}}};
 }
 
-DayRecordSpec with(DayRecordSpec record, auto change) {
-  change(record);
-  return record;
-}
-
 std::string at(std::uint64_t offset) { return std::to_string(damage_at + offset); }
 const std::string record_name = "the record for 2026-12-22 at byte " + std::to_string(damage_at);
 
@@ -221,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     " is 8, below 9"}},
         DamageCase{"RecordShorterThanItsFixedFields", around(twelve_byte_record), all_of("", ""),
                    {"damaged at byte " + at(9) + ": the bytes after the date of " + record_name +
-                    " runs past the end of its record"}},
+                    " run past the end of its record"}},
 
         // A length that cannot be trusted stops the scan where it stands.
         DamageCase{"TodayLengthBelowNine",
@@ -265,6 +262,13 @@ INSTANTIATE_TEST_SUITE_P(
                    only_before,
                    {"damaged at byte " + at(24) + ": entry 1 of " + record_name +
                     " is cut off by the end of the file"}},
+        // Today's record, R = 30, cut two bytes into the four after its date.
+        DamageCase{"EndsInsideTheBytesAfterTheDate",
+                   before_damage().bytes() +
+                       std::string("\x1E\x00\x00\x00\x09\x00\x7E\x0C\x16\x5A\x5A", 11),
+                   only_before,
+                   {"damaged at byte " + at(11) + ": the bytes after the date of " + record_name +
+                    " are cut off by the end of the file"}},
         DamageCase{"EndsBeforeTheRecurringCount",
                    cut(before_damage().end_marker().recurring({}), 1), only_before,
                    {"damaged at byte " + at(13) + ": the recurring section's entry count (the "

@@ -9,6 +9,7 @@
 #include "support/case_name.h"
 #include "support/day_list_text.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 
 namespace doket {
 namespace {
@@ -16,22 +17,10 @@ namespace {
 using builder::AppointmentFileBuilder;
 using builder::every_day_rule;
 using builder::RecurringEntrySpec;
+using testing::range_only;
+using testing::weekday_only;
+using testing::with;
 using namespace std::chrono;
-
-// A rule whose date range can never pass (no month is 13 or more), so that
-// the weekday rule alone decides.
-RecurringRule weekday_only(std::uint8_t weekday_pattern, std::uint8_t week_number) {
-  RecurringRule rule = every_day_rule();
-  rule.first_month = 13;
-  rule.weekday_pattern = weekday_pattern;
-  rule.day_pattern = week_number;
-  return rule;
-}
-
-RecurringRule with(RecurringRule rule, auto change) {
-  change(rule);
-  return rule;
-}
 
 struct RuleCase {
   const char* name;
@@ -71,8 +60,15 @@ const RecurringRule day_pattern_2 = with(every_day_rule(), [](RecurringRule& r) 
 
 // Every day from the first year on, by the date range alone.
 RecurringRule from_year(std::uint8_t first_year) {
+  return range_only([&](RecurringRule& r) { r.first_year = first_year; });
+}
+
+// A yearly appointment as files hold it: a date range of one day, the
+// patterns of that month and day, no weekday.
+RecurringRule yearly(std::uint8_t month, std::uint8_t day) {
   return with(every_day_rule(), [&](RecurringRule& r) {
-    r.first_year = first_year;
+    r.month_pattern = r.first_month = r.last_month = month;
+    r.day_pattern = r.first_day = r.last_day = day;
     r.weekday_pattern = 0;
   });
 }
@@ -118,6 +114,38 @@ INSTANTIATE_TEST_SUITE_P(
                         r.weekday_pattern = 0;
                       }),
                  2026y / December / 22, false},
+        // Every bound is in the range: a day on it passes, the day beside
+        // it outside does not. (None of these days is a Sunday.)
+        RuleCase{"YearlyOn22DecemberMatchesThe22nd", yearly(12, 22), 2026y / December / 22, true},
+        RuleCase{"YearlyOn22DecemberFailsThe21st", yearly(12, 22), 2026y / December / 21, false},
+        RuleCase{"YearlyOn22DecemberFailsThe23rd", yearly(12, 22), 2026y / December / 23, false},
+        RuleCase{"FirstDayIsInTheRange", range_only([](RecurringRule& r) { r.first_day = 22; }),
+                 2026y / December / 22, true},
+        RuleCase{"DayBeforeTheFirstDayIsNot", range_only([](RecurringRule& r) { r.first_day = 22; }),
+                 2026y / December / 21, false},
+        RuleCase{"LastDayIsInTheRange", range_only([](RecurringRule& r) { r.last_day = 22; }),
+                 2026y / December / 22, true},
+        RuleCase{"DayAfterTheLastDayIsNot", range_only([](RecurringRule& r) { r.last_day = 22; }),
+                 2026y / December / 23, false},
+        RuleCase{"FirstMonthIsInTheRange", range_only([](RecurringRule& r) { r.first_month = 12; }),
+                 2026y / December / 1, true},
+        RuleCase{"MonthBeforeTheFirstMonthIsNot",
+                 range_only([](RecurringRule& r) { r.first_month = 12; }), 2026y / November / 30,
+                 false},
+        RuleCase{"LastMonthIsInTheRange", range_only([](RecurringRule& r) { r.last_month = 11; }),
+                 2026y / November / 30, true},
+        RuleCase{"MonthAfterTheLastMonthIsNot",
+                 range_only([](RecurringRule& r) { r.last_month = 11; }), 2026y / December / 1,
+                 false},
+        RuleCase{"FirstYearIsInTheRange", range_only([](RecurringRule& r) { r.first_year = 126; }),
+                 2026y / January / 1, true},
+        RuleCase{"YearBeforeTheFirstYearIsNot",
+                 range_only([](RecurringRule& r) { r.first_year = 126; }), 2025y / December / 31,
+                 false},
+        RuleCase{"LastYearIsInTheRange", range_only([](RecurringRule& r) { r.last_year = 126; }),
+                 2026y / December / 31, true},
+        RuleCase{"YearAfterTheLastYearIsNot",
+                 range_only([](RecurringRule& r) { r.last_year = 126; }), 2027y / January / 1, false},
         RuleCase{"RangeAcrossTheNewYearNeverPassesInDecember",
                  across_new_year,
                  2026y / December / 22, false},
@@ -169,9 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"DayPattern2FailsDay3",
                  day_pattern_2,
                  2026y / December / 3, false},
-        // First year, month and day are signed: FFh is -1, below every
-        // month and day, and every year up to 2027.
-        RuleCase{"FirstYearFFhPassesAYearBefore2028",
+        // A first year of FFh passes every year (years compare unsigned,
+        // and FFh stands for "no start"); a first month or day of FFh
+        // compares signed, as -1, below every month and day.
+        RuleCase{"FirstYearFFhPassesIn2026",
                  with(every_day_rule(),
                       [](RecurringRule& r) {
                         r.first_year = 0xFF;

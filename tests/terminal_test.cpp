@@ -109,13 +109,13 @@ struct Started {
   int pipe = -1;      // the reading end of standard output, for Stdout::pipe
 };
 
-// Runs doket on path with TERM=term, its controlling terminal a new
-// pseudo-terminal, standard input and output as asked.
-Started start_doket(const std::string& path, const std::string& term, Stdin input,
-                    Stdout output) {
+// Runs doket on path with TERM=term (no TERM at all when term is null), its
+// controlling terminal a new pseudo-terminal, standard input and output as
+// asked.
+Started start_doket(const std::string& path, const char* term, Stdin input, Stdout output) {
   std::string binary = testing::doket_binary();
   std::string file = path;
-  std::string term_setting = "TERM=" + term;
+  std::string term_setting = term == nullptr ? "" : std::string("TERM=") + term;
   int out_pipe[2] = {-1, -1};
   if (output == Stdout::pipe && pipe(out_pipe) != 0) return {};
   Started started;
@@ -127,7 +127,7 @@ Started start_doket(const std::string& path, const std::string& term, Stdin inpu
       close(out_pipe[0]);
       close(out_pipe[1]);
     }
-    char* const env[] = {term_setting.data(), nullptr};
+    char* const env[] = {term == nullptr ? nullptr : term_setting.data(), nullptr};
     char* const argv[] = {binary.data(), file.data(), nullptr};
     execve(binary.c_str(), argv, env);
     _exit(127);
@@ -154,7 +154,7 @@ int exit_status(pid_t pid) {
 
 struct TerminalCase {
   const char* name;
-  const char* term;
+  const char* term;  // null: TERM is not set
   bool clears;  // whether the terminal gets the clear sequence
   friend void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -214,6 +214,9 @@ TEST_P(Terminal, EndOfInputGoesOnWithoutWaitingOrClearing) {
 
 INSTANTIATE_TEST_SUITE_P(Terms, Terminal,
                          ::testing::Values(TerminalCase{"Xterm", "xterm", true},
+                                           // Only TERM=dumb says the terminal
+                                           // cannot clear.
+                                           TerminalCase{"TermUnset", nullptr, true},
                                            // A terminal that cannot clear
                                            // still pauses for its reader.
                                            TerminalCase{"Dumb", "dumb", false}),

@@ -250,12 +250,17 @@ std::uint64_t AppointmentFileBuilder::size() const {
 
 void AppointmentFileBuilder::write_file(const std::string& path) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  // The zeros since the last byte written: a padded record is followed by a
+  // fresh chunk, empty when nothing comes after the record.
+  std::uint64_t trailing_zeros = 0;
   for (const Chunk& chunk : chunks_) {
     out.write(chunk.bytes.data(), static_cast<std::streamsize>(chunk.bytes.size()));
     out.seekp(static_cast<std::streamoff>(chunk.zeros_after), std::ios::cur);
+    if (!chunk.bytes.empty()) trailing_zeros = 0;
+    trailing_zeros += chunk.zeros_after;
   }
   // A hole at the very end would not count in the file's size.
-  if (chunks_.back().zeros_after > 0) {
+  if (trailing_zeros > 0) {
     out.seekp(-1, std::ios::cur);
     out.put('\0');
   }

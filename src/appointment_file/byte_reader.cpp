@@ -110,10 +110,8 @@ bool ByteReader::fill() {
 void ByteReader::fail(FileFault fault) const {
   // At the end of the data, all of it is in the buffer: its end says where
   // the file ends.
-  const std::uint64_t at = fault == FileFault::ends_early ? buffer_offset_ + end_ : offset();
-  throw FileError(fault, at,
-                  fault == FileFault::ends_early ? "is cut off by the end of the file"
-                                                 : "runs past the end of its record");
+  if (fault == FileFault::ends_early) throw FileError::ends_early(buffer_offset_ + end_);
+  throw FileError::outside_record(offset());
 }
 
 ByteReader::Limit::Limit(ByteReader& reader, std::uint64_t end)

@@ -5,10 +5,9 @@
 // read); a read that would pass the limit throws FileError (outside_record)
 // and leaves the position within the limit; one that meets the end of the
 // data throws FileError (ends_early) at the offset where the data ends.
-// The errors' reasons are phrases
-// ("runs past the end of its record", "is cut off by the end of the file")
-// that the scans put after the name of the field they were reading. Skips seek where the source allows it and read and discard where
-// it does not (a pipe).
+// The errors speak of "a field" until the scans name the field they were
+// reading (FileError::of). Skips seek where the source allows it and read
+// and discard where it does not (a pipe).
 #pragma once
 
 #include <cstddef>

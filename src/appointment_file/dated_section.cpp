@@ -31,9 +31,15 @@ struct Record {
   }
 };
 
+// A field of a record, as a diagnostic names it.
+struct Field {
+  std::string name;
+  Number number = Number::singular;
+};
+
 // The reader's fault with the field and the record named.
-FileError named(const FileError& fault, const std::string& field, const Record& record) {
-  return {fault.fault(), fault.offset(), field + " of " + record.name() + " " + fault.reason()};
+FileError named(const FileError& fault, const Field& field, const Record& record) {
+  return fault.of(field.name + " of " + record.name(), field.number);
 }
 
 DatedEntry read_dated_entry(ByteReader& reader, std::size_t text_limit) {
@@ -53,18 +59,18 @@ DatedEntry read_dated_entry(ByteReader& reader, std::size_t text_limit) {
 // its end at most. `field` names what is being read, for diagnostics.
 void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t day_block,
                         std::int32_t length, DayRecordVisitor& visitor, std::size_t text_limit,
-                        std::string& field) {
-  field = "the day block length";
+                        Field& field) {
+  field = {"the day block length"};
   if (day_block < day_block_without_note) {
-    throw FileError(FileFault::outside_record, record.start + 4,
-                    "is " + std::to_string(day_block) + ", below 9");
+    throw FileError::outside_record(record.start + 4,
+                                    ShortLength{day_block, day_block_without_note});
   }
-  field = "the bytes after the date";
+  field = {"the bytes after the date", Number::plural};
   reader.skip(4);  // lead byte, a byte, a word
 
   std::size_t note_length = 0;
   if (day_block > day_block_without_note) {
-    field = "the day note";
+    field = {"the day note"};
     const std::string text = reader.bytes(day_block - day_block_without_note);
     const std::string_view note = std::string_view(text).substr(0, text.find('\0'));
     note_length = note.size();
@@ -78,12 +84,12 @@ void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t 
   const auto remainder = static_cast<std::uint16_t>(static_cast<std::uint32_t>(length) -
                                                     (note_length + 1) - 17);
   if (remainder == 0 || record.end - reader.offset() < entry_block_length_size) return;
-  field = "the entry block length";
+  field = {"the entry block length"};
   if (reader.u16() <= 2) return;
-  field = "the entry count";
+  field = {"the entry count"};
   const auto count = static_cast<std::int16_t>(reader.u16());
   for (std::int16_t i = 0; i < count; ++i) {
-    field = "entry " + std::to_string(i + 1);
+    field = {"entry " + std::to_string(i + 1)};
     DatedEntry entry = read_dated_entry(reader, text_limit);
     entry.place = i + 1;
     if (!entry.text.empty()) visitor.entry(record.date, entry);
@@ -94,7 +100,7 @@ void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t 
 // the reader at its end, start + R.
 void read_record(ByteReader& reader, const Record& record, std::uint16_t day_block,
                  std::int32_t length, DayRecordVisitor& visitor, std::size_t text_limit) {
-  std::string field;
+  Field field;
   try {
     const ByteReader::Limit limit(reader, record.end);
     read_record_fields(reader, record, day_block, length, visitor, text_limit, field);
@@ -110,7 +116,7 @@ void read_record(ByteReader& reader, const Record& record, std::uint16_t day_blo
   try {
     reader.skip_to(record.end);
   } catch (const FileError& fault) {
-    throw named(fault, "the record length", record);
+    throw named(fault, {"the record length"}, record);
   }
 }
 
@@ -156,15 +162,12 @@ void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size
       record.date.month = reader.u8();
       record.date.day = reader.u8();
     } catch (const FileError& fault) {
-      throw FileError(fault.fault(), fault.offset(),
-                      "the day record at byte " + std::to_string(record.start) + " " +
-                          fault.reason());
+      throw fault.of("the day record at byte " + std::to_string(record.start));
     }
     if (record.date.day == end_marker_day) return;
     if (length < record_start_length) {
-      throw FileError(FileFault::outside_record, record.start,
-                      "the record length of " + record.name() + " is " + std::to_string(length) +
-                          ", below 9");
+      throw FileError::outside_record(record.start, ShortLength{length, record_start_length})
+          .of("the record length of " + record.name());
     }
     record.end = record.start + static_cast<std::uint64_t>(length);
     if (visitor.wants(record.date, record.start)) {
@@ -173,7 +176,7 @@ void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size
       try {
         reader.skip(static_cast<std::uint64_t>(length - record_start_length));
       } catch (const FileError& fault) {
-        throw named(fault, "the record length", record);
+        throw named(fault, {"the record length"}, record);
       }
     }
   }

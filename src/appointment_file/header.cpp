@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view signature = "CALENDAR 3/87";
 
 [[noreturn]] void reject(std::uint64_t offset, const std::string& reason) {
-  throw FileError(FileFault::not_appointment_file, offset, reason);
+  throw FileError::not_appointment_file(offset, reason);
 }
 
 void check_fields(ByteReader& reader) {

@@ -128,9 +128,7 @@ void scan_recurring_section(ByteReader& reader,
       each(entry);
     }
   } catch (const FileError& fault) {
-    throw FileError(fault.fault(), fault.offset(),
-                    field + " (the section starts at byte " + std::to_string(start) + ") " +
-                        fault.reason());
+    throw fault.of(field + " (the section starts at byte " + std::to_string(start) + ")");
   }
 }
 

@@ -37,9 +37,9 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   // incomplete as damage does; the scans went on to check the whole file.
   if (list.overflowed()) {
     const std::string bound = std::to_string(DayList::max_entries);
-    note_damage(FileError(FileFault::day_list_full, reader.offset(),
-                          "more than " + bound + " appointments for today; only the first " +
-                              bound + " are listed"));
+    note_damage(FileError::day_list_full(
+        reader.offset(), "more than " + bound + " appointments for today; only the first " +
+                             bound + " are listed"));
   }
 
   sort_day_list(list);

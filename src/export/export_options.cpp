@@ -6,7 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "export/version.h"
 
@@ -66,70 +67,137 @@ std::optional<sys_days> parse_export_date(const std::string& text, sys_days toda
   return in_file_days(sys_days{date});
 }
 
+namespace {
+
+// The help, fitted to 80 columns; the options are CLI11's to parse.
+constexpr std::string_view help_text =
+    "Usage: doket-export [OPTION]... FILE\n"
+    "Exports a Sidekick Plus appointment file as an iCalendar (RFC 5545) file, or\n"
+    "shows an agenda of the days asked for. FILE - is standard input.\n"
+    "\n"
+    "Options:\n"
+    "  --format=FORMAT  ics: the whole file as a calendar (the default);\n"
+    "                   text: an agenda, each day as doket lists it\n"
+    "  --from=DATE      the first day (default: for ics 1 January of the earliest\n"
+    "                   year the file's dated section names, for text today)\n"
+    "  --to=DATE        the last day (default: for ics 2155-12-31, for text six\n"
+    "                   days after --from)\n"
+    "  --output=FILE    write to FILE, which is replaced only when the export is\n"
+    "                   complete (default, and -: standard output)\n"
+    "  --verbose        name each item left out, not only how many\n"
+    "  -h, --help       show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "DATE is YYYY-MM-DD, today, or +N / -N days from today, from 1900-01-01 to\n"
+    "2155-12-31.\n"
+    "\n"
+    "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what\n"
+    "could be read is exported); 3 write error; 4 out of memory, or the clock cannot\n"
+    "be read; 255 the file could not be opened.\n";
+
+// The options that take a value.
+constexpr std::array<std::string_view, 4> valued_options{"--format", "--from", "--to", "--output"};
+
+bool is_relative(const std::string& date) {
+  return date == "today" || (!date.empty() && (date[0] == '+' || date[0] == '-'));
+}
+
+std::string not_a_date(std::string_view option, const std::string& value) {
+  return std::string(option) + ": '" + value +
+         "' is not a date from 1900-01-01 to 2155-12-31 (YYYY-MM-DD, today, +N or -N)";
+}
+
+}  // namespace
+
 ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args,
                                             std::optional<year_month_day> today) {
-  CLI::App app{
-      "Exports a Sidekick Plus appointment file as an iCalendar (RFC 5545) file, or shows\n"
-      "an agenda of the days asked for.",
-      "doket-export"};
-  app.set_version_flag("--version", std::string("doket-export ") + export_version);
-  std::string format = "ics";
-  std::string from;
-  std::string to;
+  // "--output=" would have CLI11 take the next argument as its value.
+  for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+    for (const std::string_view option : valued_options) {
+      if (args[i].size() == option.size() + 1 && args[i].starts_with(option) &&
+          args[i].back() == '=') {
+        return UsageError{std::string(option) + " is given an empty value"};
+      }
+    }
+  }
+
+  CLI::App app{"", "doket-export"};
+  app.allow_windows_style_options(false);
+  app.set_help_flag();
+  bool help = false;
+  bool version = false;
+  app.add_flag("-h,--help", help);
+  app.add_flag("--version", version);
+  // Each a list, so that an option given twice is told in plain words.
+  std::vector<std::string> format;
+  std::vector<std::string> from;
+  std::vector<std::string> to;
+  std::vector<std::string> output;
+  const auto take_all = CLI::MultiOptionPolicy::TakeAll;
+  app.add_option("--format", format)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("FORMAT");
+  app.add_option("--from", from)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("DATE");
+  app.add_option("--to", to)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("DATE");
+  app.add_option("--output", output)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("FILE");
   ExportOptions options;
-  app.add_option("--format", format, "ics (the default: the whole file) or text (an agenda)")
-      ->check(CLI::IsMember({"ics", "text"}));
-  app.add_option("--from", from,
-                 "first day: YYYY-MM-DD, today, or +N / -N days from today (default: for ics "
-                 "1900-01-01, for text today)");
-  app.add_option("--to", to, "last day, in the same forms (default: for ics 2155-12-31, for "
-                             "text six days after --from)");
-  app.add_option("--output", options.output,
-                 "write to FILE, which is replaced only when the export succeeds (default: "
-                 "standard output)");
-  app.add_option("FILE", options.path, "the appointment file")->required();
-  app.footer(
-      "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what could\n"
-      "be read is exported); 3 write error; 4 out of memory, or the clock cannot be read;\n"
-      "255 the file could not be opened.\n");
+  app.add_flag("--verbose", options.verbose);
+  app.add_option("FILE", options.path)->required();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program's name
   try {
     app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    return ShowText{app.help()};
-  } catch (const CLI::CallForVersion&) {
-    return ShowText{app.version() + "\n"};
   } catch (const CLI::ParseError& error) {
+    // The help and the version are shown whatever else the line holds.
+    if (help) return ShowText{std::string(help_text)};
+    if (version) return ShowText{std::string("doket-export ") + export_version + "\n"};
     return UsageError{error.what()};
   }
+  if (help) return ShowText{std::string(help_text)};
+  if (version) return ShowText{std::string("doket-export ") + export_version + "\n"};
 
-  options.format = format == "text" ? ExportFormat::text : ExportFormat::ics;
-  const bool relative = from == "today" || to == "today" || (!from.empty() && (from[0] == '+' || from[0] == '-')) ||
-                        (!to.empty() && (to[0] == '+' || to[0] == '-'));
-  const bool needs_today = relative || (options.format == ExportFormat::text && from.empty());
+  const std::array<std::pair<std::string_view, const std::vector<std::string>*>, 4> given{
+      {{"--format", &format}, {"--from", &from}, {"--to", &to}, {"--output", &output}}};
+  for (const auto& [option, values] : given) {
+    if (values->size() > 1) return UsageError{std::string(option) + " is given twice"};
+    if (values->size() == 1 && values->front().empty()) {
+      return UsageError{std::string(option) + " is given an empty value"};
+    }
+  }
+  if (!format.empty() && format[0] != "ics" && format[0] != "text") {
+    return UsageError{"--format: '" + format[0] + "' is neither ics nor text"};
+  }
+  options.format = !format.empty() && format[0] == "text" ? ExportFormat::text : ExportFormat::ics;
+  if (!output.empty() && output[0] != "-") options.output = output[0];
+  const bool text = options.format == ExportFormat::text;
+
+  const bool needs_today = (!from.empty() && is_relative(from[0])) ||
+                           (!to.empty() && is_relative(to[0])) || (text && from.empty());
   if (needs_today && !today) return ClockNeeded{};
   const sys_days now = today ? sys_days{*today} : file_days.first;
 
-  if (options.format == ExportFormat::text) {
-    options.range = {now, std::min(now + days{6}, file_days.last)};
-  }
+  std::optional<sys_days> first;
+  std::optional<sys_days> last;
   if (!from.empty()) {
-    const auto day = parse_export_date(from, now);
-    if (!day) return UsageError{"--from: '" + from + "' is not a date from 1900-01-01 to 2155-12-31 (YYYY-MM-DD, today, +N or -N)"};
-    options.range.first = *day;
-    if (options.format == ExportFormat::text && to.empty()) {
-      options.range.last = std::min(*day + days{6}, file_days.last);
-    }
+    first = parse_export_date(from[0], now);
+    if (!first) return UsageError{not_a_date("--from", from[0])};
   }
   if (!to.empty()) {
-    const auto day = parse_export_date(to, now);
-    if (!day) return UsageError{"--to: '" + to + "' is not a date from 1900-01-01 to 2155-12-31 (YYYY-MM-DD, today, +N or -N)"};
-    options.range.last = *day;
+    last = parse_export_date(to[0], now);
+    if (!last) return UsageError{not_a_date("--to", to[0])};
   }
-  if (options.range.first > options.range.last) {
-    return UsageError{"--from is after --to"};
+  if (first && last && *first > *last) {
+    return UsageError{"--from " + from[0] + " is after --to " + to[0]};
+  }
+  if (text) {
+    if (!first && last && *last < now) {
+      return UsageError{"--to " + to[0] + " is before the default --from, today"};
+    }
+    options.range.first = first.value_or(now);
+    options.range.last = last.value_or(std::min(options.range.first + days{6}, file_days.last));
+  } else {
+    options.range.first = first.value_or(file_days.first);
+    options.range.last = last.value_or(file_days.last);
+    options.first_year_from_file = !first;
   }
   return options;
 }

@@ -1,15 +1,18 @@
 // doket-export's command line:
 //
-//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE] FILE
+//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE]
+//                [--verbose] FILE
 //   doket-export --help | --version
 //
 // DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
-// an appointment file can hold, 1900 to 2155.
+// an appointment file can hold, 1900 to 2155. FILE "-" is standard input,
+// --output=- standard output.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -30,16 +33,25 @@ inline constexpr DayRange file_days{std::chrono::sys_days{std::chrono::year{1900
 struct ExportOptions {
   ExportFormat format = ExportFormat::ics;
   DayRange range = file_days;
+  // No --from for the calendar: it begins with the file's earliest year
+  // (see IcsCalendar), this year when the file names none.
+  bool first_year_from_file = false;
   std::string output;  // empty: standard output
-  std::string path;    // the appointment file
+  std::string path;    // the appointment file; "-" is standard input
+  bool verbose = false;  // name each item left out
 };
+
+// FILE as the command line names standard input.
+inline constexpr std::string_view standard_input_path = "-";
 
 // What the command line asks for when it is not an export.
 struct ShowText {
   std::string text;  // the help or version text, for standard output
 };
 struct UsageError {
-  std::string reason;  // one line, without the program's name
+  // One line, without the program's name. It quotes values as typed: the
+  // caller renders it as paths are.
+  std::string reason;
 };
 struct ClockNeeded {};  // a date relative to today, with no clock to read
 

@@ -37,9 +37,9 @@ std::string time_text(int hour, int minute) {
 
 FileError day_list_full(sys_days day) {
   const std::string bound = std::to_string(DayList::max_entries);
-  return {FileFault::day_list_full, 0,
-          "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
-              bound + ", as doket lists them, are exported"};
+  return FileError::day_list_full(
+      0, "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
+             bound + ", as doket lists them, are exported");
 }
 
 // A counter for every day a file can name, in blocks of a year made when
@@ -84,10 +84,12 @@ class ItemsOfRange final : public DayRecordVisitor {
   bool wants(DateBytes date, std::uint64_t record_offset) override {
     const auto day = real_day(date);
     if (!day) {
-      report_.left_out("the record at byte " + std::to_string(record_offset) + " is for " +
-                       format_date_bytes(date) + ", which is no day");
+      report_.left_out({.kind = LeftOutKind::record_for_no_day, .offset = record_offset,
+                        .detail = "is for " + format_date_bytes(date) + ", which is no day"});
       return false;
     }
+    const year this_year = year_month_day{*day}.year();
+    if (!earliest_year_ || this_year < *earliest_year_) earliest_year_ = this_year;
     if (*day < range_.first || *day > range_.last) return false;
     day_ = *day;
     record_of_day_ = records_of_day_[*day]++;
@@ -107,8 +109,10 @@ class ItemsOfRange final : public DayRecordVisitor {
       return;
     }
     if (!is_time_of_day(entry.hour, entry.minute)) {
-      report_.left_out("the entry at byte " + std::to_string(entry.offset) + " is at " +
-                       time_text(entry.hour, entry.minute) + ", which is no time of day");
+      report_.left_out({.kind = LeftOutKind::entry_at_no_time, .offset = entry.offset,
+                        .text = std::string(entry.text),
+                        .detail = "is at " + time_text(entry.hour, entry.minute) +
+                                  ", which is no time of day"});
       return;
     }
     each_(DatedItem{.day = day_, .hour = entry.hour, .minute = entry.minute,
@@ -128,6 +132,8 @@ class ItemsOfRange final : public DayRecordVisitor {
     return days;
   }
 
+  [[nodiscard]] std::optional<year> earliest_year() const { return earliest_year_; }
+
  private:
   DayRange range_;
   const ExportReport& report_;
@@ -138,6 +144,7 @@ class ItemsOfRange final : public DayRecordVisitor {
 
   sys_days day_;
   int record_of_day_ = 0;
+  std::optional<year> earliest_year_;
 };
 
 }  // namespace
@@ -152,11 +159,11 @@ bool check_export_header(ByteReader& reader, const ExportReport& report) {
   return true;
 }
 
-CrowdedDays read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
-                             const std::function<void(const DatedItem&)>& each) {
+DatedReading read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
+                              const std::function<void(const DatedItem&)>& each) {
   ItemsOfRange items(range, report, each);
   scan_dated_section(reader, items, whole_text);
-  return items.crowded();
+  return {items.crowded(), items.earliest_year()};
 }
 
 void keep_within_day_lists(std::vector<sys_days>& days, CrowdedDays& crowded,
@@ -184,9 +191,10 @@ std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const Exp
       [&](const RecurringEntry& entry) {
         if (entry.text.empty()) return;
         if (!is_time_of_day(entry.hour, entry.minute)) {
-          report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
-                          " is at " + time_text(entry.hour, entry.minute) +
-                          ", which is no time of day");
+          report.left_out({.kind = LeftOutKind::recurring_at_no_time, .offset = entry.offset,
+                           .text = entry.text,
+                           .detail = "is at " + time_text(entry.hour, entry.minute) +
+                                     ", which is no time of day"});
           return;
         }
         entries.push_back(entry);

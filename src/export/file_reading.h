@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "appointment_file/file_error.h"
 #include "appointment_file/recurring_section.h"
 #include "export/export_options.h"
+#include "export/left_out.h"
 #include "export/recurrence.h"
 
 namespace doket {
@@ -31,9 +33,8 @@ struct ExportReport {
   // A fault of the file: damage, or a header that is not an appointment
   // file's.
   std::function<void(const FileError&)> fault;
-  // An item left out, and why ("the record at byte 40 is for 2026-02-30,
-  // which is no day").
-  std::function<void(const std::string&)> left_out;
+  // An item left out for its date or time, and why.
+  std::function<void(const LeftOut&)> left_out;
 };
 
 // A note or a timed entry of the dated section, for one day.
@@ -59,12 +60,19 @@ bool check_export_header(ByteReader& reader, const ExportReport& report);
 // number of entries each holds so far.
 using CrowdedDays = std::map<std::chrono::sys_days, std::size_t>;
 
+// What the walk of the dated section found besides its items.
+struct DatedReading {
+  CrowdedDays crowded;
+  // The earliest year of a record for a real day, in the range or not.
+  std::optional<std::chrono::year> earliest_year;
+};
+
 // After the header: walks the dated section, handing each item of a day in
 // `range` to `each`, in file order; entries past doket's bound on one day
 // are left out and reported, as doket leaves them out. Throws FileError
 // when the scan cannot go on; faults that cost only a record are reported
-// and the walk goes on. Returns the crowded days.
-CrowdedDays read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
+// and the walk goes on.
+DatedReading read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
                              const std::function<void(const DatedItem&)>& each);
 
 // Leaves out the days on which a recurring entry would pass doket's bound

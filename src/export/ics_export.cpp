@@ -1,7 +1,6 @@
 #include "export/ics_export.h"
 
-#include <array>
-#include <charconv>
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "console/file_text.h"
 #include "export/ics_writer.h"
 #include "export/recurrence.h"
+#include "export/uid.h"
 #include "export/version.h"
 
 namespace doket {
@@ -17,46 +17,9 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::string_view uid_domain = "@doket-export";
-
 std::string file_text(std::string_view text) {
   return render_file_text(text, TextRendering::utf8_glyphs);
 }
-
-// Appends the decimal digits of n.
-void append_number(std::string& out, int n) {
-  if (n >= 0 && n < 10) {
-    out.push_back(static_cast<char>('0' + n));
-    return;
-  }
-  std::array<char, 16> digits{};
-  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), n);
-  out.append(digits.data(), end);
-}
-
-// A dated item's UID: its day (date_value, its DATE), its record among
-// that day's records, its place in the record.
-void append_dated_uid(std::string& out, const DatedItem& item, std::string_view date_value) {
-  out.append(date_value);
-  out.push_back('-');
-  append_number(out, item.record_of_day);
-  out.push_back('-');
-  if (item.place_in_record == 0) {
-    out.append("note");
-  } else {
-    append_number(out, item.place_in_record);
-  }
-  out.append(uid_domain);
-}
-
-// A recurring entry's UID, before its domain: its place among all the
-// section's entries, shown or not, so that an entry that is emptied leaves
-// the others' UIDs as they were.
-std::string recurring_uid_stem(const RecurringEntry& entry) {
-  return "recurring-" + std::to_string(entry.place);
-}
-
-std::string uid_of(std::string_view stem) { return std::string(stem) + std::string(uid_domain); }
 
 class CalendarWriter {
  public:
@@ -79,7 +42,8 @@ class CalendarWriter {
     ics_.flush();
   }
 
-  // In one pass from the item into the output: no string of its own.
+  // From the item into the output, its dates and text with no string of
+  // their own.
   void dated(const DatedItem& item) {
     if (item.day != day_) {
       // A day's items come together: its date is written out once.
@@ -88,7 +52,7 @@ class CalendarWriter {
       append_date(day_digits_, year_month_day{item.day});
     }
     ics_.lines(begin_event_);
-    ics_.property_with("UID", [&](std::string& out) { append_dated_uid(out, item, day_digits_); });
+    ics_.property("UID", event_uid(stems_.dated(item)));
     ics_.lines(stamp_line_);
     if (item.is_note) {
       ics_.property("DTSTART;VALUE=DATE", day_digits_);
@@ -100,23 +64,25 @@ class CalendarWriter {
       ics_.property_with("DTSTART", [&](std::string& out) {
         append_local_time(out, day_digits_, item.hour, item.minute);
       });
+      // An appointment of the file has a start and no length.
+      ics_.lines("DURATION:PT0S\r\n");
     }
     ics_.property_with("SUMMARY", [&](std::string& out) { text_values_.append(out, item.text); });
     ics_.lines("END:VEVENT\r\n");
   }
 
   // The entry's days as events. Its UID names one event; the events of an
-  // entry that takes several carry it with "-k" for the k-th, from 1, and
-  // say whose they are.
+  // entry that takes several carry its stem with "-k" for the k-th, from 1,
+  // and say whose they are.
   void recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events) {
-    const std::string stem = recurring_uid_stem(entry);
+    const std::string stem = stems_.recurring(entry);
     if (events.size() == 1) {
-      recurring_event(entry, events.front(), uid_of(stem), {});
+      recurring_event(entry, events.front(), event_uid(stem), {});
       return;
     }
-    const std::string entry_uid = uid_of(stem);
+    const std::string entry_uid = event_uid(stem);
     for (std::size_t k = 1; k <= events.size(); ++k) {
-      recurring_event(entry, events[k - 1], uid_of(stem + "-" + std::to_string(k)), entry_uid);
+      recurring_event(entry, events[k - 1], event_uid(stem, static_cast<int>(k)), entry_uid);
     }
   }
 
@@ -132,6 +98,7 @@ class CalendarWriter {
     ics_.property("UID", uid);
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
+    ics_.property("DURATION", "PT0S");
     if (recurrence.rule) {
       ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
       list("EXDATE", recurrence.exdates, at);
@@ -156,6 +123,7 @@ class CalendarWriter {
   const std::string begin_event_;
   const std::string stamp_line_;
   const TextValueTable text_values_{file_text};
+  UidStems stems_;
   sys_days day_{days{std::numeric_limits<int>::min()}};  // no day of a file
   std::string day_digits_;                               // day_ as a DATE
 };
@@ -168,30 +136,41 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
   CalendarWriter writer(calendar, sink);
   writer.begin(calendar);
   try {
-    CrowdedDays crowded = read_dated_items(reader, calendar.range, report,
-                                           [&](const DatedItem& item) { writer.dated(item); });
+    DayRange range = calendar.range;
+    if (calendar.first_year_from_file) range.first = file_days.first;
+    DatedReading dated = read_dated_items(reader, range, report,
+                                          [&](const DatedItem& item) { writer.dated(item); });
+    if (calendar.first_year_from_file) {
+      // No dated item is before the earliest year: only the recurring
+      // entries' days change.
+      const year first = std::min(dated.earliest_year.value_or(*calendar.first_year_from_file),
+                                  year_month_day{range.last}.year());
+      range.first = sys_days{first / January / 1};
+    }
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
       std::vector<Recurrence> events;
-      if (crowded.empty()) {
+      if (dated.crowded.empty()) {
         // The common case, worked out year by year.
-        const OccurrenceYears years(entry.rule, calendar.range);
+        const OccurrenceYears years(entry.rule, range);
         if (!years.empty()) {
           events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
         }
       } else {
         // Days on which the list could pass its bound are worked out one by one.
-        OccurrencesByRule days = occurrences_by_rule(entry.rule, calendar.range);
-        keep_within_day_lists(days.by_date_range, crowded, report);
-        keep_within_day_lists(days.by_weekday_rule, crowded, report);
+        OccurrencesByRule days = occurrences_by_rule(entry.rule, range);
+        keep_within_day_lists(days.by_date_range, dated.crowded, report);
+        keep_within_day_lists(days.by_weekday_rule, dated.crowded, report);
         if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
           events = describe_union(days.by_date_range, days.by_weekday_rule);
         }
       }
       if (events.empty()) {
-        report.left_out("the recurring entry at byte " + std::to_string(entry.offset) +
-                        " falls on no day from " + iso_date(calendar.range.first) + " to " +
-                        iso_date(calendar.range.last));
+        report.left_out({.kind = LeftOutKind::recurring_on_no_day, .offset = entry.offset,
+                         .text = entry.text,
+                         .detail = "falls on no day from " + iso_date(range.first) + " to " +
+                                   iso_date(range.last),
+                         .range = range});
         continue;
       }
       writer.recurring(entry, events);

@@ -4,16 +4,17 @@
 // belong to no known time zone); a day note an all-day, transparent VEVENT;
 // a recurring entry one VEVENT whose occurrences are exactly the days doket
 // lists it on, as an RRULE where one fits, or RDATEs. Texts are whole,
-// converted from code page 437 to UTF-8 as doket shows them. UIDs say what
-// an item is and where it stands (its day, its record among that day's, its
-// place in the record; a recurring entry's place in its section), so that a
-// later export of the same file updates the events instead of adding them
+// converted from code page 437 to UTF-8 as doket shows them. A timed event
+// lasts no time (DURATION:PT0S): the file gives a start, not a length. UIDs
+// say what an item is (export/uid.h), so that a later export of the same
+// file, or of the file edited, updates the events instead of adding them
 // again. DTSTAMP is the file's modification time: two exports of the same
 // file are byte for byte the same.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ struct IcsCalendar {
   std::string name;  // X-WR-CALNAME, UTF-8
   std::chrono::sys_seconds stamp;  // DTSTAMP of every event
   DayRange range;
+  // When set, the range begins on 1 January of the earliest year that the
+  // dated section names, whatever range.first says: of this year (the
+  // value) when it names none, of range.last's when that is earlier.
+  std::optional<std::chrono::year> first_year_from_file;
 };
 
 // Reads the file from its start and writes the calendar to `sink`, as it

@@ -1,21 +1,26 @@
 // doket-export: the whole appointment file as an iCalendar file, or an
 // agenda of any days.
 //
-//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE] FILE
+//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE]
+//                [--verbose] FILE
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/file_error.h"
+#include "console/file_text.h"
 #include "console/output_error.h"
 #include "console/path_text.h"
 #include "driver/exit_status.h"
 #include "export/agenda.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
+#include "export/left_out.h"
 #include "platform/platform.h"
 
 namespace doket {
@@ -29,7 +34,9 @@ void say(const std::string& line) { std::fprintf(stderr, "%s: %s\n", program, li
 // show, as "?". Rendered once: a damaged file may bring many messages.
 struct ShownPaths {
   explicit ShownPaths(const ExportOptions& options)
-      : file(render_path(options.path, locale_text_rendering())),
+      : file(options.path == standard_input_path
+                 ? std::string("standard input")
+                 : render_path(options.path, locale_text_rendering())),
         output(render_path(options.output, locale_text_rendering())) {}
   std::string file;
   std::string output;
@@ -38,6 +45,7 @@ struct ShownPaths {
 // The file's name without its folder and its extension, as UTF-8 without
 // control characters (what is not, as "?").
 std::string calendar_name(const std::string& path) {
+  if (path == standard_input_path) return "appointments";
   const std::size_t slash = path.find_last_of("/\\");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind('.');
@@ -45,9 +53,23 @@ std::string calendar_name(const std::string& path) {
   return render_path(name, TextRendering::utf8_glyphs);
 }
 
-ExitStatus run_export(const ExportOptions& options) {
+// With no --from, the calendar begins with the file's earliest year; when
+// the file names none, with this year (the file's own when the clock cannot
+// be read).
+std::optional<std::chrono::year> first_year_from_file(
+    const ExportOptions& options, const OpenedFile& file,
+    const std::optional<std::chrono::year_month_day>& today) {
+  if (!options.first_year_from_file) return std::nullopt;
+  if (today) return today->year();
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified)}.year();
+}
+
+ExitStatus run_export(const ExportOptions& options,
+                      const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
-  const OpenedFile file = open_appointment_file(options.path);
+  const OpenedFile file = options.path == standard_input_path
+                              ? open_standard_input()
+                              : open_appointment_file(options.path);
   if (!file.source) {
     say(shown.file + ": " + file.error);
     return exit_not_opened;
@@ -63,20 +85,34 @@ ExitStatus run_export(const ExportOptions& options) {
   }
 
   bool damaged = false;
+  LeftOutSummary left_out;
   const ExportReport report{
       .fault = [&](const FileError& fault) {
         damaged = true;
         say(shown.file + ": " + fault.what());
       },
-      .left_out = [&](const std::string& reason) {
-        say(shown.file + ": " + reason + "; left out");
+      .left_out = [&](const LeftOut& item) {
+        left_out.add(item);
+        if (!options.verbose) return;
+        const TextRendering rendering = locale_text_rendering();
+        say(shown.file + ": " +
+            left_out_line(item, render_path(render_file_text(item.text, rendering), rendering)));
       },
   };
+  // What was left out is told last, whatever else ends the run.
+  struct TellLeftOut {
+    const LeftOutSummary& summary;
+    const std::string& file;
+    ~TellLeftOut() {
+      for (const std::string& line : summary.lines()) say(file + ": " + line);
+    }
+  } const tell_left_out{left_out, shown.file};
   ByteReader reader(*file.source);
   bool accepted = false;
   try {
     if (options.format == ExportFormat::ics) {
-      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range};
+      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
+                                 first_year_from_file(options, file, today)};
       accepted = export_ics(reader, calendar, report,
                             [&](std::string_view bytes) { output->write(bytes); });
     } else if (to_console) {
@@ -98,13 +134,14 @@ ExitStatus run_export(const ExportOptions& options) {
 }
 
 ExitStatus run(int argc, char* argv[]) {
-  const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), local_date());
+  const std::optional<std::chrono::year_month_day> today = local_date();
+  const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), today);
   if (const auto* text = std::get_if<ShowText>(&parsed)) {
     std::fputs(text->text.c_str(), stdout);
     return std::fflush(stdout) == 0 ? exit_ok : exit_write_error;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    say(usage->reason);
+    say(render_path(usage->reason, locale_text_rendering()));
     std::fprintf(stderr, "Try '%s --help' for more information.\n", program);
     return exit_usage;
   }
@@ -112,7 +149,7 @@ ExitStatus run(int argc, char* argv[]) {
     say("cannot read the clock");
     return exit_no_resources;
   }
-  return run_export(std::get<ExportOptions>(parsed));
+  return run_export(std::get<ExportOptions>(parsed), today);
 }
 
 }  // namespace

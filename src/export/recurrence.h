@@ -8,7 +8,7 @@
 //   FREQ=MONTHLY;BYMONTHDAY=1,15,-1           some days of every month
 //   FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29       some days of some months
 //   FREQ=MONTHLY;BYMONTHDAY=8,..,14;BYDAY=TU  either of those, on some weekdays
-//   FREQ=MONTHLY;BYDAY=2TU,-1FR               the n-th or n-th last weekday
+//   FREQ=MONTHLY;BYDAY=2TU or BYDAY=-1FR      the n-th, or the n-th last, weekday
 //   FREQ=YEARLY;BYMONTH=11;BYDAY=4TH          the same in some months
 // always with INTERVAL=1. A day a rule names that a month lacks (the 31st,
 // 29 February, a fifth Monday) is no occurrence, as RFC 5545 requires. Each

@@ -32,6 +32,11 @@ struct OpenedFile {
 // pipe, FIFO or terminal is read in turn. A directory is refused.
 OpenedFile open_appointment_file(const std::string& path);
 
+// Standard input as the appointment file, read in turn, in binary, from
+// where it stands; `modified` as the system has it for what it is (a file
+// redirected, a pipe). Refused when it is a directory or not open.
+OpenedFile open_standard_input();
+
 // The console on standard output and standard input: clears the screen only
 // when standard output is one; renders the file's texts as the user's
 // locale (or the Windows console) can show them.

@@ -62,4 +62,16 @@ OpenedFile open_appointment_file(const std::string& path) {
           std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}};
 }
 
+OpenedFile open_standard_input() {
+  struct stat status {};
+  if (::fstat(STDIN_FILENO, &status) != 0) return {nullptr, std::strerror(errno)};
+  if (S_ISDIR(status.st_mode)) return {nullptr, std::strerror(EISDIR)};
+  // A copy of the descriptor, for the file to close; read as a stream, from
+  // wherever the descriptor's offset stands.
+  const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return {nullptr, std::strerror(errno)};
+  return {std::make_unique<PosixFile>(fd, false, 0), {},
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}};
+}
+
 }  // namespace doket

@@ -39,6 +39,18 @@ class WindowsFile final : public PositionedFile {
   HANDLE handle_;
 };
 
+// When the file was last written; the epoch when the system keeps no time
+// for it (a pipe).
+std::chrono::sys_seconds last_written(HANDLE handle) {
+  FILETIME written{};
+  if (!GetFileTime(handle, nullptr, nullptr, &written)) return {};
+  // FILETIME counts 100 ns from 1601; the Unix epoch is 11644473600 s on.
+  const std::uint64_t ticks =
+      (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  return std::chrono::sys_seconds{
+      std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
+}
+
 }  // namespace
 
 OpenedFile open_appointment_file(const std::string& path) {
@@ -57,19 +69,22 @@ OpenedFile open_appointment_file(const std::string& path) {
     CloseHandle(handle);
     return {nullptr, system_message(error)};
   }
-  FILETIME written{};
-  std::chrono::sys_seconds modified{};
-  if (GetFileTime(handle, nullptr, nullptr, &written)) {
-    // FILETIME counts 100 ns from 1601; the Unix epoch is 11644473600 s on.
-    const std::uint64_t ticks =
-        (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
-    modified = std::chrono::sys_seconds{
-        std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
-  }
   return {std::make_unique<WindowsFile>(handle, disk,
                                         disk ? static_cast<std::uint64_t>(size.QuadPart) : 0),
           {},
-          modified};
+          last_written(handle)};
+}
+
+OpenedFile open_standard_input() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) return {nullptr, "Bad file descriptor"};
+  HANDLE handle = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return {nullptr, system_message(GetLastError())};
+  }
+  // Read in turn, from where standard input stands.
+  return {std::make_unique<WindowsFile>(handle, false, 0), {}, last_written(handle)};
 }
 
 }  // namespace doket

@@ -1,0 +1,106 @@
+#include "export/uid.h"
+
+#include <array>
+
+namespace doket {
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::string_view uid_domain = "@doket-export";
+
+// FNV-1a, 64 bits: the same on every system, and enough that two different
+// items of one file share a hash by chance far less often than one in a
+// million million.
+class Fnv1a {
+ public:
+  void add(std::string_view bytes) {
+    for (const char c : bytes) {
+      hash_ ^= static_cast<unsigned char>(c);
+      hash_ *= 0x100000001B3ULL;
+    }
+  }
+  void add_byte(std::uint8_t byte) { add(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
+  // A field of its own: its length first, so that no two lists of fields
+  // run together into the same bytes.
+  void add_field(std::string_view bytes) {
+    add_number(bytes.size());
+    add(bytes);
+  }
+  void add_number(std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) add_byte(static_cast<std::uint8_t>(value >> (8 * i)));
+  }
+  [[nodiscard]] std::uint64_t value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325ULL;
+};
+
+std::string hex(std::uint64_t value) {
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int i = 15; i >= 0; --i) {
+    text[static_cast<std::size_t>(i)] = digits[value & 0xFU];
+    value >>= 4;
+  }
+  return text;
+}
+
+// The stem of the count-th item (from 1) with this hash.
+std::string stem(std::uint64_t hash, int count) {
+  return count == 1 ? hex(hash) : hex(hash) + "." + std::to_string(count);
+}
+
+}  // namespace
+
+std::uint64_t dated_item_hash(const DatedItem& item) {
+  Fnv1a hash;
+  hash.add_field(item.is_note ? "note" : "entry");
+  hash.add_number(static_cast<std::uint64_t>(item.day.time_since_epoch().count()));
+  if (!item.is_note) {
+    hash.add_byte(static_cast<std::uint8_t>(item.hour));
+    hash.add_byte(static_cast<std::uint8_t>(item.minute));
+  }
+  hash.add_field(item.text);
+  if (item.record_of_day > 0) hash.add_number(static_cast<std::uint64_t>(item.record_of_day));
+  return hash.value();
+}
+
+std::uint64_t recurring_entry_hash(const RecurringEntry& entry) {
+  const RecurringRule& r = entry.rule;
+  Fnv1a hash;
+  hash.add_field("recurring");
+  for (const std::uint8_t byte :
+       {r.year_pattern, r.month_pattern, r.day_pattern, r.weekday_pattern, r.first_year,
+        r.first_month, r.first_day, r.last_year, r.last_month, r.last_day}) {
+    hash.add_byte(byte);
+  }
+  hash.add_byte(static_cast<std::uint8_t>(entry.hour));
+  hash.add_byte(static_cast<std::uint8_t>(entry.minute));
+  hash.add_field(entry.text);
+  return hash.value();
+}
+
+std::string UidStems::dated(const DatedItem& item) {
+  if (item.day != record_day_ || item.record_of_day != record_of_day_) {
+    record_day_ = item.day;
+    record_of_day_ = item.record_of_day;
+    record_hashes_.clear();
+  }
+  const std::uint64_t hash = dated_item_hash(item);
+  return stem(hash, ++record_hashes_[hash]);
+}
+
+std::string UidStems::recurring(const RecurringEntry& entry) {
+  const std::uint64_t hash = recurring_entry_hash(entry);
+  return stem(hash, ++recurring_hashes_[hash]);
+}
+
+std::string event_uid(std::string_view stem) { return std::string(stem) + std::string(uid_domain); }
+
+std::string event_uid(std::string_view stem, int part) {
+  return std::string(stem) + "-" + std::to_string(part) + std::string(uid_domain);
+}
+
+}  // namespace doket

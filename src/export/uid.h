@@ -1,0 +1,53 @@
+// The UIDs of an export's events: from what an item is, not where it
+// stands, so that a later export of an edited file keeps the UID of every
+// item that was not edited.
+//
+// A stem is 16 hexadecimal digits, a 64-bit FNV-1a hash of:
+//   a timed entry    its day, its time and its text
+//   a day note       its day and its text
+//   a recurring one  the ten bytes of its rule, its time and its text
+// Items equal in all of these get ".2", ".3", ... after the stem, in file
+// order. Equal dated items are counted within their record: the day's later
+// records (rare; the program that writes the files keeps one a day) add
+// their place among the day's records to the hash, so that they never take
+// a UID of the first. The UID is the stem, "-k" for the k-th of the events
+// one item is written as, and "@doket-export".
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "appointment_file/recurring_section.h"
+#include "export/file_reading.h"
+
+namespace doket {
+
+// The stem's hash of a dated item, and of a recurring entry.
+std::uint64_t dated_item_hash(const DatedItem& item);
+std::uint64_t recurring_entry_hash(const RecurringEntry& entry);
+
+// Gives each item of one export its stem, in file order.
+class UidStems {
+ public:
+  std::string dated(const DatedItem& item);
+  std::string recurring(const RecurringEntry& entry);
+
+ private:
+  // The dated items of the record being read: where it is, and how many
+  // items of each hash it has had.
+  std::chrono::sys_days record_day_{};
+  int record_of_day_ = -1;
+  std::map<std::uint64_t, int> record_hashes_;
+  // Every recurring entry's so far (32767 at most).
+  std::map<std::uint64_t, int> recurring_hashes_;
+};
+
+// "<stem>@doket-export", and "<stem>-<part>@doket-export" for an item
+// written as several events.
+std::string event_uid(std::string_view stem);
+std::string event_uid(std::string_view stem, int part);
+
+}  // namespace doket
