@@ -52,7 +52,7 @@ class CalendarWriter {
       append_date(day_digits_, year_month_day{item.day});
     }
     ics_.lines(begin_event_);
-    ics_.property("UID", event_uid(stems_.dated(item)));
+    ics_.property_with("UID", [&](std::string& out) { stems_.append_dated_uid(out, item); });
     ics_.lines(stamp_line_);
     if (item.is_note) {
       ics_.property("DTSTART;VALUE=DATE", day_digits_);
