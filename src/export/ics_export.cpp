@@ -26,8 +26,7 @@ class CalendarWriter {
   CalendarWriter(const IcsCalendar& calendar, const std::function<void(std::string_view)>& sink)
       : ics_(sink),
         stamp_(format_utc_date_time(calendar.stamp)),
-        begin_event_("BEGIN:VEVENT\r\n"),
-        stamp_line_("DTSTAMP:" + stamp_ + "\r\n") {}
+        stamp_line_("\r\nDTSTAMP:" + stamp_ + "\r\n") {}
 
   void begin(const IcsCalendar& calendar) {
     ics_.begin("VCALENDAR");
@@ -51,22 +50,23 @@ class CalendarWriter {
       day_digits_.clear();
       append_date(day_digits_, year_month_day{item.day});
     }
-    ics_.lines(begin_event_);
-    ics_.property_with("UID", [&](std::string& out) { stems_.append_dated_uid(out, item); });
-    ics_.lines(stamp_line_);
-    if (item.is_note) {
-      ics_.property("DTSTART;VALUE=DATE", day_digits_);
-      ics_.property_with("DTEND;VALUE=DATE", [&](std::string& out) {
+    // Every line but SUMMARY is short by its format (a UID of at most 16
+    // digits, a dot and five, and its domain).
+    ics_.short_lines_with([&](std::string& out) {
+      out.append("BEGIN:VEVENT\r\nUID:");
+      stems_.append_dated_uid(out, item);
+      out.append(stamp_line_);  // CR LF DTSTAMP:... CR LF
+      if (item.is_note) {
+        out.append("DTSTART;VALUE=DATE:").append(day_digits_).append("\r\nDTEND;VALUE=DATE:");
         append_date(out, year_month_day{item.day + days{1}});
-      });
-      ics_.lines("TRANSP:TRANSPARENT\r\n");
-    } else {
-      ics_.property_with("DTSTART", [&](std::string& out) {
+        out.append("\r\nTRANSP:TRANSPARENT\r\n");
+      } else {
+        out.append("DTSTART:");
         append_local_time(out, day_digits_, item.hour, item.minute);
-      });
-      // An appointment of the file has a start and no length.
-      ics_.lines("DURATION:PT0S\r\n");
-    }
+        // An appointment of the file has a start and no length.
+        out.append("\r\nDURATION:PT0S\r\n");
+      }
+    });
     ics_.property_with("SUMMARY", [&](std::string& out) { text_values_.append(out, item.text); });
     ics_.lines("END:VEVENT\r\n");
   }
@@ -120,8 +120,7 @@ class CalendarWriter {
 
   IcsWriter ics_;
   std::string stamp_;
-  const std::string begin_event_;
-  const std::string stamp_line_;
+  const std::string stamp_line_;  // ending the line before it
   const TextValueTable text_values_{file_text};
   UidStems stems_;
   sys_days day_{days{std::numeric_limits<int>::min()}};  // no day of a file

@@ -170,12 +170,6 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   return text.data();
 }
 
-namespace {
-
-// Gathered output is handed on in chunks about this large.
-constexpr std::size_t chunk_size = std::size_t{64} * 1024;
-
-}  // namespace
 
 IcsWriter::IcsWriter(Sink sink) : sink_(std::move(sink)) { out_.reserve(chunk_size + 1024); }
 

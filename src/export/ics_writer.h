@@ -115,12 +115,24 @@ class IcsWriter {
   // Content lines as they are, each short and ended with CR LF already.
   void lines(std::string_view whole_lines);
 
+  // Content lines that write(std::string& out) appends, each of at most
+  // max_line_octets and ended with CR LF: lines short by their format
+  // (dates, UIDs), written with no look at their length.
+  template <class Write>
+  void short_lines_with(const Write& write) {
+    write(out_);
+    if (out_.size() >= chunk_size) flush();
+  }
+
   // Hands everything written so far to the sink.
   void flush();
 
  private:
   // Ends the content line that begins at out_[start], folded.
   void end_line(std::size_t start);
+
+  // Gathered output is handed on in chunks about this large.
+  static constexpr std::size_t chunk_size = std::size_t{64} * 1024;
 
   Sink sink_;
   std::string out_;      // whole content lines not yet handed on
