@@ -177,6 +177,16 @@ class YearSet {
   // The twelve months of years_[i] (those from start or through until only,
   // at the ends), each standing for `count`.
   void add_months(std::vector<Month>& months, std::size_t i, std::size_t count) const {
+    if (i != *first_ && i != last_) {
+      // A year between the first and the last lies whole from start to until.
+      for_each_month(years_[i].year, [&](const Month& month) {
+        Month& added = months.emplace_back(month);
+        added.days = (*years_[i].months)[month.number - 1];
+        added.within = days_through(month.length);
+        added.count = count;
+      });
+      return;
+    }
     for_each_month(years_[i].year, [&](Month month) {
       month.days = (*years_[i].months)[month.number - 1];
       month.within = days_through(month.length);
