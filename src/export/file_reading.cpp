@@ -43,19 +43,22 @@ FileError day_list_full(sys_days day) {
 }
 
 // A counter for every day a file can name, in blocks of a year made when
-// the file first names the year, so that memory is bounded (256 blocks of a
-// few KB) however long the file.
+// the file first names the year, so that memory is bounded (256 blocks of
+// 732 bytes) however long the file: counts from 65535 on, which a day
+// reaches only in a crowded file, are kept apart.
 template <class Count>
 class DayCounters {
  public:
-  // The counter of day, one of file_days.
-  Count& operator[](sys_days day) {
+  // Adds one to the counter of day, one of file_days; returns its new value.
+  Count increment(sys_days day) {
     const year_month_day date{day};
     const auto y = static_cast<std::size_t>(static_cast<int>(date.year()) - 1900);
     const auto d = static_cast<std::size_t>((day - sys_days{date.year() / 1 / 1}).count());
     std::unique_ptr<Year>& counts = years_.at(y);
     if (!counts) counts = std::make_unique<Year>();
-    return counts->at(d);
+    std::uint16_t& small = counts->at(d);
+    if (small < large_) return ++small;
+    return ++large_counts_.try_emplace(day, Count{large_}).first->second;
   }
 
   // Calls each(day, count) for every day counted above zero, in order.
@@ -65,14 +68,19 @@ class DayCounters {
       if (!years_[y]) continue;
       const sys_days first{year{1900 + static_cast<int>(y)} / 1 / 1};
       for (std::size_t d = 0; d < years_[y]->size(); ++d) {
-        if ((*years_[y])[d] > 0) each(first + days{static_cast<int>(d)}, (*years_[y])[d]);
+        const std::uint16_t small = (*years_[y])[d];
+        if (small == 0) continue;
+        const sys_days day = first + days{static_cast<int>(d)};
+        each(day, small < large_ ? Count{small} : large_counts_.at(day));
       }
     }
   }
 
  private:
-  using Year = std::array<Count, 366>;
+  static constexpr std::uint16_t large_ = 0xFFFF;  // the count is in large_counts_
+  using Year = std::array<std::uint16_t, 366>;
   std::array<std::unique_ptr<Year>, 256> years_;
+  std::map<sys_days, Count> large_counts_;
 };
 
 class ItemsOfRange final : public DayRecordVisitor {
@@ -92,7 +100,7 @@ class ItemsOfRange final : public DayRecordVisitor {
     if (!earliest_year_ || this_year < *earliest_year_) earliest_year_ = this_year;
     if (*day < range_.first || *day > range_.last) return false;
     day_ = *day;
-    record_of_day_ = records_of_day_[*day]++;
+    record_of_day_ = records_of_day_.increment(*day) - 1;
     return true;
   }
 
@@ -104,8 +112,9 @@ class ItemsOfRange final : public DayRecordVisitor {
   }
 
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
-    if (++entries_of_day_[day_] > DayList::max_entries) {
-      if (entries_of_day_[day_] == DayList::max_entries + 1) report_.fault(day_list_full(day_));
+    const std::size_t entries = entries_of_day_.increment(day_);
+    if (entries > DayList::max_entries) {
+      if (entries == DayList::max_entries + 1) report_.fault(day_list_full(day_));
       return;
     }
     if (!is_time_of_day(entry.hour, entry.minute)) {
