@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "appointment_file_builder.h"
+#include "schedule/todays_scans.h"
 #include "support/memory_console.h"
 #include "support/case_name.h"
 #include "support/day_list_text.h"

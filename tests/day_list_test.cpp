@@ -269,8 +269,8 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
       [&](const FileError& fault) { diagnostics.emplace_back(fault.what()); });
   EXPECT_TRUE(console.output() == expected) << where_they_part(console.output(), expected);
   EXPECT_EQ(status, exit_bad_file);
-  EXPECT_EQ(diagnostics, std::vector<std::string>{"more than 1048576 appointments for today; only "
-                                                  "the first 1048576 are listed"});
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"more than 1048576 appointments on 2026-12-22; "
+                                                  "only the first 1048576 are kept"});
   EXPECT_EQ(reader.offset(), bytes.size());
 }
 

@@ -206,9 +206,10 @@ struct EchoCase {
   friend void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
 };
 
-// Controls of every kind, malformed UTF-8, and characters that must pass.
+// Controls of every kind (a right-to-left override among them), malformed
+// UTF-8, and characters that must pass.
 const std::string hostile_name =
-    "\x1b[2J\x07\t\x7f\xc2\x9b\xe0\x80\xaf caf\xc3\xa9 \xe2\x82\xac.app";
+    "\x1b[2J\x07\t\x7f\xc2\x9b\xe0\x80\xaf\xe2\x80\xae caf\xc3\xa9 \xe2\x82\xac.app";
 
 class PathEcho : public ::testing::TestWithParam<EchoCase> {};
 
@@ -234,11 +235,12 @@ TEST_P(PathEcho, HostileFileNameIsOpenedAsTypedAndEchoedSafely) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, PathEcho,
     ::testing::Values(EchoCase{"Bytes", "LC_ALL=C",
-                               "?[2J???\xc2?\xe0?\xaf caf\xc3\xa9 \xe2?\xac.app"},
+                               "?[2J???\xc2?\xe0?\xaf\xe2?\xae caf\xc3\xa9 \xe2?\xac.app"},
                       EchoCase{"Utf8", "LC_ALL=C.UTF-8",
                                "?[2J???"  // ESC, BEL, tab, DEL
                                "?"        // U+009B
                                "???"      // overlong '/'
+                               "?"        // U+202E
                                " caf\xc3\xa9 \xe2\x82\xac.app"}),
     testing::CaseName{});
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "appointment_file_builder.h"
+#include "export/agenda.h"
 #include "export/ics_export.h"
 #include "schedule/day_list.h"
+#include "support/memory_console.h"
 #include "support/memory_source.h"
 
 namespace doket {
@@ -61,9 +63,46 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   EXPECT_NE(recurring.find("DTSTART:20261223T080000\r\n"), std::string::npos) << recurring;
   EXPECT_EQ(recurring.find("20261222"), std::string::npos) << recurring;
   EXPECT_EQ(faults, std::vector<std::string>{
-                        "more than 1048576 appointments on 2026-12-22; only the first 1048576, "
-                        "as doket lists them, are exported"});
+                        "more than 1048576 appointments on 2026-12-22; only the first 1048576 "
+                        "are kept"});
 }
+
+// The agenda lists the crowded day as doket does and says so once, whether
+// the dated entries alone pass the bound or the recurring one does.
+class AgendaBound : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
+  const std::size_t dated = GetParam();
+  const std::string file =
+      builder::crowded_day({126, 12, 22}, dated,
+                           {{.hour = 8, .rule = builder::every_day_rule(), .text = "daily"}})
+          .bytes();
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  testing::MemoryConsole console;
+  std::vector<std::string> faults;
+  const ExportReport report{.fault = [&](const FileError& f) { faults.emplace_back(f.what()); },
+                            .left_out = [](const std::string&) {}};
+  ASSERT_TRUE(print_agenda(reader, {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}},
+                           report, console));
+  const std::string& out = console.output();
+  const std::size_t second_day = out.find("\nWednesday 2026-12-23\n");
+  ASSERT_NE(second_day, std::string::npos);
+  const std::string first = out.substr(0, second_day);
+  EXPECT_EQ(count_of(first, "\n"), DayList::max_entries + 1) << "the date line and the list";
+  EXPECT_EQ(count_of(first, "daily"), 0U);
+  EXPECT_EQ(out.substr(second_day), "\nWednesday 2026-12-23\n08:00\tdaily\n");
+  EXPECT_EQ(faults, std::vector<std::string>{
+                        "more than 1048576 appointments on 2026-12-22; only the first 1048576 "
+                        "are kept"});
+}
+
+INSTANTIATE_TEST_SUITE_P(DatedEntries, AgendaBound,
+                         ::testing::Values(DayList::max_entries, DayList::max_entries + 5),
+                         [](const auto& test) {
+                           return test.param == DayList::max_entries ? std::string("JustTheBound")
+                                                                     : std::string("PastTheBound");
+                         });
 
 }  // namespace
 }  // namespace doket

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -228,7 +230,23 @@ INSTANTIATE_TEST_SUITE_P(
                      "19691231T235959Z"},
         DateTimeCase{"UtcIn1900",
                      format_utc_date_time(sys_days{1900y / March / 1} + 12h + 5min + 6s),
-                     "19000301T120506Z"}),
+                     "19000301T120506Z"},
+        // A file's time outside the years 1 to 9999 has no four-digit year.
+        DateTimeCase{"UtcFirstSecondOfYear1", format_utc_date_time(sys_days{1y / January / 1}),
+                     "00010101T000000Z"},
+        DateTimeCase{"UtcLastSecondOfYear9999",
+                     format_utc_date_time(sys_days{9999y / December / 31} + 23h + 59min + 59s),
+                     "99991231T235959Z"},
+        DateTimeCase{"UtcBeforeYear1", format_utc_date_time(sys_days{1y / January / 1} - 1s),
+                     "19700101T000000Z"},
+        DateTimeCase{"UtcAfterYear9999", format_utc_date_time(sys_days{10000y / January / 1}),
+                     "19700101T000000Z"},
+        DateTimeCase{"UtcLeastTime",
+                     format_utc_date_time(sys_seconds{seconds{std::numeric_limits<std::int64_t>::min()}}),
+                     "19700101T000000Z"},
+        DateTimeCase{"UtcGreatestTime",
+                     format_utc_date_time(sys_seconds{seconds{std::numeric_limits<std::int64_t>::max()}}),
+                     "19700101T000000Z"}),
     testing::CaseName{});
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "appointment_file/header.h"
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
+#include "schedule/todays_scans.h"
 #include "support/memory_console.h"
 #include "support/day_list_text.h"
 #include "support/memory_source.h"

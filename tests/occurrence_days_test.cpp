@@ -1,6 +1,6 @@
 // occurrence_days must give exactly the days on which doket, run that day,
 // lists the entry: the days of the range whose Today rule_matches passes.
-#include "export/file_reading.h"
+#include "schedule/occurrence_days.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,10 @@
 
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
+#include "export/export_options.h"
+#include "export/file_reading.h"
 #include "export/recurrence.h"
+#include "schedule/rule_matching.h"
 #include "schedule/today.h"
 
 namespace doket {

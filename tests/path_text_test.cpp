@@ -44,6 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Utf8C1Edges", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0", "\xc2?\xc2?\xc2\xa0"},
         PathCase{"Utf8NextLine", "a\xc2\x85" "b", "a?b", "a\xc2?b"},
         PathCase{"EightBitCsi", "a\x9b" "2J", "a?2J", "a?2J"},
+        // The bidirectional controls, which reorder what a terminal shows:
+        // right-to-left override (U+202E) and the ends of both ranges; their
+        // neighbours (U+2029, U+202F, U+2065, U+206A) pass. As bytes, the
+        // second bytes 80h and 81h are C1 controls.
+        PathCase{"RightToLeftOverride", "evil\xe2\x80\xae" "ppa.exe", "evil?ppa.exe",
+                 "evil\xe2?\xae" "ppa.exe"},
+        PathCase{"BidiEmbeddingEnds", "\xe2\x80\xaa\xe2\x80\xae", "??", "\xe2?\xaa\xe2?\xae"},
+        PathCase{"BidiIsolateEnds", "\xe2\x81\xa6\xe2\x81\xa9", "??", "\xe2?\xa6\xe2?\xa9"},
+        PathCase{"BidiNeighbours", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                 "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
+                 "\xe2?\xa9\xe2?\xaf\xe2?\xa5\xe2?\xaa"},
         // Overlong forms: two bytes for '/', three for '/', two for CSI.
         PathCase{"OverlongTwoBytes", "a\xc0\xaf" "b", "a??b", "a\xc0\xaf" "b"},
         PathCase{"OverlongThreeBytes", "a\xe0\x80\xaf" "b", "a???b", "a\xe0?\xaf" "b"},

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "appointment_file_builder.h"
+#include "schedule/rule_matching.h"
+#include "schedule/todays_scans.h"
 #include "support/case_name.h"
 #include "support/day_list_text.h"
 #include "support/memory_source.h"

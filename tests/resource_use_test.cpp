@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "appointment_file_builder.h"
+#include "schedule/today.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
 
@@ -143,8 +144,9 @@ TEST(ResourceUse, MemoryStaysBoundedForThreeMillionAppointmentsToday) {
   // The first 2^20 are listed, then the file counts as damaged.
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(slurp(dir.path("stderr")),
-            "doket: " + path +
-                ": more than 1048576 appointments for today; only the first 1048576 are listed\n");
+            "doket: " + path + ": more than 1048576 appointments on " +
+                iso_date(std::chrono::sys_days{testing::local_today().date}) +
+                "; only the first 1048576 are kept\n");
   if (address_sanitizer) {
     GTEST_SKIP() << "peak memory under AddressSanitizer is not doket's own";
   }

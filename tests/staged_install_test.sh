@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a staging directory (DESTDIR) and runs the
-# installed doket on a sample file written for today.
-#   staged_install_test.sh BUILD_DIR MAKE_SAMPLE_FILE
+# installed doket on a sample file written for today; checks that the man
+# pages, the licence and doket-export's bash completion are installed.
+#   staged_install_test.sh BUILD_DIR MAKE_SAMPLE_FILE SOURCE_DIR
 set -euo pipefail
 build=$1
 make_sample=$2
+source_dir=$3
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -14,6 +16,17 @@ for man in doket doket-export; do
   test -s "$stage/usr/share/man/man1/$man.1" || { echo "no usr/share/man/man1/$man.1"; exit 1; }
 done
 test -x "$stage/usr/bin/doket-export" || { echo "no usr/bin/doket-export"; exit 1; }
+cmp "$source_dir/LICENSE" "$stage/usr/share/doc/doket/LICENSE" ||
+  { echo "usr/share/doc/doket/LICENSE is not the licence"; exit 1; }
+completion=$stage/usr/share/bash-completion/completions/doket-export
+test -s "$completion" || { echo "no usr/share/bash-completion/completions/doket-export"; exit 1; }
+registered=$(bash -c 'source "$1" && complete -p doket-export' _ "$completion") ||
+  { echo "sourcing the installed completion registers nothing for doket-export"; exit 1; }
+echo "installed completion: $registered"
+for unit in doket-calendar.service doket-calendar.timer doket-calendar.path; do
+  test -s "$stage/usr/share/doc/doket/examples/systemd/$unit" ||
+    { echo "no usr/share/doc/doket/examples/systemd/$unit"; exit 1; }
+done
 
 "$make_sample" "$stage/sample.app"
 status=0

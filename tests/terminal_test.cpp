@@ -265,7 +265,8 @@ TEST(PathEcho, ShowsBeforeTheFirstReadOfAFifo) {
     _exit(127);
   }
 
-  // doket's open waits for a writer: become one, without writing yet.
+  // doket opens the FIFO without waiting, then waits to read from it: become
+  // its writer once it has opened it, without writing yet.
   int writer = -1;
   for (int attempt = 0; attempt < 1000 && writer < 0; ++attempt) {
     writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);

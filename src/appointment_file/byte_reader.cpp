@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "appointment_file/file_error.h"
 
@@ -110,7 +111,13 @@ bool ByteReader::fill() {
 void ByteReader::fail(FileFault fault) const {
   // At the end of the data, all of it is in the buffer: its end says where
   // the file ends.
-  if (fault == FileFault::ends_early) throw FileError::ends_early(buffer_offset_ + end_);
+  if (fault == FileFault::ends_early) {
+    const std::uint64_t at = buffer_offset_ + end_;
+    // Data that ends because it cannot be read says why.
+    std::string reason = source_.read_error();
+    if (!reason.empty()) throw FileError::read_error(at, std::move(reason));
+    throw FileError::ends_early(at);
+  }
   throw FileError::outside_record(offset());
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace doket {
 
@@ -14,8 +15,11 @@ class ByteSource {
 
   // Reads up to buffer.size() bytes; returns how many. Returns 0 only at the
   // end of the data, or when the data can no longer be read (a device
-  // error, which the reader then meets as an early end).
+  // error, which read_error() then names).
   virtual std::size_t read(std::span<std::byte> buffer) = 0;
+
+  // Empty, or the system's reason why the last read failed.
+  [[nodiscard]] virtual std::string read_error() const { return {}; }
 
   // True when seek_forward() can move without reading (a regular file).
   [[nodiscard]] virtual bool can_seek() const = 0;

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "console/file_text.h"
-
 namespace doket {
 
 namespace {
@@ -108,7 +106,9 @@ void read_record(ByteReader& reader, const Record& record, std::uint16_t day_blo
     // The end of the file is the end of the scan; a field that does not
     // fit its record costs only the rest of the record, since R alone says
     // where the next one starts.
-    if (fault.fault() == FileFault::ends_early) throw named(fault, field, record);
+    if (fault.fault() == FileFault::ends_early || fault.fault() == FileFault::read_error) {
+      throw named(fault, field, record);
+    }
     visitor.damaged(named(fault, field, record));
   }
   // Trust R alone for where the next record starts: E and N may disagree
@@ -119,33 +119,6 @@ void read_record(ByteReader& reader, const Record& record, std::uint16_t day_blo
     throw named(fault, {"the record length"}, record);
   }
 }
-
-// Today's notes to the console, its entries to the list.
-class TodaysRecords final : public DayRecordVisitor {
- public:
-  TodaysRecords(const Today& today, DayList& list, Console& console, const DamageReport& report)
-      : today_(today), list_(list), console_(console), report_(report) {}
-
-  bool wants(DateBytes date, std::uint64_t /*record_offset*/) override {
-    return date == DateBytes{static_cast<std::uint8_t>(today_.year),
-                             static_cast<std::uint8_t>(today_.month),
-                             static_cast<std::uint8_t>(today_.day)};
-  }
-  void note(DateBytes /*date*/, std::string_view note, std::uint64_t /*record_offset*/) override {
-    console_.write("\n");
-    write_file_text(console_, note);
-  }
-  void entry(DateBytes /*date*/, const DatedEntry& entry) override {
-    list_.add_entry(entry.hour, entry.minute, entry.text);
-  }
-  void damaged(const FileError& fault) override { report_(fault); }
-
- private:
-  const Today& today_;
-  DayList& list_;
-  Console& console_;
-  const DamageReport& report_;
-};
 
 }  // namespace
 
@@ -180,12 +153,6 @@ void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size
       }
     }
   }
-}
-
-void scan_dated_section(ByteReader& reader, const Today& today, DayList& list, Console& console,
-                        const DamageReport& report) {
-  TodaysRecords visitor(today, list, console, report);
-  scan_dated_section(reader, visitor, max_text_length);
 }
 
 }  // namespace doket

@@ -28,9 +28,6 @@
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/date_bytes.h"
 #include "appointment_file/file_error.h"
-#include "console/console.h"
-#include "schedule/day_list.h"
-#include "schedule/today.h"
 
 namespace doket {
 
@@ -71,11 +68,5 @@ class DayRecordVisitor {
 // end marker, or a record's length is below 9 (negative included) or leads
 // past the end of the file.
 void scan_dated_section(ByteReader& reader, DayRecordVisitor& visitor, std::size_t text_limit);
-
-// The scan for one day: today's notes are printed, each on a line of its
-// own, and today's timed entries appended to `list`, texts cut to
-// max_text_length.
-void scan_dated_section(ByteReader& reader, const Today& today, DayList& list, Console& console,
-                        const DamageReport& report);
 
 }  // namespace doket

@@ -20,6 +20,9 @@ enum class FileFault {
   // Today holds more appointments than the day list keeps: the file may be
   // sound, but the listing is as incomplete as a damaged file's.
   day_list_full,
+  // The system could not read the file (a device error): what was read
+  // before is all there is.
+  read_error,
 };
 
 // A length field too small for what it must hold ("is 8, below 9").
@@ -46,6 +49,8 @@ class FileError : public std::runtime_error {
                                   std::optional<ShortLength> length = std::nullopt);
   // Today's list filled at offset; reason says how, as a whole sentence.
   static FileError day_list_full(std::uint64_t offset, std::string reason);
+  // The system could not read the file at offset; reason is the system's.
+  static FileError read_error(std::uint64_t offset, std::string reason);
 
   // The same fault said of the field it concerns, named in full ("the day
   // note of the record for 2026-12-22 at byte 40"): "... runs past the end
@@ -70,7 +75,8 @@ class FileError : public std::runtime_error {
 };
 
 // The fault as a diagnostic says it: "not an appointment file: REASON",
-// "damaged at byte N: REASON", or for a full day list the reason alone.
+// "damaged at byte N: REASON", "read error at byte N: REASON" (the
+// system's), or for a full day list the reason alone.
 // (what() says the same.)
 std::string describe(FileFault fault, std::uint64_t offset, const std::string& reason);
 

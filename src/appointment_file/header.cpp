@@ -55,7 +55,9 @@ void check_header(ByteReader& reader) {
   try {
     check_fields(reader);
   } catch (const FileError& error) {
-    if (error.fault() == FileFault::not_appointment_file) throw;
+    if (error.fault() == FileFault::not_appointment_file || error.fault() == FileFault::read_error) {
+      throw;
+    }
     reject(error.offset(), "the file ends inside its header, at byte " +
                                std::to_string(error.offset()));
   }

@@ -48,6 +48,17 @@ bool is_c1_control(std::string_view sequence) {
          static_cast<unsigned char>(sequence[1]) <= 0x9F;
 }
 
+// The bidirectional embeddings, overrides and isolates, U+202A to U+202E
+// and U+2066 to U+2069 (E2 80 AA to E2 80 AE, E2 81 A6 to E2 81 A9): a
+// terminal that honours them shows the rest of the line reordered.
+bool is_bidi_control(std::string_view sequence) {
+  if (sequence.size() != 3 || static_cast<unsigned char>(sequence[0]) != 0xE2) return false;
+  const auto second = static_cast<unsigned char>(sequence[1]);
+  const auto third = static_cast<unsigned char>(sequence[2]);
+  return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+         (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
 }  // namespace
 
 std::string render_path(std::string_view path, TextRendering rendering) {
@@ -70,7 +81,7 @@ std::string render_path(std::string_view path, TextRendering rendering) {
       continue;
     }
     const std::string_view sequence = path.substr(at, length);
-    if (is_c1_control(sequence)) {
+    if (is_c1_control(sequence) || is_bidi_control(sequence)) {
       out += '?';
     } else {
       out += sequence;

@@ -4,9 +4,9 @@
 
 #include "appointment_file/file_error.h"
 #include "appointment_file/header.h"
-#include "appointment_file/recurring_section.h"
 #include "schedule/day_list.h"
 #include "schedule/today.h"
+#include "schedule/todays_scans.h"
 
 namespace doket {
 
@@ -35,12 +35,7 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   }
   // Appointments left out past the list's bound leave the listing as
   // incomplete as damage does; the scans went on to check the whole file.
-  if (list.overflowed()) {
-    const std::string bound = std::to_string(DayList::max_entries);
-    note_damage(FileError::day_list_full(
-        reader.offset(), "more than " + bound + " appointments for today; only the first " +
-                             bound + " are listed"));
-  }
+  if (list.overflowed()) note_damage(day_list_full(std::chrono::sys_days{date}));
 
   sort_day_list(list);
   print_day_list(list, console);

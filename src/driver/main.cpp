@@ -68,6 +68,7 @@ int main(int argc, char* argv[]) {
   // Everything that allocates runs inside the try, the console's
   // construction included: running out of memory ends with a message and
   // status 4, never with std::terminate.
+  if (!doket::open_standard_descriptors()) return doket::exit_no_resources;
   try {
     const auto console = doket::open_standard_console();
     const std::vector<std::string> args = doket::command_line(argc, argv);

@@ -12,10 +12,13 @@
 
 namespace doket {
 
-// Reads the file from its start and prints the agenda of `range`. Returns
-// false, having printed nothing, when the header is not an appointment
-// file's. A fault that ends the reading early is reported, and the agenda
-// shows what was read before it.
+// Reads the file from its start and prints the agenda of `range`, each day
+// as soon as it is complete: memory grows with the file's dated items in
+// the range and its rules, and one day's list, never with the range.
+// Returns false, having printed nothing, when the header is not an
+// appointment file's. A fault that ends the reading early is reported, and
+// the agenda shows what was read before it. A day whose list passes doket's
+// bound shows what doket lists, and the fault is reported.
 bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report,
                   Console& console);
 

@@ -37,14 +37,6 @@ bool is_digits(std::string_view text) {
 
 }  // namespace
 
-std::string iso_date(sys_days day) {
-  const year_month_day date{day};
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text.data();
-}
-
 std::optional<sys_days> parse_export_date(const std::string& text, sys_days today) {
   if (text == "today") return in_file_days(today);
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -77,14 +69,16 @@ constexpr std::string_view help_text =
     "\n"
     "Options:\n"
     "  --format=FORMAT  ics: the whole file as a calendar (the default);\n"
-    "                   text: an agenda, each day as doket lists it\n"
+    "                   text: an agenda, each day as doket lists it;\n"
+    "                   vdir: a folder (--output) of one file per event, kept in step\n"
     "  --from=DATE      the first day (default: for ics 1 January of the earliest\n"
     "                   year the file's dated section names, for text today)\n"
     "  --to=DATE        the last day (default: for ics 2155-12-31, for text six\n"
     "                   days after --from)\n"
     "  --output=FILE    write to FILE, which is replaced only when the export is\n"
     "                   complete (default, and -: standard output)\n"
-    "  --verbose        name each item left out, not only how many\n"
+    "  --verbose        name each item left out, not only how many; for vdir, also\n"
+    "                   how many files were written, left unchanged and removed\n"
     "  -h, --help       show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -163,11 +157,17 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
       return UsageError{std::string(option) + " is given an empty value"};
     }
   }
-  if (!format.empty() && format[0] != "ics" && format[0] != "text") {
-    return UsageError{"--format: '" + format[0] + "' is neither ics nor text"};
+  if (!format.empty() && format[0] != "ics" && format[0] != "text" && format[0] != "vdir") {
+    return UsageError{"--format: '" + format[0] + "' is not ics, text or vdir"};
   }
-  options.format = !format.empty() && format[0] == "text" ? ExportFormat::text : ExportFormat::ics;
+  const std::string format_name = format.empty() ? "ics" : format[0];
+  options.format = format_name == "text"   ? ExportFormat::text
+                   : format_name == "vdir" ? ExportFormat::vdir
+                                           : ExportFormat::ics;
   if (!output.empty() && output[0] != "-") options.output = output[0];
+  if (options.format == ExportFormat::vdir && options.output.empty()) {
+    return UsageError{"--format=vdir needs --output=DIR, the folder to keep in step"};
+  }
   const bool text = options.format == ExportFormat::text;
 
   const bool needs_today = (!from.empty() && is_relative(from[0])) ||

@@ -1,6 +1,6 @@
 // doket-export's command line:
 //
-//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE]
+//   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
 //   doket-export --help | --version
 //
@@ -16,15 +16,13 @@
 #include <variant>
 #include <vector>
 
+#include "schedule/day_range.h"
+#include "schedule/today.h"  // iso_date
+
 namespace doket {
 
-enum class ExportFormat { ics, text };
-
-// The first and last day of an export, both included.
-struct DayRange {
-  std::chrono::sys_days first;
-  std::chrono::sys_days last;
-};
+// vdir: a folder of one iCalendar file per event, named by --output.
+enum class ExportFormat { ics, text, vdir };
 
 // The days an appointment file can name: its year byte counts from 1900.
 inline constexpr DayRange file_days{std::chrono::sys_days{std::chrono::year{1900} / 1 / 1},
@@ -38,7 +36,8 @@ struct ExportOptions {
   bool first_year_from_file = false;
   std::string output;  // empty: standard output
   std::string path;    // the appointment file; "-" is standard input
-  bool verbose = false;  // name each item left out
+  // Name each item left out; for vdir, also say what the run did.
+  bool verbose = false;
 };
 
 // FILE as the command line names standard input.
@@ -62,9 +61,6 @@ using ParsedCommandLine = std::variant<ExportOptions, ShowText, UsageError, Cloc
 // format's default range (today and the six days after it).
 ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args,
                                             std::optional<std::chrono::year_month_day> today);
-
-// "2026-12-22".
-std::string iso_date(std::chrono::sys_days day);
 
 // Parses one DATE against today; nullopt when it is not one, or lies outside
 // 1900-01-01 to 2155-12-31. Throws nothing.

@@ -1,5 +1,6 @@
-// Where an export goes: standard output, or a file that takes the place of
-// its target only when the export is complete.
+// Where an export goes: standard output, a file that takes the place of its
+// target only when the export is complete, or a device or FIFO written in
+// place.
 #pragma once
 
 #include <string_view>
@@ -15,8 +16,8 @@ class ExportOutput {
   virtual void write(std::string_view bytes) = 0;
 
   // Makes the export final: flushes it and, for a file, puts it in place of
-  // its target. Throws OutputError. An output destroyed without commit()
-  // leaves the target as it was.
+  // its target. Throws OutputError. A file destroyed without commit()
+  // leaves its target as it was (a device or FIFO has what was written).
   virtual void commit() = 0;
 };
 

@@ -10,6 +10,7 @@
 #include "appointment_file/dated_section.h"
 #include "appointment_file/header.h"
 #include "schedule/day_list.h"
+#include "schedule/rule_matching.h"
 #include "schedule/today.h"
 
 namespace doket {
@@ -33,13 +34,6 @@ bool is_time_of_day(std::int8_t hour, std::int8_t minute) {
 std::string time_text(int hour, int minute) {
   return std::to_string(hour) + ":" + (minute >= 0 && minute < 10 ? "0" : "") +
          std::to_string(minute);
-}
-
-FileError day_list_full(sys_days day) {
-  const std::string bound = std::to_string(DayList::max_entries);
-  return FileError::day_list_full(
-      0, "more than " + bound + " appointments on " + iso_date(day) + "; only the first " +
-             bound + ", as doket lists them, are exported");
 }
 
 // A counter for every day a file can name, in blocks of a year made when
@@ -270,14 +264,6 @@ void for_each_occurrence(const RecurringRule& rule, DayRange range, const Each& 
 }
 
 }  // namespace
-
-std::vector<sys_days> occurrence_days(const RecurringRule& rule, DayRange range) {
-  std::vector<sys_days> found;
-  // Room for every day of the range at once: no copying as it fills.
-  found.reserve(static_cast<std::size_t>((range.last - range.first).count() + 1));
-  for_each_occurrence(rule, range, [&](sys_days day, bool) { found.push_back(day); });
-  return found;
-}
 
 OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   const TabulatedRule tabulated(rule);

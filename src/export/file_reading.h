@@ -9,6 +9,7 @@
 // reported, without counting as damage.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -86,12 +87,9 @@ void keep_within_day_lists(std::vector<std::chrono::sys_days>& days, CrowdedDays
 // entries read before it are returned, as doket lists them.
 std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report);
 
-// The days of `range` on which doket lists an entry with this rule, in
-// order.
-std::vector<std::chrono::sys_days> occurrence_days(const RecurringRule& rule, DayRange range);
-
-// The same days, apart by the rule that lets each through: the date-range
-// rule, or else the weekday rule. No day is in both.
+// The days of `range` on which doket lists an entry with this rule (as
+// occurrence_days has them), apart by the rule that lets each through: the
+// date-range rule, or else the weekday rule. No day is in both.
 struct OccurrencesByRule {
   std::vector<std::chrono::sys_days> by_date_range;
   std::vector<std::chrono::sys_days> by_weekday_rule;

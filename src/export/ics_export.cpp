@@ -10,6 +10,7 @@
 #include "export/recurrence.h"
 #include "export/uid.h"
 #include "export/version.h"
+#include "schedule/occurrence_days.h"
 
 namespace doket {
 
@@ -21,28 +22,40 @@ std::string file_text(std::string_view text) {
   return render_file_text(text, TextRendering::utf8_glyphs);
 }
 
+// The properties every calendar of this program begins with.
+void begin_calendar(IcsWriter& ics) {
+  ics.begin("VCALENDAR");
+  ics.property("VERSION", "2.0");
+  ics.property("PRODID", std::string("-//doket//doket-export ") + export_version + "//EN");
+  ics.property("CALSCALE", "GREGORIAN");
+}
+
+// Writes the calendar's events to one sink of bytes; or, given an event
+// sink, hands each VEVENT on whole with its UID.
 class CalendarWriter {
  public:
   CalendarWriter(const IcsCalendar& calendar, const std::function<void(std::string_view)>& sink)
-      : ics_(sink),
+      : ics_(sink), stamp_(format_utc_date_time(calendar.stamp)) {}
+  CalendarWriter(const IcsCalendar& calendar, const IcsEventSink& events)
+      : ics_([this](std::string_view bytes) { event_ += bytes; }),
         stamp_(format_utc_date_time(calendar.stamp)),
-        stamp_line_("\r\nDTSTAMP:" + stamp_ + "\r\n") {}
+        events_(&events) {}
 
+  // The calendar around the events; nothing for an event sink.
   void begin(const IcsCalendar& calendar) {
-    ics_.begin("VCALENDAR");
-    ics_.property("VERSION", "2.0");
-    ics_.property("PRODID", std::string("-//doket//doket-export ") + export_version + "//EN");
-    ics_.property("CALSCALE", "GREGORIAN");
+    if (events_ != nullptr) return;
+    begin_calendar(ics_);
     ics_.text_property("X-WR-CALNAME", calendar.name);
   }
 
   void end() {
+    if (events_ != nullptr) return;
     ics_.end("VCALENDAR");
     ics_.flush();
   }
 
-  // From the item into the output, its dates and text with no string of
-  // their own.
+  // From the item into the output, its UID, dates and text with no string
+  // of their own.
   void dated(const DatedItem& item) {
     if (item.day != day_) {
       // A day's items come together: its date is written out once.
@@ -54,7 +67,12 @@ class CalendarWriter {
     // digits, a dot and five, and its domain).
     ics_.short_lines_with([&](std::string& out) {
       out.append("BEGIN:VEVENT\r\nUID:");
-      stems_.append_dated_uid(out, item);
+      if (events_ != nullptr) {
+        uid_ = event_uid(stems_.dated(item));
+        out.append(uid_);
+      } else {
+        stems_.append_dated_uid(out, item);
+      }
       out.append(stamp_line_);  // CR LF DTSTAMP:... CR LF
       if (item.is_note) {
         out.append("DTSTART;VALUE=DATE:").append(day_digits_).append("\r\nDTEND;VALUE=DATE:");
@@ -69,6 +87,7 @@ class CalendarWriter {
     });
     ics_.property_with("SUMMARY", [&](std::string& out) { text_values_.append(out, item.text); });
     ics_.lines("END:VEVENT\r\n");
+    hand_on_event();
   }
 
   // The entry's days as events. Its UID names one event; the events of an
@@ -94,8 +113,7 @@ class CalendarWriter {
     const auto at = [&](sys_days day) {
       return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
     };
-    ics_.begin("VEVENT");
-    ics_.property("UID", uid);
+    begin_event(uid);
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
     ics_.property("DURATION", "PT0S");
@@ -107,7 +125,26 @@ class CalendarWriter {
     }
     if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
     ics_.text_property("SUMMARY", file_text(entry.text));
+    end_event();
+  }
+
+  void begin_event(const std::string& uid) {
+    ics_.begin("VEVENT");
+    ics_.property("UID", uid);
+    if (events_ != nullptr) uid_ = uid;
+  }
+
+  void end_event() {
     ics_.end("VEVENT");
+    hand_on_event();
+  }
+
+  // For an event sink: the event just ended, whole, with its UID.
+  void hand_on_event() {
+    if (events_ == nullptr) return;
+    ics_.flush();
+    (*events_)(uid_, event_);
+    event_.clear();
   }
 
   template <class Format>
@@ -118,19 +155,21 @@ class CalendarWriter {
     ics_.list_property(name, values);
   }
 
+  std::string event_;  // the VEVENT being written, for the event sink
+  std::string uid_;    // its UID
   IcsWriter ics_;
   std::string stamp_;
-  const std::string stamp_line_;  // ending the line before it
+  const std::string stamp_line_{"\r\nDTSTAMP:" + stamp_ + "\r\n"};  // ending the line before it
   const TextValueTable text_values_{file_text};
   UidStems stems_;
+  const IcsEventSink* events_ = nullptr;
   sys_days day_{days{std::numeric_limits<int>::min()}};  // no day of a file
   std::string day_digits_;                               // day_ as a DATE
 };
 
-}  // namespace
-
-bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
-                const std::function<void(std::string_view)>& sink) {
+template <class Sink>
+bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                     const Sink& sink) {
   if (!check_export_header(reader, report)) return false;
   CalendarWriter writer(calendar, sink);
   writer.begin(calendar);
@@ -149,15 +188,18 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
       std::vector<Recurrence> events;
+      bool falls_on_a_day = false;
       if (dated.crowded.empty()) {
         // The common case, worked out year by year.
         const OccurrenceYears years(entry.rule, range);
-        if (!years.empty()) {
+        falls_on_a_day = !years.empty();
+        if (falls_on_a_day) {
           events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
         }
       } else {
         // Days on which the list could pass its bound are worked out one by one.
         OccurrencesByRule days = occurrences_by_rule(entry.rule, range);
+        falls_on_a_day = !days.by_date_range.empty() || !days.by_weekday_rule.empty();
         keep_within_day_lists(days.by_date_range, dated.crowded, report);
         keep_within_day_lists(days.by_weekday_rule, dated.crowded, report);
         if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
@@ -165,6 +207,8 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
         }
       }
       if (events.empty()) {
+        // Days left out for the bound were reported as such.
+        if (falls_on_a_day) continue;
         report.left_out({.kind = LeftOutKind::recurring_on_no_day, .offset = entry.offset,
                          .text = entry.text,
                          .detail = "falls on no day from " + iso_date(range.first) + " to " +
@@ -179,6 +223,29 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
   }
   writer.end();
   return true;
+}
+
+}  // namespace
+
+bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                const std::function<void(std::string_view)>& sink) {
+  return export_calendar(reader, calendar, report, sink);
+}
+
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar,
+                       const ExportReport& report, const IcsEventSink& sink) {
+  return export_calendar(reader, calendar, report, sink);
+}
+
+std::string ics_calendar_of(std::string_view vevents) {
+  std::string calendar;
+  IcsWriter ics([&](std::string_view bytes) { calendar += bytes; });
+  begin_calendar(ics);
+  ics.flush();
+  calendar += vevents;
+  ics.end("VCALENDAR");
+  ics.flush();
+  return calendar;
 }
 
 }  // namespace doket

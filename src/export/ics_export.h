@@ -41,4 +41,19 @@ struct IcsCalendar {
 bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
                 const std::function<void(std::string_view)>& sink);
 
+// Where export_ics_events hands the calendar's events: each VEVENT whole, as
+// folded content lines from BEGIN:VEVENT to END:VEVENT, with its UID. Several
+// VEVENTs may share a UID.
+using IcsEventSink = std::function<void(std::string_view uid, std::string_view vevent)>;
+
+// The events export_ics writes, the same bytes in the same order, one at a
+// time and without the VCALENDAR around them. Returns false, having handed on
+// nothing, when the header is not an appointment file's.
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar,
+                       const ExportReport& report, const IcsEventSink& sink);
+
+// A calendar of its own (VERSION, PRODID, CALSCALE) around VEVENTs as
+// export_ics_events hands them on.
+std::string ics_calendar_of(std::string_view vevents);
+
 }  // namespace doket

@@ -159,6 +159,11 @@ std::string format_local_date_time(std::chrono::year_month_day date, int hour, i
 }
 
 std::string format_utc_date_time(std::chrono::sys_seconds time) {
+  using namespace std::chrono;
+  // Four-digit years only: a time outside them stands as the epoch.
+  constexpr sys_seconds first{sys_days{year{1} / January / 1}};
+  constexpr sys_seconds last{sys_days{year{9999} / December / 31} + hours{23} + minutes{59} + seconds{59}};
+  if (time < first || time > last) time = sys_seconds{};
   const auto day = std::chrono::floor<std::chrono::days>(time);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss clock{time - day};

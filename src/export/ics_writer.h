@@ -40,7 +40,8 @@ std::string format_date(std::chrono::year_month_day date);
 // "YYYYMMDDTHHMM00".
 std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute);
 
-// A UTC DATE-TIME: "YYYYMMDDTHHMMSSZ".
+// A UTC DATE-TIME: "YYYYMMDDTHHMMSSZ". A time outside the years 1 to 9999
+// is written as the epoch, 19700101T000000Z.
 std::string format_utc_date_time(std::chrono::sys_seconds time);
 
 // format_date and format_local_date_time, appended to out.

@@ -1,10 +1,12 @@
 // doket-export: the whole appointment file as an iCalendar file, or an
 // agenda of any days.
 //
-//   doket-export [--format=ics|text] [--from=DATE] [--to=DATE] [--output=FILE]
+//   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "export/export_options.h"
 #include "export/ics_export.h"
 #include "export/left_out.h"
+#include "export/vdir_export.h"
 #include "platform/platform.h"
 
 namespace doket {
@@ -64,6 +67,84 @@ std::optional<std::chrono::year> first_year_from_file(
   return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified)}.year();
 }
 
+// What the file brings, on standard error: each fault at once, setting
+// `damaged`; what was left out gathered in `left_out` (and, with --verbose,
+// each item at once).
+ExportReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
+                                      bool& damaged, LeftOutSummary& left_out) {
+  return {
+      .fault = [&shown, &damaged](const FileError& fault) {
+        damaged = true;
+        say(shown.file + ": " + fault.what());
+      },
+      .left_out = [&options, &shown, &left_out](const LeftOut& item) {
+        left_out.add(item);
+        if (!options.verbose) return;
+        const TextRendering rendering = locale_text_rendering();
+        say(shown.file + ": " +
+            left_out_line(item, render_path(render_file_text(item.text, rendering), rendering)));
+      },
+  };
+}
+
+// What was left out is told last, whatever else ends the run.
+struct TellLeftOut {
+  const LeftOutSummary& summary;
+  const std::string& file;
+  TellLeftOut(const LeftOutSummary& left_out, const std::string& shown_file)
+      : summary(left_out), file(shown_file) {}
+  TellLeftOut(const TellLeftOut&) = delete;
+  TellLeftOut& operator=(const TellLeftOut&) = delete;
+  ~TellLeftOut() {
+    for (const std::string& line : summary.lines()) say(file + ": " + line);
+  }
+};
+
+// The calendar as a vdir in the folder options.output: the file is read
+// first, so that one that is no appointment file leaves the folder alone.
+ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
+                           const ShownPaths& shown, std::optional<std::chrono::year> first_year) {
+  bool damaged = false;
+  LeftOutSummary left_out;
+  const ExportReport report = report_on_standard_error(options, shown, damaged, left_out);
+  const TellLeftOut tell_left_out(left_out, shown.file);
+  ByteReader reader(*file.source);
+  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
+                             first_year};
+  const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
+  if (!files) return exit_bad_file;
+
+  const bool ends_in_separator = options.output.find_last_of("/\\") == options.output.size() - 1;
+  const auto shown_file = [&](const std::string& name) {
+    return render_path(options.output + (ends_in_separator ? "" : "/") + name,
+                       locale_text_rendering());
+  };
+  std::string error;
+  const auto folder = open_vdir_folder(options.output, error);
+  if (!folder) {
+    say(shown.output + ": " + error);
+    return exit_write_error;
+  }
+  bool refused = false;
+  try {
+    // What was read in part may lack events: nothing is removed for them.
+    const VdirCounts counts = update_vdir(
+        *folder, *files, !damaged, [&](const std::string& name, const std::string& reason) {
+          refused = true;
+          say(shown_file(name) + ": " + reason);
+        });
+    if (options.verbose) {
+      say(shown.output + ": " + std::to_string(counts.written) + " written, " +
+          std::to_string(counts.unchanged) + " unchanged, " + std::to_string(counts.removed) +
+          " removed");
+    }
+  } catch (const VdirFailure& failure) {
+    say(shown_file(failure.name()) + ": " + failure.what());
+    return exit_write_error;
+  }
+  return damaged || refused ? exit_bad_file : exit_ok;
+}
+
 ExitStatus run_export(const ExportOptions& options,
                       const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
@@ -74,39 +155,29 @@ ExitStatus run_export(const ExportOptions& options,
     say(shown.file + ": " + file.error);
     return exit_not_opened;
   }
+  if (options.format == ExportFormat::vdir) {
+    return run_vdir_export(options, file, shown, first_year_from_file(options, file, today));
+  }
   // An agenda on standard output goes through the console, in text mode;
   // everything else through an export output, in binary.
   const bool to_console = options.format == ExportFormat::text && options.output.empty();
-  std::string error;
-  const auto output = to_console ? nullptr : open_export_output(options.output, error);
+  OpenedOutput opened;
+  if (!to_console) opened = open_export_output(options.output, file.identity);
+  if (opened.is_input) {
+    say((options.output.empty() ? std::string("standard output") : shown.output) +
+        ": is the file being read; nothing written");
+    return exit_usage;
+  }
+  const std::unique_ptr<ExportOutput>& output = opened.output;
   if (!to_console && !output) {
-    say(shown.output + ": " + error);
+    say(shown.output + ": " + opened.error);
     return exit_write_error;
   }
 
   bool damaged = false;
   LeftOutSummary left_out;
-  const ExportReport report{
-      .fault = [&](const FileError& fault) {
-        damaged = true;
-        say(shown.file + ": " + fault.what());
-      },
-      .left_out = [&](const LeftOut& item) {
-        left_out.add(item);
-        if (!options.verbose) return;
-        const TextRendering rendering = locale_text_rendering();
-        say(shown.file + ": " +
-            left_out_line(item, render_path(render_file_text(item.text, rendering), rendering)));
-      },
-  };
-  // What was left out is told last, whatever else ends the run.
-  struct TellLeftOut {
-    const LeftOutSummary& summary;
-    const std::string& file;
-    ~TellLeftOut() {
-      for (const std::string& line : summary.lines()) say(file + ": " + line);
-    }
-  } const tell_left_out{left_out, shown.file};
+  const ExportReport report = report_on_standard_error(options, shown, damaged, left_out);
+  const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(*file.source);
   bool accepted = false;
   try {
@@ -137,8 +208,11 @@ ExitStatus run(int argc, char* argv[]) {
   const std::optional<std::chrono::year_month_day> today = local_date();
   const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), today);
   if (const auto* text = std::get_if<ShowText>(&parsed)) {
-    std::fputs(text->text.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? exit_ok : exit_write_error;
+    if (std::fputs(text->text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      say(std::string("write error: ") + std::strerror(errno));
+      return exit_write_error;
+    }
+    return exit_ok;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
     say(render_path(usage->reason, locale_text_rendering()));
@@ -156,6 +230,7 @@ ExitStatus run(int argc, char* argv[]) {
 }  // namespace doket
 
 int main(int argc, char* argv[]) {
+  if (!doket::open_standard_descriptors()) return doket::exit_no_resources;
   try {
     return doket::run(argc, argv);
   } catch (const std::bad_alloc&) {

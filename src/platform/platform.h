@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "appointment_file/byte_source.h"
 #include "console/console.h"
 #include "export/export_output.h"
+#include "export/vdir_folder.h"
 
 namespace doket {
 
@@ -21,15 +24,37 @@ namespace doket {
 // elsewhere they are argv's bytes.
 std::vector<std::string> command_line(int argc, char* argv[]);
 
+// Which file an open file is: two opens of the same file, by any name or
+// link, have the same identity (device and inode on POSIX, volume and file
+// index on Windows).
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool known = false;  // false: nothing is the same file as it
+};
+
+// Whether a and b are known and the same file.
+inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
+
 struct OpenedFile {
   std::unique_ptr<ByteSource> source;  // null when the file was not opened
   std::string error;                   // why not, as the system says it
   std::chrono::sys_seconds modified{};  // when the file was last written
+  FileIdentity identity;
 };
 
+// Opens descriptors 0 to 2 on the null device where they are closed, so
+// that no file opened later takes their place. Called first, before
+// anything is opened; false when one cannot be opened.
+bool open_standard_descriptors();
+
 // Opens path, exactly as typed, for reading in binary mode, without reading
-// from it. A regular file is read at a position of its own and can seek; a
-// pipe, FIFO or terminal is read in turn. A directory is refused.
+// from it and without waiting for a FIFO's writer. A regular file is read at
+// a position of its own and can seek; a pipe, FIFO or terminal is read in
+// turn. A directory is refused. A read that fails ends the data, and the
+// source's read_error() says why.
 OpenedFile open_appointment_file(const std::string& path);
 
 // Standard input as the appointment file, read in turn, in binary, from
@@ -42,11 +67,24 @@ OpenedFile open_standard_input();
 // locale (or the Windows console) can show them.
 std::unique_ptr<Console> open_standard_console();
 
-// An export's output: standard output when path is empty, else a new file
-// beside path that replaces it on commit(). Bytes go out as they are, in
-// binary. Returns null, with the system's reason in `error`, when the file
-// cannot be made.
-std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error);
+struct OpenedOutput {
+  std::unique_ptr<ExportOutput> output;  // null when not opened
+  std::string error;     // why not, as the system says it
+  bool is_input = false;  // refused: it is the file being read
+};
+
+// An export's output: standard output when path is empty; else a regular
+// file (or a name for a new one), reached through any links, replaced
+// whole on commit() by a private temporary given its mode, owner and group;
+// else (a device, a FIFO, a terminal) the target itself, written in place.
+// Bytes go out as they are, in binary. An output that is `input` is
+// refused before anything is written.
+OpenedOutput open_export_output(const std::string& path, const FileIdentity& input);
+
+// The folder of a vdir export, made (alone, not its parents) when it is
+// missing. Returns null, with the system's reason in `error`, when it cannot
+// be made or opened, or is no folder.
+std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error);
 
 // How texts from the file, and paths, are to be shown in messages on
 // standard error and in files: as the user's locale shows them (UTF-8 or
@@ -59,7 +97,11 @@ TextRendering locale_text_rendering();
 std::unique_ptr<Console> open_text_console(ExportOutput& output);
 
 // Today's date in the platform's local time; nullopt when the system cannot
-// convert its clock to a local date.
+// convert its clock to a local date, or the date lies outside the years
+// 1900 to 9999 that the program can name.
 std::optional<std::chrono::year_month_day> local_date();
+
+// The local date at `now`, as local_date() gives it for the clock.
+std::optional<std::chrono::year_month_day> local_date_at(std::time_t now);
 
 }  // namespace doket

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "console/file_text.h"
+#include "schedule/today.h"
 
 namespace doket {
 
@@ -14,8 +15,9 @@ namespace {
 // entries before the first pause; every later screen holds 15 entries.
 constexpr std::size_t entries_per_page = 15;
 
-// What the list reserves on its first entry: 42 KiB.
-constexpr std::size_t first_reservation = 1024;
+// What the list reserves on its first entry: little, since an agenda holds
+// a list for each of many days.
+constexpr std::size_t first_reservation = 4;
 
 // Hours 13 and above print as hour - 12 with a "p" after the minutes.
 void print_entry(const DayEntry& entry, Console& console) {
@@ -49,6 +51,12 @@ bool DayList::add_entry(std::int8_t hour, std::int8_t minute, std::string_view t
   entry.text_length = static_cast<std::uint8_t>(kept.size());
   std::copy(kept.begin(), kept.end(), entry.text_bytes.begin());
   return true;
+}
+
+FileError day_list_full(std::chrono::sys_days day) {
+  const std::string bound = std::to_string(DayList::max_entries);
+  return FileError::day_list_full(0, "more than " + bound + " appointments on " + iso_date(day) +
+                                         "; only the first " + bound + " are kept");
 }
 
 void sort_day_list(DayList& list) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "appointment_file/file_error.h"
 #include "console/console.h"
 
 namespace doket {
@@ -53,6 +55,12 @@ class DayList {
   std::vector<DayEntry> entries_;
   bool overflowed_ = false;
 };
+
+// What a day whose appointments pass max_entries is, in doket and in
+// doket-export alike: a fault that leaves the listing as incomplete as
+// damage does ("more than 1048576 appointments on 2026-12-22; only the
+// first 1048576 are kept").
+FileError day_list_full(std::chrono::sys_days day);
 
 // Ascending by hour, then minute, both signed; entries at the same time keep
 // the order in which they were appended.

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -22,6 +23,9 @@ struct Today {
 };
 
 Today make_today(std::chrono::year_month_day date);
+
+// The date as the programs' messages and the agenda write it: "2026-12-22".
+std::string iso_date(std::chrono::sys_days day);
 
 // Fills Today from the date the clock gave and prints the "Today is" line,
 // which ends without a line feed.

@@ -1,13 +1,33 @@
-// An export's output on POSIX: standard output through stdio, or a file
-// made with mkstemp() beside its target and renamed over it on commit, so
-// that the target is either the old file or the whole new one.
+// An export's output on POSIX, written the way careful Unix tools write:
+//
+// - standard output, through stdio;
+// - a regular file, or a name that names nothing yet, is replaced whole: the
+//   export goes to a private temporary in the target's folder, which is
+//   given the replaced file's mode, owner and group (as far as the process
+//   may set them) and renamed over the target when complete. On Linux the
+//   temporary is an unnamed O_TMPFILE, linked into place only at the end,
+//   so that no kill can leave it behind; elsewhere, or where the file system
+//   refuses O_TMPFILE, it is a named file removed on SIGINT, SIGTERM, SIGHUP
+//   and SIGPIPE;
+// - a symbolic link is followed, and its final target is replaced as above;
+// - anything else (a device, a FIFO, a terminal, /dev/stdout, /dev/fd/N) is
+//   opened and written in place, with no temporary and no rename.
+//
+// A target that is the file being read is refused before anything is
+// written.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "console/output_error.h"
@@ -19,75 +39,138 @@ namespace {
 
 [[noreturn]] void fail(int error) { throw OutputError(std::strerror(error)); }
 
+FileIdentity identity_of(const struct stat& status) {
+  return {.volume = static_cast<std::uint64_t>(status.st_dev),
+          .index = static_cast<std::uint64_t>(status.st_ino),
+          .known = true};
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+}
+
 // An export is written a content line at a time: gathered here, it goes
 // out in large writes.
-class StandardOutput final : public ExportOutput {
+class BufferedOutput : public ExportOutput {
  public:
-  void write(std::string_view bytes) override {
+  void write(std::string_view bytes) final {
     buffer_ += bytes;
     if (buffer_.size() >= buffer_limit) drain();
   }
+
+ protected:
+  void drain() {
+    send(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
+  virtual void send(std::string_view bytes) = 0;
+  std::string buffer_;
+};
+
+class StandardOutput final : public BufferedOutput {
+ public:
   void commit() override {
     drain();
     if (std::fflush(stdout) != 0) fail(errno);
   }
 
  private:
-  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
-  void drain() {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size()) fail(errno);
-    buffer_.clear();
+  void send(std::string_view bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) fail(errno);
   }
-  std::string buffer_;
 };
 
-class ReplacingFile final : public ExportOutput {
+// A device, FIFO or terminal, written as it is.
+class InPlaceOutput final : public BufferedOutput {
  public:
-  ReplacingFile(int fd, std::string temporary, std::string target)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)) {}
-  ~ReplacingFile() override {
+  explicit InPlaceOutput(int fd) : fd_(fd) {}
+  ~InPlaceOutput() override {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temporary_.c_str());
   }
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  void write(std::string_view bytes) override {
-    buffer_ += bytes;
-    if (buffer_.size() >= buffer_limit) drain();
-  }
+  InPlaceOutput(const InPlaceOutput&) = delete;
+  InPlaceOutput& operator=(const InPlaceOutput&) = delete;
 
   void commit() override {
     drain();
-    if (::fsync(fd_) != 0) fail(errno);
     const int closed = ::close(fd_);
     fd_ = -1;
-    if (closed != 0) fail(errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
-    committed_ = true;
+    if (closed != 0 && errno != EINTR) fail(errno);
   }
 
  private:
-  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
-
-  void drain() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (wrote < 0) {
-        if (errno == EINTR) continue;
-        fail(errno);
-      }
-      done += static_cast<std::size_t>(wrote);
-    }
-    buffer_.clear();
-  }
-
+  void send(std::string_view bytes) override { write_all(fd_, bytes); }
   int fd_;
-  std::string temporary_;
-  std::string target_;
-  std::string buffer_;
-  bool committed_ = false;
+};
+
+// The signals that end a long export early. A named temporary is removed
+// when one arrives; the signal then ends the program as it would have.
+constexpr std::array<int, 4> ending_signals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// The named temporary to remove, or null. Only its pointer is read by the
+// handler, which calls nothing but unlink(), signal() and raise().
+std::atomic<const char*> temporary_to_remove{nullptr};
+
+extern "C" void remove_temporary_and_end(int signal_number) {
+  const char* name = temporary_to_remove.exchange(nullptr);
+  if (name != nullptr) ::unlink(name);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// While alive, the ending signals wait: the few system calls that put a
+// complete export in place are not cut short between them.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal_number : ending_signals) sigaddset(&held, signal_number);
+    ::sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_{};
+};
+
+// While alive, the ending signals remove `name` before they end the
+// program; a signal that was ignored stays ignored.
+class RemovedOnSignal {
+ public:
+  explicit RemovedOnSignal(const std::string& name) : name_(name) {
+    temporary_to_remove.store(name_.c_str());
+    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+      struct sigaction action {};
+      action.sa_handler = remove_temporary_and_end;
+      sigemptyset(&action.sa_mask);
+      ::sigaction(ending_signals[i], nullptr, &saved_[i]);
+      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(ending_signals[i], &action, nullptr);
+    }
+  }
+  ~RemovedOnSignal() {
+    temporary_to_remove.store(nullptr);
+    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
+      ::sigaction(ending_signals[i], &saved_[i], nullptr);
+    }
+  }
+  RemovedOnSignal(const RemovedOnSignal&) = delete;
+  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
+
+ private:
+  std::string name_;
+  std::array<struct sigaction, ending_signals.size()> saved_{};
 };
 
 std::string folder_of(const std::string& path) {
@@ -96,21 +179,205 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// A name in `folder` for a temporary: hidden, and unlikely to be taken.
+std::string temporary_name(const std::string& folder) {
+  static std::mt19937_64 random{std::random_device{}()};
+  constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = folder + "/.doket-export-";
+  for (int i = 0; i < 12; ++i) name += letters[random() % letters.size()];
+  return name;
+}
+
+// What the replaced file was, for the new one to keep.
+struct Replaced {
+  bool exists = false;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+class ReplacingFile final : public BufferedOutput {
+ public:
+  // temporary: the named temporary's path, or empty for an unnamed one.
+  ReplacingFile(int fd, std::string temporary, std::string target, Replaced replaced)
+      : fd_(fd),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        replaced_(replaced) {
+    if (!temporary_.empty()) removed_on_signal_.emplace(temporary_);
+  }
+  ~ReplacingFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  }
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  void commit() override {
+    drain();
+    take_on_replaced_attributes();
+    if (::fsync(fd_) != 0) fail(errno);
+    const SignalsHeld held;
+    if (temporary_.empty()) link_into_place();
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+    committed_ = true;
+    // Its name is the target's now: a signal held until here removes nothing.
+    removed_on_signal_.reset();
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0 && errno != EINTR) fail(errno);
+  }
+
+ private:
+  void send(std::string_view bytes) override { write_all(fd_, bytes); }
+
+  // The replaced file's owner and group where the process may give them,
+  // and its mode; a new file's mode is what the umask leaves of 0666. The
+  // set-user-ID, set-group-ID and sticky bits are kept only with the owner
+  // and group they went with.
+  void take_on_replaced_attributes() const {
+    if (!replaced_.exists) {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      if (::fchmod(fd_, 0666 & ~mask) != 0) fail(errno);
+      return;
+    }
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) fail(errno);
+    bool kept_owner = now.st_uid == replaced_.owner && now.st_gid == replaced_.group;
+    if (!kept_owner) {
+      kept_owner = ::fchown(fd_, replaced_.owner, replaced_.group) == 0;
+      // Not the owner: the group alone, where the process belongs to it.
+      if (!kept_owner) ::fchown(fd_, static_cast<uid_t>(-1), replaced_.group);
+    }
+    const mode_t mode = replaced_.mode & (kept_owner ? 07777 : 0777);
+    if (::fchmod(fd_, mode) != 0) fail(errno);
+  }
+
+  // Gives the unnamed temporary a name beside its target, to be renamed
+  // over it at once.
+  void link_into_place() {
+    const std::string folder = folder_of(target_);
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = temporary_name(folder);
+      // AT_EMPTY_PATH needs a privilege that /proc's link to the
+      // descriptor does not.
+      if (::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+          ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary_ = std::move(name);
+        return;
+      }
+      if (errno != EEXIST) fail(errno);
+    }
+    fail(EEXIST);
+  }
+
+  int fd_;
+  std::string temporary_;
+  std::string target_;
+  Replaced replaced_;
+  std::optional<RemovedOnSignal> removed_on_signal_;
+  bool committed_ = false;
+};
+
+// Where a replacing export goes: the name that symbolic links lead to, or
+// nullopt for a name to be written in place (one of the system's links to
+// an open descriptor, /dev/stdout or /dev/fd/N, whose target is no name to
+// rename over). Throws OutputError when the links cannot be read.
+std::optional<std::string> final_name(std::string path) {
+  constexpr int most_links = 40;  // as the kernel allows
+  for (int followed = 0;; ++followed) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) {
+      if (errno == ENOENT) return path;
+      fail(errno);
+    }
+    if (!S_ISLNK(status.st_mode)) return path;
+    if (followed == most_links) fail(ELOOP);
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::canonical(folder_of(path), error);
+    if (error) fail(error.value());
+    if (folder.string().starts_with("/proc/")) return std::nullopt;
+    const std::string link = std::filesystem::read_symlink(path, error).string();
+    if (error) fail(error.value());
+    if (link.starts_with('/')) {
+      path = link;
+    } else {
+      path = folder_of(path).append("/").append(link);
+    }
+  }
+}
+
+// A private temporary in `folder`: unnamed where the system can, else
+// named (returned in `name`).
+int open_temporary(const std::string& folder, std::string& name) {
+#ifdef O_TMPFILE
+  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed >= 0) return unnamed;
+  // Refused by this file system or kernel: a named temporary does.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno);
+#endif
+  name = folder + "/.doket-export-XXXXXX";
+  const int fd = ::mkstemp(name.data());  // mode 0600
+  if (fd < 0) fail(errno);
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
+OpenedOutput open_in_place(const std::string& path, const FileIdentity& input) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fail(errno);
+  auto output = std::make_unique<InPlaceOutput>(fd);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) fail(errno);
+  if (same_file(identity_of(status), input)) return {.is_input = true};
+  if (S_ISDIR(status.st_mode)) fail(EISDIR);
+  // A regular file reached through a link to a descriptor is written as
+  // the shell's ">" writes it.
+  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) fail(errno);
+  return {.output = std::move(output)};
+}
+
+OpenedOutput open_file_output(const std::string& path, const FileIdentity& input) {
+  const std::optional<std::string> name = final_name(path);
+  if (!name) return open_in_place(path, input);
+  struct stat status {};
+  Replaced replaced;
+  if (::stat(name->c_str(), &status) == 0) {
+    if (same_file(identity_of(status), input)) return {.is_input = true};
+    if (S_ISDIR(status.st_mode)) fail(EISDIR);
+    if (!S_ISREG(status.st_mode)) return open_in_place(*name, input);
+    replaced = {.exists = true, .mode = status.st_mode, .owner = status.st_uid,
+                .group = status.st_gid};
+  } else if (errno != ENOENT) {
+    fail(errno);
+  } else if (name->ends_with('/')) {
+    // A folder's name that names nothing: no file can be made there.
+    fail(ENOENT);
+  }
+  std::string temporary;
+  const int fd = open_temporary(folder_of(*name), temporary);
+  return {.output = std::make_unique<ReplacingFile>(fd, std::move(temporary), *name, replaced)};
+}
+
 }  // namespace
 
-std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error) {
-  if (path.empty()) return std::make_unique<StandardOutput>();
-  std::string temporary = folder_of(path) + "/.doket-export-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
+OpenedOutput open_export_output(const std::string& path, const FileIdentity& input) {
+  try {
+    if (path.empty()) {
+      // Appending to the file being read would read what is written.
+      struct stat status {};
+      if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) &&
+          same_file(identity_of(status), input)) {
+        return {.is_input = true};
+      }
+      return {.output = std::make_unique<StandardOutput>()};
+    }
+    return open_file_output(path, input);
+  } catch (const OutputError& failure) {
+    return {.error = failure.what()};
   }
-  // mkstemp makes the file private; give it the mode a new file would get.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  return std::make_unique<ReplacingFile>(fd, std::move(temporary), path);
 }
 
 }  // namespace doket

@@ -1,11 +1,13 @@
 // The appointment file through POSIX file descriptors; a regular file is
 // read with pread() at the position PositionedFile keeps.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/positioned_file.h"
@@ -16,12 +18,14 @@ namespace {
 
 class PosixFile final : public PositionedFile {
  public:
-  PosixFile(int fd, bool regular, std::uint64_t size) : PositionedFile(regular, size), fd_(fd) {}
+  PosixFile(int fd, bool regular, bool fifo, std::uint64_t size)
+      : PositionedFile(regular, size), fd_(fd), fifo_(fifo) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
   std::size_t read(std::span<std::byte> buffer) override {
+    if (fifo_) wait_for_writer();
     for (;;) {
       const ssize_t got =
           regular() ? ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(position()))
@@ -30,21 +34,49 @@ class PosixFile final : public PositionedFile {
         advance(static_cast<std::uint64_t>(got));
         return static_cast<std::size_t>(got);
       }
-      if (errno != EINTR) return 0;
+      if (errno != EINTR) {
+        read_error_ = std::strerror(errno);
+        return 0;
+      }
     }
   }
 
+  [[nodiscard]] std::string read_error() const override { return read_error_; }
+
  private:
+  // A FIFO that no writer has opened yet reads as ended; poll() waits until
+  // one has written, or has come and gone.
+  void wait_for_writer() const {
+    pollfd wanted{.fd = fd_, .events = POLLIN, .revents = 0};
+    while (::poll(&wanted, 1, -1) < 0 && errno == EINTR) {
+    }
+  }
+
   int fd_;
+  bool fifo_;
+  std::string read_error_;
 };
+
+FileIdentity identity_of(const struct stat& status) {
+  return {.volume = static_cast<std::uint64_t>(status.st_dev),
+          .index = static_cast<std::uint64_t>(status.st_ino),
+          .known = true};
+}
 
 }  // namespace
 
 OpenedFile open_appointment_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO opens at once without waiting for a writer, so that the path is
+  // echoed first; its first read waits for the writer instead.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {nullptr, std::strerror(errno)};
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
+  // O_NONBLOCK means nothing to a regular file's reads; others wait again.
+  const auto blocking = [fd] {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  };
+  if (::fstat(fd, &status) != 0 || (!S_ISREG(status.st_mode) && !blocking())) {
     const int error = errno;
     ::close(fd);
     return {nullptr, std::strerror(error)};
@@ -56,10 +88,10 @@ OpenedFile open_appointment_file(const std::string& path) {
   // Anything else that opens (a pipe, a FIFO, a terminal, a device) is read
   // as a stream.
   const bool regular = S_ISREG(status.st_mode);
-  return {std::make_unique<PosixFile>(fd, regular,
+  return {std::make_unique<PosixFile>(fd, regular, S_ISFIFO(status.st_mode),
                                       regular ? static_cast<std::uint64_t>(status.st_size) : 0),
           {},
-          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}};
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}, identity_of(status)};
 }
 
 OpenedFile open_standard_input() {
@@ -70,8 +102,8 @@ OpenedFile open_standard_input() {
   // wherever the descriptor's offset stands.
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return {nullptr, std::strerror(errno)};
-  return {std::make_unique<PosixFile>(fd, false, 0), {},
-          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}};
+  return {std::make_unique<PosixFile>(fd, false, false, 0), {},
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}, identity_of(status)};
 }
 
 }  // namespace doket

@@ -100,27 +100,44 @@ class ReplacingFile final : public ExportOutput {
   bool committed_ = false;
 };
 
+// Whether the file at `target` is `input`: the same volume and file index.
+bool is_input(const std::wstring& target, const FileIdentity& input) {
+  const HANDLE handle = CreateFileW(target.c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  const FileIdentity identity{
+      .volume = information.dwVolumeSerialNumber,
+      .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+               information.nFileIndexLow,
+      .known = known};
+  return same_file(identity, input);
+}
+
 }  // namespace
 
-std::unique_ptr<ExportOutput> open_export_output(const std::string& path, std::string& error) {
-  if (path.empty()) return std::make_unique<StandardOutput>();
+OpenedOutput open_export_output(const std::string& path, const FileIdentity& input) {
+  if (path.empty()) return {.output = std::make_unique<StandardOutput>()};
   const std::filesystem::path target(to_utf16(path));
+  if (is_input(target.wstring(), input)) return {.is_input = true};
   std::wstring folder = target.parent_path().wstring();
   if (folder.empty()) folder = L".";
   wchar_t temporary[MAX_PATH + 1] = {};
   // Makes a new, empty file of a name of its own in the folder.
   if (GetTempFileNameW(folder.c_str(), L"dke", 0, temporary) == 0) {
-    error = system_message(GetLastError());
-    return nullptr;
+    return {.error = system_message(GetLastError())};
   }
   const HANDLE handle = CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = system_message(GetLastError());
+    std::string error = system_message(GetLastError());
     DeleteFileW(temporary);
-    return nullptr;
+    return {.error = std::move(error)};
   }
-  return std::make_unique<ReplacingFile>(handle, temporary, target.wstring());
+  return {.output = std::make_unique<ReplacingFile>(handle, temporary, target.wstring())};
 }
 
 namespace {

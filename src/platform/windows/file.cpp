@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/positioned_file.h"
@@ -29,14 +30,22 @@ class WindowsFile final : public PositionedFile {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(position() & 0xFFFFFFFFU);
     at.OffsetHigh = static_cast<DWORD>(position() >> 32);
-    // End of file, a broken pipe and a device error all end the data.
-    if (!ReadFile(handle_, buffer.data(), want, &got, regular() ? &at : nullptr)) return 0;
+    // End of file and a broken pipe end the data; another failure ends it
+    // too, and says why.
+    if (!ReadFile(handle_, buffer.data(), want, &got, regular() ? &at : nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) read_error_ = system_message(error);
+      return 0;
+    }
     advance(got);
     return got;
   }
 
+  [[nodiscard]] std::string read_error() const override { return read_error_; }
+
  private:
   HANDLE handle_;
+  std::string read_error_;
 };
 
 // When the file was last written; the epoch when the system keeps no time
@@ -49,6 +58,16 @@ std::chrono::sys_seconds last_written(HANDLE handle) {
       (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
   return std::chrono::sys_seconds{
       std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
+}
+
+// A disk file's volume and index; nothing else has an identity to compare.
+FileIdentity identity_of(HANDLE handle, bool disk) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!disk || !GetFileInformationByHandle(handle, &information)) return {};
+  return {.volume = information.dwVolumeSerialNumber,
+          .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                   information.nFileIndexLow,
+          .known = true};
 }
 
 }  // namespace
@@ -72,7 +91,8 @@ OpenedFile open_appointment_file(const std::string& path) {
   return {std::make_unique<WindowsFile>(handle, disk,
                                         disk ? static_cast<std::uint64_t>(size.QuadPart) : 0),
           {},
-          last_written(handle)};
+          last_written(handle),
+          identity_of(handle, disk)};
 }
 
 OpenedFile open_standard_input() {
@@ -84,7 +104,8 @@ OpenedFile open_standard_input() {
     return {nullptr, system_message(GetLastError())};
   }
   // Read in turn, from where standard input stands.
-  return {std::make_unique<WindowsFile>(handle, false, 0), {}, last_written(handle)};
+  return {std::make_unique<WindowsFile>(handle, false, 0), {}, last_written(handle),
+          identity_of(handle, GetFileType(handle) == FILE_TYPE_DISK)};
 }
 
 }  // namespace doket

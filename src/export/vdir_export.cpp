@@ -1,0 +1,192 @@
+#include "export/vdir_export.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "export/vdir_manifest.h"
+
+namespace doket {
+
+std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
+                                    const ExportReport& report) {
+  std::map<std::string, std::string> events_by_uid;
+  const bool accepted = export_ics_events(reader, calendar, report,
+                                          [&](std::string_view uid, std::string_view vevent) {
+                                            events_by_uid[std::string(uid)] += vevent;
+                                          });
+  if (!accepted) return std::nullopt;
+  VdirFiles files;
+  for (auto& [uid, vevents] : events_by_uid) {
+    files.emplace(vdir_file_name(uid), ics_calendar_of(vevents));
+    std::string().swap(vevents);
+  }
+  return files;
+}
+
+namespace {
+
+// The content lines' physical lines but those of DTSTAMP (its first line
+// and the continuation lines after it).
+std::vector<std::string_view> lines_but_stamps(std::string_view text) {
+  std::vector<std::string_view> lines;
+  bool in_stamp = false;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end);
+    if (line.front() == ' ' || line.front() == '\t') {
+      if (!in_stamp) lines.push_back(line);
+      continue;
+    }
+    in_stamp = line.starts_with("DTSTAMP:") || line.starts_with("DTSTAMP;");
+    if (!in_stamp) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool same_but_for_stamps(std::string_view a, std::string_view b) {
+  return lines_but_stamps(a) == lines_but_stamps(b);
+}
+
+namespace {
+
+const std::string manifest_name(vdir_manifest_name);
+
+// The folder's operations, each failure named after its file.
+class NamedFolder {
+ public:
+  explicit NamedFolder(VdirFolder& folder) : folder_(folder) {}
+
+  VdirFolder::Entry read(const std::string& name, std::string& bytes) {
+    try {
+      return folder_.read(name, bytes);
+    } catch (const VdirFailure&) {
+      throw;
+    } catch (const OutputError& failure) {
+      throw VdirFailure(name, failure.what());
+    }
+  }
+  bool write(const std::string& name, std::string_view bytes, bool replace) {
+    try {
+      return folder_.write(name, bytes, replace);
+    } catch (const VdirFailure&) {
+      throw;
+    } catch (const OutputError& failure) {
+      throw VdirFailure(name, failure.what());
+    }
+  }
+  bool remove(const std::string& name) {
+    try {
+      return folder_.remove(name);
+    } catch (const VdirFailure&) {
+      throw;
+    } catch (const OutputError& failure) {
+      throw VdirFailure(name, failure.what());
+    }
+  }
+
+ private:
+  VdirFolder& folder_;
+};
+
+}  // namespace
+
+VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remove_gone,
+                       const VdirRefusal& refused) {
+  NamedFolder folder(raw_folder);
+  std::string manifest;
+  std::set<std::string> owned;
+  switch (folder.read(manifest_name, manifest)) {
+    case VdirFolder::Entry::missing:
+      manifest.clear();
+      break;
+    case VdirFolder::Entry::other:
+      throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
+    case VdirFolder::Entry::regular_file: {
+      auto listed = parse_vdir_manifest(manifest);
+      if (!listed) {
+        throw VdirFailure(manifest_name,
+                          "not a manifest of doket-export's; the folder is left as it is");
+      }
+      owned = std::move(*listed);
+      break;
+    }
+  }
+
+  VdirCounts counts;
+  std::vector<const VdirFiles::value_type*> to_replace;
+  std::vector<const VdirFiles::value_type*> to_create;
+  std::set<std::string> keep;  // owned, and staying so
+  std::string old;
+  for (const auto& file : files) {
+    const std::string& name = file.first;
+    const VdirFolder::Entry entry = folder.read(name, old);
+    const bool ours = owned.contains(name);
+    if (entry == VdirFolder::Entry::missing) {
+      to_create.push_back(&file);
+    } else if (!ours) {
+      refused(name, "a file that doket-export did not write has this name; left as it is");
+    } else if (entry == VdirFolder::Entry::other) {
+      refused(name, "not a regular file; left as it is");
+    } else {
+      keep.insert(name);
+      if (same_but_for_stamps(old, file.second)) {
+        ++counts.unchanged;
+      } else {
+        to_replace.push_back(&file);
+      }
+    }
+  }
+  std::vector<std::string> gone;
+  for (const std::string& name : owned) {
+    if (files.contains(name)) continue;
+    if (remove_gone) {
+      gone.push_back(name);
+    } else {
+      keep.insert(name);
+    }
+  }
+
+  // A file is listed before it is made, so that however a run ends no file
+  // of the export's is taken for the user's.
+  const auto put_manifest = [&](const std::set<std::string>& names) {
+    const std::string text = vdir_manifest_text(names);
+    if (text == manifest) return;
+    if (!folder.write(manifest_name, text, true)) {
+      throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
+    }
+    manifest = text;
+  };
+  if (!to_create.empty()) {
+    std::set<std::string> intended = owned;
+    for (const auto* file : to_create) intended.insert(file->first);
+    put_manifest(intended);
+  }
+  for (const auto* file : to_replace) {
+    if (!folder.write(file->first, file->second, true)) {
+      keep.erase(file->first);
+      refused(file->first, "not a regular file; left as it is");
+      continue;
+    }
+    ++counts.written;
+  }
+  for (const auto* file : to_create) {
+    if (!folder.write(file->first, file->second, false)) {
+      refused(file->first, "a file that doket-export did not write has this name; left as it is");
+      continue;
+    }
+    keep.insert(file->first);
+    ++counts.written;
+  }
+  for (const std::string& name : gone) {
+    if (folder.remove(name)) ++counts.removed;
+  }
+  put_manifest(keep);
+  return counts;
+}
+
+}  // namespace doket

@@ -1,0 +1,210 @@
+// A vdir export's folder on POSIX: every operation relative to one
+// descriptor of the folder, a file written to a private temporary
+// (O_EXCL, mode 0600) and renamed into place. A new name is taken only
+// where none is (renameat2's RENAME_NOREPLACE, or link() where the file
+// system lacks it); a replaced file keeps its mode and, as far as the user
+// may set it, its owner. One run at a time keeps a folder: the folder is
+// locked (flock) while it is open.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "console/output_error.h"
+#include "platform/platform.h"
+
+namespace doket {
+
+namespace {
+
+[[noreturn]] void fail(int error) { throw OutputError(std::strerror(error)); }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
+  // Closes it, reporting what close() says.
+  int close() {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+}
+
+class PosixVdirFolder final : public VdirFolder {
+ public:
+  PosixVdirFolder(int dir, mode_t new_file_mode) : dir_(dir), new_file_mode_(new_file_mode) {}
+  // The renames made lasting; each file's bytes were before its rename.
+  ~PosixVdirFolder() override { ::fsync(dir_.get()); }
+  PosixVdirFolder(const PosixVdirFolder&) = delete;
+  PosixVdirFolder& operator=(const PosixVdirFolder&) = delete;
+
+  Entry read(const std::string& name, std::string& bytes) override {
+    // Without blocking on a FIFO, and without following a link.
+    const int fd =
+        ::openat(dir_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return Entry::missing;
+      if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return Entry::other;
+      fail(errno);
+    }
+    const Descriptor file(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) fail(errno);
+    if (!S_ISREG(status.st_mode)) return Entry::other;
+    bytes.clear();
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      if (got == 0) return Entry::regular_file;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  bool write(const std::string& name, std::string_view bytes, bool replace) override {
+    std::string temporary;
+    Descriptor file(make_temporary(temporary));
+    Unlinker cleanup{dir_.get(), temporary};
+    write_all(file.get(), bytes);
+
+    struct stat old {};
+    const bool exists = ::fstatat(dir_.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) fail(errno);
+    if (exists && (!replace || !S_ISREG(old.st_mode))) return false;
+    if (exists) {
+      if (::fchmod(file.get(), old.st_mode & 07777) != 0) fail(errno);
+      // Only the superuser may give a file away; a group the user is in
+      // may be kept.
+      if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+        (void)::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid);
+      }
+    } else if (::fchmod(file.get(), new_file_mode_) != 0) {
+      fail(errno);
+    }
+    if (::fsync(file.get()) != 0) fail(errno);
+    if (file.close() != 0) fail(errno);
+
+    if (exists) {
+      if (::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) != 0) fail(errno);
+    } else if (!rename_to_new_name(temporary, name)) {
+      return false;
+    }
+    cleanup.name.clear();
+    return true;
+  }
+
+  bool remove(const std::string& name) override {
+    struct stat status {};
+    if (::fstatat(dir_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return false;
+      fail(errno);
+    }
+    if (!S_ISREG(status.st_mode)) return false;
+    if (::unlinkat(dir_.get(), name.c_str(), 0) != 0) {
+      if (errno == ENOENT) return false;
+      fail(errno);
+    }
+    return true;
+  }
+
+ private:
+  // Removes the temporary unless it was renamed.
+  struct Unlinker {
+    int dir;
+    std::string name;
+    ~Unlinker() {
+      if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
+    }
+  };
+
+  int make_temporary(std::string& name) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      name = ".doket-export-";
+      for (int i = 0; i < 8; ++i) name.push_back(letters[random_() % (sizeof letters - 1)]);
+      const int fd = ::openat(dir_.get(), name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) return fd;
+      if (errno != EEXIST) fail(errno);
+    }
+    fail(EEXIST);
+  }
+
+  // Renames the temporary to name only where nothing has that name; false
+  // when something has.
+  bool rename_to_new_name(const std::string& temporary, const std::string& name) {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(dir_.get(), temporary.c_str(), dir_.get(), name.c_str(), RENAME_NOREPLACE) ==
+        0) {
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) fail(errno);
+#endif
+    if (::linkat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str(), 0) != 0) {
+      if (errno == EEXIST) return false;
+      fail(errno);
+    }
+    ::unlinkat(dir_.get(), temporary.c_str(), 0);
+    return true;
+  }
+
+  Descriptor dir_;
+  mode_t new_file_mode_;
+  std::minstd_rand random_{std::random_device{}()};
+};
+
+}  // namespace
+
+std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error) {
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  // Two runs at once could each miss the other's files in the manifest. A
+  // file system without locks is used without.
+  if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(dir);
+    error = "another doket-export is keeping this folder in step";
+    return nullptr;
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return std::make_unique<PosixVdirFolder>(dir, 0666 & ~mask);
+}
+
+}  // namespace doket

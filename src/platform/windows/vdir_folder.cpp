@@ -1,0 +1,201 @@
+// A vdir export's folder on Windows: a file written to a temporary of the
+// folder's own (a new name, CREATE_NEW) and moved into place with MoveFileEx,
+// which takes a new name only where none is unless told to replace.
+// Windows files have no POSIX mode; a replaced file's read-only attribute
+// makes the move fail, as it should. One run at a time keeps a folder: it
+// holds the folder's lock file, shared with no one and deleted when closed.
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "console/output_error.h"
+#include "platform/platform.h"
+#include "platform/windows/system_message.h"
+#include "platform/windows/utf16.h"
+
+namespace doket {
+
+namespace {
+
+[[noreturn]] void fail(DWORD error) { throw OutputError(system_message(error)); }
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  [[nodiscard]] HANDLE get() const { return handle_; }
+  bool close() {
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool is_missing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// A file that is neither a folder nor a link (a reparse point).
+bool is_regular(DWORD attributes) {
+  return (attributes &
+          (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+class WindowsVdirFolder final : public VdirFolder {
+ public:
+  WindowsVdirFolder(std::wstring folder, HANDLE lock) : folder_(std::move(folder)), lock_(lock) {}
+
+  Entry read(const std::string& name, std::string& bytes) override {
+    const std::wstring path = path_of(name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (is_missing(error)) return Entry::missing;
+      fail(error);
+    }
+    if (!is_regular(attributes)) return Entry::other;
+    const Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (is_missing(error)) return Entry::missing;
+      fail(error);
+    }
+    bytes.clear();
+    char buffer[64 * 1024];
+    for (;;) {
+      DWORD got = 0;
+      if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) fail(GetLastError());
+      if (got == 0) return Entry::regular_file;
+      bytes.append(buffer, got);
+    }
+  }
+
+  bool write(const std::string& name, std::string_view bytes, bool replace) override {
+    // Declared first, so that the temporary is closed before it is deleted.
+    Remover cleanup;
+    Handle file(make_temporary(cleanup.path));
+    const std::wstring& temporary = cleanup.path;
+    while (!bytes.empty()) {
+      DWORD wrote = 0;
+      const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+      if (!WriteFile(file.get(), bytes.data(), want, &wrote, nullptr)) fail(GetLastError());
+      bytes.remove_prefix(wrote);
+    }
+    if (!FlushFileBuffers(file.get())) fail(GetLastError());
+    if (!file.close()) fail(GetLastError());
+
+    const std::wstring target = path_of(name);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (!is_missing(error)) fail(error);
+    } else if (!replace || !is_regular(attributes)) {
+      return false;
+    }
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
+      const DWORD error = GetLastError();
+      if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
+      fail(error);
+    }
+    cleanup.moved = true;
+    return true;
+  }
+
+  bool remove(const std::string& name) override {
+    const std::wstring path = path_of(name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (is_missing(error)) return false;
+      fail(error);
+    }
+    if (!is_regular(attributes)) return false;
+    if (!DeleteFileW(path.c_str())) {
+      const DWORD error = GetLastError();
+      if (is_missing(error)) return false;
+      fail(error);
+    }
+    return true;
+  }
+
+ private:
+  // Deletes the temporary unless it was moved.
+  struct Remover {
+    std::wstring path;
+    bool moved = false;
+    ~Remover() {
+      if (!moved && !path.empty()) DeleteFileW(path.c_str());
+    }
+  };
+
+  [[nodiscard]] std::wstring path_of(const std::string& name) const {
+    return folder_ + L"\\" + to_utf16(name);
+  }
+
+  // A new file of a name of its own in the folder, that no other program
+  // may open while it is written.
+  HANDLE make_temporary(std::wstring& path) {
+    static constexpr wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::wstring name = L".doket-export-";
+      for (int i = 0; i < 8; ++i) {
+        name.push_back(letters[random_() % (sizeof letters / sizeof letters[0] - 1)]);
+      }
+      path = folder_ + L"\\" + name;
+      const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle != INVALID_HANDLE_VALUE) return handle;
+      if (GetLastError() != ERROR_FILE_EXISTS) fail(GetLastError());
+    }
+    fail(ERROR_FILE_EXISTS);
+  }
+
+  std::wstring folder_;
+  Handle lock_;
+  std::minstd_rand random_{std::random_device{}()};
+};
+
+}  // namespace
+
+std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error) {
+  std::wstring folder = to_utf16(path);
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    error = system_message(GetLastError());
+    return nullptr;
+  }
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = system_message(GetLastError());
+    return nullptr;
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    error = system_message(ERROR_DIRECTORY);
+    return nullptr;
+  }
+  while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  // Two runs at once could each miss the other's files in the manifest.
+  const std::wstring lock_path = folder + L"\\.doket-export-lock";
+  const HANDLE lock = CreateFileW(lock_path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    error = failure == ERROR_SHARING_VIOLATION
+                ? "another doket-export is keeping this folder in step"
+                : system_message(failure);
+    return nullptr;
+  }
+  return std::make_unique<WindowsVdirFolder>(std::move(folder), lock);
+}
+
+}  // namespace doket
