@@ -175,6 +175,12 @@ const std::vector<DaySetCase>& day_set_cases() {
        Shape::rdates, ""},
       {"SingleDay", 2026y / December / 22, 2026y / December / 22,
        [](year_month_day, weekday) { return true; }, Shape::single_day, ""},
+      // Every January alike but the first, which starts at the 15th: that
+      // January's first half is no EXDATE of the others'.
+      {"SecondHalfOfJanuary", 2020y / January / 15, 2029y / January / 31,
+       [](year_month_day d, weekday) { return d.month() == January && day_of(d) >= 15; },
+       Shape::exact_rule,
+       "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31"},
       // Fewer than 20 days still allow one EXDATE.
       {"NineOfTenThursdays", 2026y / January / 1, 2026y / March / 11,
        [](year_month_day d, weekday w) { return w == Thursday && d != 2026y / February / 5; },
@@ -227,6 +233,143 @@ TEST_P(DescribeDays, DescribesTheSetExactly) {
 INSTANTIATE_TEST_SUITE_P(DaySets, DescribeDays, ::testing::ValuesIn(day_set_cases()),
                          testing::CaseName{});
 
+// Two disjoint sets of days, as the two rules of a recurring entry give
+// them: the days first picks, and those second picks that first does not,
+// from first_day to last_day. events: each event's rule_text, or "RDATE"
+// for one without a rule.
+struct UnionCase {
+  std::string name;
+  year_month_day first_day;
+  year_month_day last_day;
+  bool (*in_first)(year_month_day date, weekday day);
+  bool (*in_second)(year_month_day date, weekday day);
+  std::vector<std::string> events;
+  friend void PrintTo(const UnionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+struct UnionDays {
+  std::vector<sys_days> first;
+  std::vector<sys_days> second;
+  std::vector<sys_days> all;
+};
+
+UnionDays days_of(const UnionCase& c) {
+  UnionDays days;
+  for (sys_days day{c.first_day}; day <= sys_days{c.last_day}; day += std::chrono::days{1}) {
+    const year_month_day date{day};
+    if (c.in_first(date, weekday{day})) {
+      days.first.push_back(day);
+    } else if (c.in_second(date, weekday{day})) {
+      days.second.push_back(day);
+    } else {
+      continue;
+    }
+    days.all.push_back(day);
+  }
+  return days;
+}
+
+std::vector<std::string> times(std::size_t count, const std::string& event) {
+  return std::vector<std::string>(count, event);
+}
+
+bool never(year_month_day, weekday) { return false; }
+
+// The days that daily_but leaves out: `count` days spread over 1900 to 2155.
+bool left_out_of(year_month_day date, unsigned count) {
+  const auto n = static_cast<unsigned>((sys_days{date} - sys_days{1900y / January / 1}).count());
+  constexpr unsigned span = 93502;  // days from 1900 to 2155
+  return n % (span / count) == 7 && n / (span / count) < count;
+}
+
+const std::vector<UnionCase>& union_cases() {
+  static const std::vector<UnionCase> cases = {
+      // Monthly on the 3rd, and Sundays from the 14th on: a rule each.
+      {"ThirdAndSundaysFromThe14th1900To2155", 1900y / January / 1, 2155y / December / 31,
+       [](year_month_day d, weekday) { return day_of(d) == 3; },
+       [](year_month_day d, weekday w) { return w == Sunday && day_of(d) >= 14; },
+       {"FREQ=MONTHLY;BYMONTHDAY=3",
+        "FREQ=MONTHLY;BYMONTHDAY=14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31;BYDAY=SU"}},
+      {"ThirdAndSundaysFromThe14th2025To2029", 2025y / January / 1, 2029y / December / 31,
+       [](year_month_day d, weekday) { return day_of(d) == 3; },
+       [](year_month_day d, weekday w) { return w == Sunday && day_of(d) >= 14; },
+       {"FREQ=MONTHLY;BYMONTHDAY=3",
+        "FREQ=MONTHLY;BYMONTHDAY=14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31;BYDAY=SU"}},
+      // The 14th, and every Sunday: the Sundays that are 14ths are the first
+      // set's, and the second's rule must not yield them.
+      {"FourteenthAndEverySunday1900To2155", 1900y / January / 1, 2155y / December / 31,
+       [](year_month_day d, weekday) { return day_of(d) == 14; },
+       [](year_month_day, weekday w) { return w == Sunday; },
+       {"FREQ=MONTHLY;BYMONTHDAY=14",
+        "FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,15,16,17,18,19,20,21,22,23,24,"
+        "25,26,27,28,29,30,31;BYDAY=SU"}},
+      // Two sets one rule describes are one event.
+      {"MondaysAndTuesdays", 2026y / January / 1, 2030y / December / 31,
+       [](year_month_day, weekday w) { return w == Monday; },
+       [](year_month_day, weekday w) { return w == Tuesday; }, {"FREQ=WEEKLY;BYDAY=MO,TU"}},
+      // A few days of no pattern stay one list.
+      {"TwoDaysAndOne", 2026y / January / 1, 2026y / December / 31,
+       [](year_month_day d, weekday) { return d == 2026y / March / 3 || d == 2026y / July / 9; },
+       [](year_month_day d, weekday) { return d == 2026y / May / 20; }, {"RDATE"}},
+      // Daily but for some days, a rule with them as EXDATEs while they are
+      // at most 366; past that, a rule and its EXDATEs for each year.
+      {"DailyBut366Days", 1900y / January / 1, 2155y / December / 31,
+       [](year_month_day d, weekday) { return !left_out_of(d, 366); }, never, {"FREQ=DAILY"}},
+      {"DailyBut367Days", 1900y / January / 1, 2155y / December / 31,
+       [](year_month_day d, weekday) { return !left_out_of(d, 367); }, never,
+       times(256, "FREQ=DAILY")},
+      // No rule fits: one RDATE list while it holds at most 366 days (the
+      // first is DTSTART), else one a year.
+      // 2028-04-19 is the 367th of these days from 2026, 2028-04-21 the 368th.
+      {"Scattered367Days", 2026y / January / 1, 2028y / December / 31,
+       [](year_month_day d, weekday) { return scattered(d) && d <= 2028y / April / 19; },
+       never, {"RDATE"}},
+      {"Scattered368Days", 2026y / January / 1, 2028y / December / 31,
+       [](year_month_day d, weekday) { return scattered(d) && d <= 2028y / April / 21; },
+       never, {"RDATE", "RDATE", "RDATE"}},
+      {"ScatteredOverTheSecondRule", 2026y / January / 1, 2031y / December / 31,
+       [](year_month_day d, weekday) { return day_of(d) == 1; },
+       [](year_month_day d, weekday) { return scattered(d); },
+       {"FREQ=MONTHLY;BYMONTHDAY=1", "RDATE", "RDATE", "RDATE", "RDATE", "RDATE", "RDATE"}},
+      // Each year of the same rule: every day of the even years.
+      {"EveryDayOfTheEvenYears", 2000y / January / 1, 2009y / December / 31,
+       [](year_month_day d, weekday) { return static_cast<int>(d.year()) % 2 == 0; }, never,
+       times(5, "FREQ=DAILY")},
+  };
+  return cases;
+}
+
+std::vector<std::string> event_texts(const std::vector<Recurrence>& events) {
+  std::vector<std::string> texts;
+  for (const Recurrence& event : events) {
+    texts.push_back(event.rule ? rule_text(*event.rule) : "RDATE");
+  }
+  return texts;
+}
+
+class DescribeUnion : public ::testing::TestWithParam<UnionCase> {};
+
+// The events the union calls for, each within the bound on listed days, and
+// together the union, no day twice.
+TEST_P(DescribeUnion, SplitsIntoEventsWithinTheBound) {
+  const UnionDays days = days_of(GetParam());
+  const std::vector<Recurrence> events = describe_union(days.first, days.second);
+  EXPECT_EQ(event_texts(events), GetParam().events);
+  std::vector<sys_days> shown;
+  for (const Recurrence& event : events) {
+    EXPECT_LE(event.rdates.size(), max_listed_days);
+    EXPECT_LE(event.exdates.size(), max_listed_days);
+    const std::vector<sys_days> its_days = occurrences(event);
+    EXPECT_LE(event.exdates.size(), max_exdates(its_days.size()));
+    shown.insert(shown.end(), its_days.begin(), its_days.end());
+  }
+  std::sort(shown.begin(), shown.end());
+  EXPECT_TRUE(same_days(shown, days.all));
+}
+
+INSTANTIATE_TEST_SUITE_P(DaySets, DescribeUnion, ::testing::ValuesIn(union_cases()),
+                         testing::CaseName{});
+
 #ifdef DOKET_HAVE_LIBICAL
 
 // DTSTART as a DATE, or as a floating DATE-TIME, as the exporter writes
@@ -245,46 +388,52 @@ std::vector<std::string> values_of(const std::vector<sys_days>& days, ValueType 
   return values;
 }
 
-std::string calendar_of(const Recurrence& recurrence, ValueType type) {
+std::string calendar_of(const std::vector<Recurrence>& events, ValueType type) {
   std::string text;
   IcsWriter ics([&text](std::string_view lines) { text.append(lines); });
   const std::string value_param = type == ValueType::date ? ";VALUE=DATE" : "";
   ics.begin("VCALENDAR");
   ics.property("VERSION", "2.0");
   ics.property("PRODID", "-//doket//recurrence test//EN");
-  ics.begin("VEVENT");
-  ics.property("UID", "test@doket");
-  ics.property("DTSTAMP", "20260101T000000Z");
-  ics.property("DTSTART" + value_param, value_of(recurrence.start, type));
-  if (recurrence.rule) {
-    ics.property("RRULE", rrule_value(*recurrence.rule, value_of(recurrence.until, type)));
+  for (std::size_t k = 0; k < events.size(); ++k) {
+    const Recurrence& recurrence = events[k];
+    ics.begin("VEVENT");
+    ics.property("UID", "test-" + std::to_string(k) + "@doket");
+    ics.property("DTSTAMP", "20260101T000000Z");
+    ics.property("DTSTART" + value_param, value_of(recurrence.start, type));
+    if (recurrence.rule) {
+      ics.property("RRULE", rrule_value(*recurrence.rule, value_of(recurrence.until, type)));
+    }
+    ics.list_property("EXDATE" + value_param, values_of(recurrence.exdates, type));
+    ics.list_property("RDATE" + value_param, values_of(recurrence.rdates, type));
+    ics.text_property("SUMMARY", "test");
+    ics.end("VEVENT");
   }
-  ics.list_property("EXDATE" + value_param, values_of(recurrence.exdates, type));
-  ics.list_property("RDATE" + value_param, values_of(recurrence.rdates, type));
-  ics.text_property("SUMMARY", "test");
-  ics.end("VEVENT");
   ics.end("VCALENDAR");
   ics.flush();
   return text;
 }
 
-// The days on which libical has the calendar's event occur, ascending.
+// The days on which libical has the calendar's events occur, ascending, a
+// day as often as events fall on it.
 std::vector<sys_days> libical_days(const std::string& calendar_text) {
   const std::unique_ptr<icalcomponent, void (*)(icalcomponent*)> calendar{
       icalparser_parse_string(calendar_text.c_str()), icalcomponent_free};
   if (!calendar) return {};
-  icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
-  if (event == nullptr) return {};
   std::vector<sys_days> days;
-  // Wider than any set, so that libical's days past UNTIL would show.
-  icalcomponent_foreach_recurrence(
-      event, icaltime_from_string("18000101T000000"), icaltime_from_string("23000101T000000"),
-      [](icalcomponent*, icaltime_span* span, void* data) {
-        // Floating times read as UTC: the day is the span's start, rounded down.
-        static_cast<std::vector<sys_days>*>(data)->push_back(
-            floor<std::chrono::days>(sys_seconds{seconds{span->start}}));
-      },
-      &days);
+  for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+       event != nullptr;
+       event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
+    // Wider than any set, so that libical's days past UNTIL would show.
+    icalcomponent_foreach_recurrence(
+        event, icaltime_from_string("18000101T000000"), icaltime_from_string("23000101T000000"),
+        [](icalcomponent*, icaltime_span* span, void* data) {
+          // Floating times read as UTC: the day is the span's start, rounded down.
+          static_cast<std::vector<sys_days>*>(data)->push_back(
+              floor<std::chrono::days>(sys_seconds{seconds{span->start}}));
+        },
+        &days);
+  }
   std::sort(days.begin(), days.end());
   return days;
 }
@@ -295,7 +444,7 @@ class DescribeDaysForLibical
 TEST_P(DescribeDaysForLibical, LibicalExpandsTheCalendarToTheSet) {
   const auto& [day_set, type] = GetParam();
   const std::vector<sys_days> days = days_of(day_set);
-  const std::string calendar = calendar_of(describe_days(days), type);
+  const std::string calendar = calendar_of({describe_days(days)}, type);
   EXPECT_TRUE(same_days(libical_days(calendar), days)) << calendar.substr(0, 2000);
 }
 
@@ -310,6 +459,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(libical_cases()),
                        ::testing::Values(ValueType::date, ValueType::floating)),
     [](const ::testing::TestParamInfo<std::tuple<DaySetCase, ValueType>>& test) {
+      return std::get<0>(test.param).name +
+             (std::get<1>(test.param) == ValueType::date ? "_Date" : "_Floating");
+    });
+
+class DescribeUnionForLibical
+    : public ::testing::TestWithParam<std::tuple<UnionCase, ValueType>> {};
+
+TEST_P(DescribeUnionForLibical, LibicalExpandsTheEventsToTheUnionOnce) {
+  const auto& [union_case, type] = GetParam();
+  const UnionDays days = days_of(union_case);
+  const std::string calendar = calendar_of(describe_union(days.first, days.second), type);
+  EXPECT_TRUE(same_days(libical_days(calendar), days.all)) << calendar.substr(0, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DaySets, DescribeUnionForLibical,
+    ::testing::Combine(::testing::ValuesIn(union_cases()),
+                       ::testing::Values(ValueType::date, ValueType::floating)),
+    [](const ::testing::TestParamInfo<std::tuple<UnionCase, ValueType>>& test) {
       return std::get<0>(test.param).name +
              (std::get<1>(test.param) == ValueType::date ? "_Date" : "_Floating");
     });

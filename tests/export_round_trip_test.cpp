@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -17,7 +18,9 @@
 #include "driver/list_appointments.h"
 #include "export/ics_export.h"
 #include "export/ics_writer.h"
+#include "export/recurrence.h"
 #include "support/case_name.h"
+#include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
 #include "support/rules.h"
@@ -157,9 +160,29 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
   return days;
 }
 
+// No event lists more than max_listed_days values as RDATEs, nor as EXDATEs.
+void expect_bounded_lists(const std::string& calendar) {
+  const std::optional<testing::Component> parsed = testing::parse_calendar(calendar);
+  ASSERT_TRUE(parsed);
+  for (const testing::Component* event : parsed->all("VEVENT")) {
+    std::map<std::string, std::size_t> values;
+    for (const testing::Property& property : event->properties) {
+      if (property.name == "RDATE" || property.name == "EXDATE") {
+        values[property.name] += 1 + static_cast<std::size_t>(
+                                         std::count(property.value.begin(), property.value.end(), ','));
+      }
+    }
+    for (const auto& [name, count] : values) {
+      EXPECT_LE(count, max_listed_days) << name << " of " << event->find("UID")->value;
+    }
+  }
+}
+
 // Exports `range` of the file and compares each day of [first, last].
 void expect_round_trip(const std::string& file, DayRange range, sys_days first, sys_days last) {
-  const std::map<sys_days, DayShows> exported = libical_days(export_of(file, range), first, last);
+  const std::string calendar = export_of(file, range);
+  expect_bounded_lists(calendar);
+  const std::map<sys_days, DayShows> exported = libical_days(calendar, first, last);
   int wrong_days = 0;
   for (sys_days day = first; day <= last; day += days{1}) {
     const auto found = exported.find(day);
@@ -246,16 +269,45 @@ const std::vector<RuleShape> rule_shapes = {
      })},
 };
 
+// Rules whose two halves no one RRULE describes.
+const std::vector<RuleShape> union_shapes = {
+    // The 3rd by the date range, and Sundays from the 14th on (week 3) by
+    // the weekday rule.
+    {"ThirdAndSundaysFromThe14th", range_only([](RecurringRule& r) {
+       r.day_pattern = 3, r.first_day = 3, r.last_day = 3;
+     })},
+    // The 14th by the date range; every Sunday by the weekday rule (a week
+    // number below 1), those that are the 14th too among them.
+    {"FourteenthAndEverySunday", range_only([](RecurringRule& r) {
+       r.day_pattern = 0x8E, r.first_day = 14, r.last_day = 14;
+     })},
+    // Every day of the years whose byte is even: an RRULE for each.
+    {"EveryDayOfTheEvenYears", range_only([](RecurringRule& r) {
+       r.year_pattern = 0xFE, r.weekday_pattern = 0x7F;
+     })},
+};
+
+std::string shape_in_window(
+    const ::testing::TestParamInfo<std::tuple<RuleShape, Window>>& test) {
+  return std::string(std::get<0>(test.param).name) + "In" + std::get<1>(test.param).name;
+}
+
+const Window five_years{"2025To2029", sys_days{2025y / January / 1}, sys_days{2029y / December / 31}};
+
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RecurringRoundTrip,
     ::testing::Combine(::testing::ValuesIn(rule_shapes),
-                       ::testing::Values(Window{"2025To2029", sys_days{2025y / January / 1},
-                                                sys_days{2029y / December / 31}},
+                       ::testing::Values(five_years,
                                          Window{"2152To2155", sys_days{2152y / January / 1},
                                                 sys_days{2155y / December / 31}})),
-    [](const auto& test) {
-      return std::string(std::get<0>(test.param).name) + "In" + std::get<1>(test.param).name;
-    });
+    shape_in_window);
+
+INSTANTIATE_TEST_SUITE_P(
+    Unions, RecurringRoundTrip,
+    ::testing::Combine(::testing::ValuesIn(union_shapes),
+                       ::testing::Values(five_years, Window{"1900To2155", file_days.first,
+                                                            file_days.last})),
+    shape_in_window);
 
 TEST(DatedRoundTrip, NotesAndEntriesOfEveryRecordOnTheirDays) {
   const std::string long_text = std::string(50, 'x') + ", past 39";

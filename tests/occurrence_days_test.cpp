@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
 #include "export/export_options.h"
+#include "export/file_reading.h"
+#include "export/recurrence.h"
 #include "schedule/rule_matching.h"
 #include "schedule/today.h"
 
@@ -81,6 +84,53 @@ TEST(OccurrenceDays, KeepToRangesThatStartAndEndWithinAMonth) {
   for (const RecurringRule& rule : rules(60)) {
     for (const DayRange& range : ranges) {
       EXPECT_EQ(occurrence_days(rule, range), matching_days(rule, range));
+    }
+  }
+}
+
+// The days of years, ascending.
+std::vector<sys_days> days_of(const std::vector<YearOfDays>& years) {
+  std::vector<sys_days> days;
+  for (const YearOfDays& y : years) {
+    for (unsigned m = 1; m <= 12; ++m) {
+      for (unsigned d = 1; d <= 31; ++d) {
+        if (((*y.months)[m - 1] >> d & 1U) != 0) days.push_back(sys_days{y.year / month{m} / day{d}});
+      }
+    }
+  }
+  return days;
+}
+
+// The years hold occurrence_days's days, apart by rule as occurrences_by_rule
+// has them, and the events described from the years, years of one kind
+// taken together, show each of those days once.
+TEST(OccurrenceYears, HoldTheDaysByRuleAndDescribeThemExactly) {
+  const std::vector<DayRange> ranges = {
+      file_days,
+      {sys_days{2026y / 2 / 10}, sys_days{2031y / 3 / 5}},
+      {sys_days{2027y / 12 / 30}, sys_days{2028y / 1 / 2}},
+      {sys_days{1900y / 1 / 1}, sys_days{1900y / 12 / 31}},
+  };
+  for (const RecurringRule& rule : rules(60)) {
+    for (const DayRange& range : ranges) {
+      const OccurrenceYears years(rule, range);
+      const OccurrencesByRule by_rule = occurrences_by_rule(rule, range);
+      const std::vector<sys_days> expected = occurrence_days(rule, range);
+      ASSERT_EQ(days_of(years.all), expected);
+      EXPECT_EQ(days_of(years.by_date_range), by_rule.by_date_range);
+      EXPECT_EQ(days_of(years.by_weekday_rule), by_rule.by_weekday_rule);
+      EXPECT_EQ(years.empty(), expected.empty());
+      if (expected.empty()) continue;
+      std::vector<sys_days> shown;
+      for (const Recurrence& event :
+           describe_union(years.all, years.by_date_range, years.by_weekday_rule)) {
+        EXPECT_LE(event.rdates.size(), max_listed_days);
+        EXPECT_LE(event.exdates.size(), max_listed_days);
+        const std::vector<sys_days> its_days = occurrences(event);
+        shown.insert(shown.end(), its_days.begin(), its_days.end());
+      }
+      std::sort(shown.begin(), shown.end());
+      EXPECT_EQ(shown, expected);
     }
   }
 }

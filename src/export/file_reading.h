@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "appointment_file/recurring_section.h"
 #include "export/export_options.h"
 #include "export/left_out.h"
+#include "export/recurrence.h"
 
 namespace doket {
 
@@ -84,5 +86,45 @@ void keep_within_day_lists(std::vector<std::chrono::sys_days>& days, CrowdedDays
 // in file order, each with its place in the section. When the section ends early, the fault is reported and the
 // entries read before it are returned, as doket lists them.
 std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report);
+
+// The days of `range` on which doket lists an entry with this rule (as
+// occurrence_days has them), apart by the rule that lets each through: the
+// date-range rule, or else the weekday rule. No day is in both.
+struct OccurrencesByRule {
+  std::vector<std::chrono::sys_days> by_date_range;
+  std::vector<std::chrono::sys_days> by_weekday_rule;
+};
+OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range);
+
+// The same days year by year, for describe_union: all of them, and those of
+// each rule. The range lies within file_days. Takes time in the years of
+// the range, not its days.
+class OccurrenceYears {
+ public:
+  OccurrenceYears(const RecurringRule& rule, DayRange range);
+  OccurrenceYears(const OccurrenceYears&) = delete;
+  OccurrenceYears& operator=(const OccurrenceYears&) = delete;
+
+  // Whether the rule matches no day of the range.
+  [[nodiscard]] bool empty() const;
+
+  std::vector<YearOfDays> all;
+  std::vector<YearOfDays> by_date_range;
+  std::vector<YearOfDays> by_weekday_rule;
+
+ private:
+  using Months = std::array<std::uint32_t, 12>;
+  struct Masks {
+    Months all{};
+    Months by_date_range{};
+    Months by_weekday_rule{};
+  };
+  // These months, or no_days_ when they hold no day: years without days
+  // share one, so that a look for days passes over them fast.
+  const Months* or_shared(const Months& months) const;
+
+  std::deque<Masks> masks_;  // never moves what the years point to
+  Months no_days_{};
+};
 
 }  // namespace doket

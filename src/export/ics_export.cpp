@@ -1,6 +1,7 @@
 #include "export/ics_export.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,29 +54,66 @@ class CalendarWriter {
     ics_.flush();
   }
 
+  // From the item into the output, its UID, dates and text with no string
+  // of their own.
   void dated(const DatedItem& item) {
-    const year_month_day day{item.day};
-    begin_event(event_uid(stems_.dated(item)));
-    ics_.property("DTSTAMP", stamp_);
-    if (item.is_note) {
-      ics_.property("DTSTART;VALUE=DATE", format_date(day));
-      ics_.property("DTEND;VALUE=DATE", format_date(year_month_day{item.day + days{1}}));
-      ics_.property("TRANSP", "TRANSPARENT");
-    } else {
-      ics_.property("DTSTART", format_local_date_time(day, item.hour, item.minute));
-      // An appointment of the file has a start and no length.
-      ics_.property("DURATION", "PT0S");
+    if (item.day != day_) {
+      // A day's items come together: its date is written out once.
+      day_ = item.day;
+      day_digits_.clear();
+      append_date(day_digits_, year_month_day{item.day});
     }
-    ics_.text_property("SUMMARY", file_text(item.text));
-    end_event();
+    // Every line but SUMMARY is short by its format (a UID of at most 16
+    // digits, a dot and five, and its domain).
+    ics_.short_lines_with([&](std::string& out) {
+      out.append("BEGIN:VEVENT\r\nUID:");
+      if (events_ != nullptr) {
+        uid_ = event_uid(stems_.dated(item));
+        out.append(uid_);
+      } else {
+        stems_.append_dated_uid(out, item);
+      }
+      out.append(stamp_line_);  // CR LF DTSTAMP:... CR LF
+      if (item.is_note) {
+        out.append("DTSTART;VALUE=DATE:").append(day_digits_).append("\r\nDTEND;VALUE=DATE:");
+        append_date(out, year_month_day{item.day + days{1}});
+        out.append("\r\nTRANSP:TRANSPARENT\r\n");
+      } else {
+        out.append("DTSTART:");
+        append_local_time(out, day_digits_, item.hour, item.minute);
+        // An appointment of the file has a start and no length.
+        out.append("\r\nDURATION:PT0S\r\n");
+      }
+    });
+    ics_.property_with("SUMMARY", [&](std::string& out) { text_values_.append(out, item.text); });
+    ics_.lines("END:VEVENT\r\n");
+    hand_on_event();
   }
 
-  void recurring(const RecurringEntry& entry, const std::vector<sys_days>& days) {
-    const Recurrence recurrence = describe_days(days);
+  // The entry's days as events. Its UID names one event; the events of an
+  // entry that takes several carry its stem with "-k" for the k-th, from 1,
+  // and say whose they are.
+  void recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events) {
+    const std::string stem = stems_.recurring(entry);
+    if (events.size() == 1) {
+      recurring_event(entry, events.front(), event_uid(stem), {});
+      return;
+    }
+    const std::string entry_uid = event_uid(stem);
+    for (std::size_t k = 1; k <= events.size(); ++k) {
+      recurring_event(entry, events[k - 1], event_uid(stem, static_cast<int>(k)), entry_uid);
+    }
+  }
+
+ private:
+  // part_of: the UID of the entry the event is one of, or empty when it is
+  // the entry's only event.
+  void recurring_event(const RecurringEntry& entry, const Recurrence& recurrence,
+                       const std::string& uid, std::string_view part_of) {
     const auto at = [&](sys_days day) {
       return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
     };
-    begin_event(event_uid(stems_.recurring(entry)));
+    begin_event(uid);
     ics_.property("DTSTAMP", stamp_);
     ics_.property("DTSTART", at(recurrence.start));
     ics_.property("DURATION", "PT0S");
@@ -85,11 +123,11 @@ class CalendarWriter {
     } else {
       list("RDATE", recurrence.rdates, at);
     }
+    if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
     ics_.text_property("SUMMARY", file_text(entry.text));
     end_event();
   }
 
- private:
   void begin_event(const std::string& uid) {
     ics_.begin("VEVENT");
     ics_.property("UID", uid);
@@ -98,6 +136,11 @@ class CalendarWriter {
 
   void end_event() {
     ics_.end("VEVENT");
+    hand_on_event();
+  }
+
+  // For an event sink: the event just ended, whole, with its UID.
+  void hand_on_event() {
     if (events_ == nullptr) return;
     ics_.flush();
     (*events_)(uid_, event_);
@@ -116,8 +159,12 @@ class CalendarWriter {
   std::string uid_;    // its UID
   IcsWriter ics_;
   std::string stamp_;
+  const std::string stamp_line_{"\r\nDTSTAMP:" + stamp_ + "\r\n"};  // ending the line before it
+  const TextValueTable text_values_{file_text};
   UidStems stems_;
   const IcsEventSink* events_ = nullptr;
+  sys_days day_{days{std::numeric_limits<int>::min()}};  // no day of a file
+  std::string day_digits_;                               // day_ as a DATE
 };
 
 template <class Sink>
@@ -140,10 +187,26 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
     }
     const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
     for (const RecurringEntry& entry : entries) {
-      std::vector<sys_days> days = occurrence_days(entry.rule, range);
-      const bool falls_on_a_day = !days.empty();
-      keep_within_day_lists(days, dated.crowded, report);
-      if (days.empty()) {
+      std::vector<Recurrence> events;
+      bool falls_on_a_day = false;
+      if (dated.crowded.empty()) {
+        // The common case, worked out year by year.
+        const OccurrenceYears years(entry.rule, range);
+        falls_on_a_day = !years.empty();
+        if (falls_on_a_day) {
+          events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
+        }
+      } else {
+        // Days on which the list could pass its bound are worked out one by one.
+        OccurrencesByRule days = occurrences_by_rule(entry.rule, range);
+        falls_on_a_day = !days.by_date_range.empty() || !days.by_weekday_rule.empty();
+        keep_within_day_lists(days.by_date_range, dated.crowded, report);
+        keep_within_day_lists(days.by_weekday_rule, dated.crowded, report);
+        if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
+          events = describe_union(days.by_date_range, days.by_weekday_rule);
+        }
+      }
+      if (events.empty()) {
         // Days left out for the bound were reported as such.
         if (falls_on_a_day) continue;
         report.left_out({.kind = LeftOutKind::recurring_on_no_day, .offset = entry.offset,
@@ -153,7 +216,7 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
                          .range = range});
         continue;
       }
-      writer.recurring(entry, days);
+      writer.recurring(entry, events);
     }
   } catch (const FileError& fault) {
     report.fault(fault);

@@ -70,12 +70,23 @@ std::string fold_content_line(std::string_view line) {
 
 namespace {
 
-// Writes value as `width` decimal digits, zero-padded, at `at`; value must
-// fit. Returns the end.
+// "00" to "99".
+constexpr std::array<char, 200> digit_pairs = [] {
+  std::array<char, 200> pairs{};
+  for (unsigned n = 0; n < 100; ++n) {
+    pairs[2 * n] = static_cast<char>('0' + n / 10);
+    pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+// Writes value as `width` (2 or 4) decimal digits, zero-padded, at `at`;
+// value must fit. Returns the end.
 char* put_digits(char* at, unsigned value, int width) {
-  for (int i = width - 1; i >= 0; --i) {
-    at[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
+  for (int i = width - 2; i >= 0; i -= 2) {
+    at[i] = digit_pairs[2 * (value % 100)];
+    at[i + 1] = digit_pairs[2 * (value % 100) + 1];
+    value /= 100;
   }
   return at + width;
 }
@@ -89,21 +100,62 @@ char* put_date(char* at, std::chrono::year_month_day date) {
 
 }  // namespace
 
-std::string format_date(std::chrono::year_month_day date) {
+void append_date(std::string& out, std::chrono::year_month_day date) {
   std::array<char, 8> text{};
   put_date(text.data(), date);
-  return {text.data(), text.size()};
+  out.append(text.data(), text.size());
 }
 
-std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute) {
-  std::array<char, 15> text{};
-  char* at = put_date(text.data(), date);
+void append_local_time(std::string& out, std::string_view date_value, int hour, int minute) {
+  out.append(date_value);
+  std::array<char, 7> time{};
+  char* at = time.data();
   *at++ = 'T';
   at = put_digits(at, static_cast<unsigned>(hour), 2);
   at = put_digits(at, static_cast<unsigned>(minute), 2);
   *at++ = '0';
   *at = '0';
-  return {text.data(), text.size()};
+  out.append(time.data(), time.size());
+}
+
+void append_local_date_time(std::string& out, std::chrono::year_month_day date, int hour,
+                            int minute) {
+  std::array<char, 8> day{};
+  put_date(day.data(), date);
+  append_local_time(out, std::string_view(day.data(), day.size()), hour, minute);
+}
+
+void TextValueTable::set(unsigned char byte, std::string_view value) {
+  Value& entry = values_[byte];
+  entry.size = static_cast<std::uint8_t>(std::min(value.size(), entry.bytes.size()));
+  std::copy_n(value.begin(), entry.size, entry.bytes.begin());
+  entry.is_itself = value.size() == 1 && static_cast<unsigned char>(value[0]) == byte;
+}
+
+void TextValueTable::append(std::string& out, std::string_view text) const {
+  // Runs of bytes that stand for themselves, most of a text, are copied
+  // whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const Value& value = values_[static_cast<unsigned char>(text[i])];
+    if (value.is_itself) continue;
+    out.append(text.data() + run, i - run);
+    out.append(value.bytes.data(), value.size);
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+std::string format_date(std::chrono::year_month_day date) {
+  std::string text;
+  append_date(text, date);
+  return text;
+}
+
+std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute) {
+  std::string text;
+  append_local_date_time(text, date, hour, minute);
+  return text;
 }
 
 std::string format_utc_date_time(std::chrono::sys_seconds time) {
@@ -123,12 +175,6 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   return text.data();
 }
 
-namespace {
-
-// Gathered output is handed on in chunks about this large.
-constexpr std::size_t chunk_size = std::size_t{64} * 1024;
-
-}  // namespace
 
 IcsWriter::IcsWriter(Sink sink) : sink_(std::move(sink)) { out_.reserve(chunk_size + 1024); }
 
@@ -148,6 +194,22 @@ void IcsWriter::property(std::string_view name_and_params, std::string_view raw_
     line_.push_back(':');
     line_.append(raw_value);
     append_folded(out_, line_);
+  }
+  if (out_.size() >= chunk_size) flush();
+}
+
+void IcsWriter::lines(std::string_view whole_lines) {
+  out_.append(whole_lines);
+  if (out_.size() >= chunk_size) flush();
+}
+
+void IcsWriter::end_line(std::size_t start) {
+  if (out_.size() - start > max_line_octets) {
+    line_.assign(out_, start);
+    out_.resize(start);
+    append_folded(out_, line_);
+  } else {
+    out_.append("\r\n");
   }
   if (out_.size() >= chunk_size) flush();
 }

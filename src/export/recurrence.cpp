@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
+#include <limits>
 #include <string>
 
 namespace doket {
@@ -56,67 +58,218 @@ bool has_by_month_day(const RecurrenceRule& rule) {
   return rule.month_days != 0 || rule.month_days_from_end != 0;
 }
 
-// One calendar month of the span from the first day to the last.
+// One calendar month of the span from the first day to the last, or
+// `count` months alike: the same number, length, first weekday and days.
 struct Month {
-  sys_days first;                // its 1st
-  sys_days end;                  // the 1st of the next
+  sys_days first;                // its 1st (of one of them)
   std::uint32_t within = 0;      // bit d: day d lies from the first day to the last
   std::uint32_t days = 0;        // bit d: day d is one of the days
   unsigned number = 0;           // 1 to 12
   unsigned length = 0;           // 28 to 31
   unsigned first_weekday = 0;    // of its 1st, 0 = Sunday
+  std::size_t count = 1;
 };
 
-// Every month from the first day's to the last day's, with the days marked.
-// One pass over the days, one step per month.
-std::vector<Month> months_of(std::span<const sys_days> days) {
+constexpr std::array<unsigned, 13> month_lengths = {0, 31, 28, 31, 30, 31, 30,
+                                                    31, 31, 30, 31, 30, 31};
+
+// Calls each(month) for the twelve months of year y, days and within left
+// empty, without converting dates month by month: calendar conversions
+// would cost more than the rest of a month's work.
+template <class Each>
+void for_each_month(std::chrono::year y, const Each& each) {
   using namespace std::chrono;
-  const year_month_day first{days.front()};
-  const year_month_day last{days.back()};
-  const auto count = static_cast<std::size_t>(
-      (last.year() - first.year()).count() * 12 +
-      (static_cast<int>(static_cast<unsigned>(last.month())) -
-       static_cast<int>(static_cast<unsigned>(first.month()))) +
-      1);
-  std::vector<Month> months(count);
-  // Month by month without converting dates: calendar conversions would
-  // cost more than the rest of a month's work.
-  year current_year = first.year();
-  unsigned number = static_cast<unsigned>(first.month());
-  sys_days month_first = sys_days{first.year() / first.month() / 1};
-  unsigned first_weekday = weekday{month_first}.c_encoding();
-  for (Month& month : months) {
-    static constexpr std::array<unsigned, 13> lengths = {0,  31, 28, 31, 30, 31, 30,
-                                                         31, 31, 30, 31, 30, 31};
-    month.first = month_first;
-    month.number = number;
-    month.length = lengths[number] + (number == 2 && current_year.is_leap() ? 1 : 0);
-    month.end = month.first + std::chrono::days{month.length};
-    month.within = days_through(month.length);
-    month.first_weekday = first_weekday;
-    month_first = month.end;
-    first_weekday = (first_weekday + month.length) % 7;
-    if (++number > 12) {
-      number = 1;
-      ++current_year;
-    }
+  Month month;
+  month.first = sys_days{y / January / 1};
+  month.first_weekday = weekday{month.first}.c_encoding();
+  for (unsigned m = 1; m <= 12; ++m) {
+    month.number = m;
+    month.length = month_lengths[m] + (m == 2 && y.is_leap() ? 1 : 0);
+    each(month);
+    month.first += std::chrono::days{month.length};
+    month.first_weekday = (month.first_weekday + month.length) % 7;
   }
-  months.front().within &= ~days_through(static_cast<unsigned>(first.day()) - 1);
-  months.back().within &= days_through(static_cast<unsigned>(last.day()));
-  // A month's bits gather in a register: most of the work of a long set.
-  auto month = months.begin();
-  std::uint32_t marked = 0;
+}
+
+// A set of days as consecutive years, with what describing it needs.
+class YearSet {
+ public:
+  explicit YearSet(std::span<const YearOfDays> years) : years_(years) {
+    std::size_t kinds = 0;
+    for (const YearOfDays& y : years) kinds = std::max(kinds, y.kind + 1);
+    days_of_kind_.assign(kinds, no_count);
+    for (std::size_t i = 0; i < years.size(); ++i) {
+      if (days_in(years[i]) == 0) continue;
+      if (!first_) first_ = i;
+      last_ = i;
+    }
+    for (std::size_t i = *first_; i <= last_; ++i) count_ += days_in(years[i]);
+    start_ = edge_day(years[*first_], true);
+    until_ = edge_day(years[last_], false);
+  }
+
+  [[nodiscard]] sys_days start() const { return start_; }
+  [[nodiscard]] sys_days until() const { return until_; }
+  [[nodiscard]] std::size_t count() const { return count_; }
+
+  // The months from the first day's to the last day's, those of the years
+  // between grouped by kind: what a rule's matching needs. Takes time in
+  // the number of years and kinds.
+  [[nodiscard]] std::vector<Month> grouped_months() const {
+    std::vector<Month> months;
+    months.reserve(12 * (days_of_kind_.size() + 2));
+    add_months(months, *first_, 1);
+    if (last_ == *first_) return months;
+    std::vector<std::size_t> years_of_kind(days_of_kind_.size(), 0);
+    std::vector<std::size_t> kinds;  // in the order first met
+    for (std::size_t i = *first_ + 1; i < last_; ++i) {
+      if (years_of_kind[years_[i].kind]++ == 0) kinds.push_back(i);
+    }
+    for (const std::size_t i : kinds) add_months(months, i, years_of_kind[years_[i].kind]);
+    add_months(months, last_, 1);
+    return merge_alike(months);
+  }
+
+  // Every month from the first day's to the last day's, in order.
+  [[nodiscard]] std::vector<Month> months() const {
+    std::vector<Month> months;
+    months.reserve((last_ - *first_ + 1) * 12);
+    for (std::size_t i = *first_; i <= last_; ++i) add_months(months, i, 1);
+    return months;
+  }
+
+  // The days, ascending.
+  [[nodiscard]] std::vector<sys_days> days() const {
+    std::vector<sys_days> days;
+    days.reserve(count_);
+    for (const Month& month : months()) {
+      for_each_bit(month.days, [&](unsigned d) { days.push_back(month.first + std::chrono::days{d - 1}); });
+    }
+    return days;
+  }
+
+ private:
+  static constexpr std::size_t no_count = std::numeric_limits<std::size_t>::max();
+
+  std::size_t days_in(const YearOfDays& y) const {
+    std::size_t& count = days_of_kind_[y.kind];
+    if (count == no_count) {
+      count = 0;
+      for (const std::uint32_t m : *y.months) count += static_cast<std::size_t>(std::popcount(m));
+    }
+    return count;
+  }
+
+  // The first (or last) day of a year that has days.
+  static sys_days edge_day(const YearOfDays& y, bool first) {
+    using namespace std::chrono;
+    sys_days day;
+    bool found = false;
+    for_each_month(y.year, [&](const Month& month) {
+      const std::uint32_t bits = (*y.months)[month.number - 1];
+      if (bits == 0 || (first && found)) return;
+      day = month.first + std::chrono::days{(first ? std::countr_zero(bits) : 31 - std::countl_zero(bits)) - 1};
+      found = true;
+    });
+    return day;
+  }
+
+  // The twelve months of years_[i] (those from start or through until only,
+  // at the ends), each standing for `count`.
+  void add_months(std::vector<Month>& months, std::size_t i, std::size_t count) const {
+    if (i != *first_ && i != last_) {
+      // A year between the first and the last lies whole from start to until.
+      for_each_month(years_[i].year, [&](const Month& month) {
+        Month& added = months.emplace_back(month);
+        added.days = (*years_[i].months)[month.number - 1];
+        added.within = days_through(month.length);
+        added.count = count;
+      });
+      return;
+    }
+    for_each_month(years_[i].year, [&](Month month) {
+      month.days = (*years_[i].months)[month.number - 1];
+      month.within = days_through(month.length);
+      const sys_days end = month.first + std::chrono::days{month.length};
+      if (end <= start_ || month.first > until_) return;
+      if (month.first <= start_) {
+        month.within &= ~days_through(static_cast<unsigned>((start_ - month.first).count()));
+      }
+      if (end > until_) {
+        month.within &= days_through(static_cast<unsigned>((until_ - month.first).count()) + 1);
+      }
+      month.count = count;
+      months.push_back(month);
+    });
+  }
+
+  // The months with those alike (the same number, length, first weekday,
+  // days and span) as one, their counts added: years of different kinds
+  // share most of their months.
+  static std::vector<Month> merge_alike(const std::vector<Month>& months) {
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    // Chains of merged months by number, first weekday and length.
+    std::array<std::size_t, std::size_t{12} * 7 * 4> first_of{};
+    first_of.fill(none);
+    std::vector<std::size_t> next;
+    std::vector<Month> merged;
+    merged.reserve(months.size());
+    next.reserve(months.size());
+    for (const Month& month : months) {
+      std::size_t& head =
+          first_of[((month.number - 1) * 7 + month.first_weekday) * 4 + (month.length - 28)];
+      std::size_t at = head;
+      while (at != none && (merged[at].days != month.days || merged[at].within != month.within)) {
+        at = next[at];
+      }
+      if (at != none) {
+        merged[at].count += month.count;
+        continue;
+      }
+      next.push_back(head);
+      head = merged.size();
+      merged.push_back(month);
+    }
+    return merged;
+  }
+
+  std::span<const YearOfDays> years_;
+  mutable std::vector<std::size_t> days_of_kind_;
+  std::optional<std::size_t> first_;
+  std::size_t last_ = 0;
+  std::size_t count_ = 0;
+  sys_days start_;
+  sys_days until_;
+};
+
+// The days as years, each of a kind of its own.
+struct DaysAsYears {
+  std::vector<std::array<std::uint32_t, 12>> masks;
+  std::vector<YearOfDays> years;
+};
+
+DaysAsYears years_of(std::span<const sys_days> days) {
+  using namespace std::chrono;
+  DaysAsYears result;
+  if (days.empty()) return result;
+  const year first = year_month_day{days.front()}.year();
+  const year last = year_month_day{days.back()}.year();
+  const auto count = static_cast<std::size_t>((last - first).count() + 1);
+  result.masks.assign(count, {});
+  std::size_t i = 0;
+  sys_days next_year{(first + years{1}) / January / 1};
   for (const sys_days day : days) {
-    if (day >= month->end) {
-      month->days = marked;
-      marked = 0;
-      do ++month;
-      while (day >= month->end);
+    while (day >= next_year) {
+      ++i;
+      next_year = sys_days{(year_month_day{next_year}.year() + years{1}) / January / 1};
     }
-    marked |= bit(static_cast<unsigned>((day - month->first).count()) + 1);
+    const year_month_day date{day};
+    result.masks[i][static_cast<unsigned>(date.month()) - 1] |= bit(static_cast<unsigned>(date.day()));
   }
-  month->days = marked;
-  return months;
+  for (i = 0; i < count; ++i) {
+    result.years.push_back({first + years{static_cast<int>(i)}, i, &result.masks[i]});
+  }
+  return result;
 }
 
 // Bit n for each bit d of days, n = length + 1 - d: the days counted from
@@ -195,7 +348,7 @@ std::optional<std::size_t> extra_days(const Candidate& candidate, const std::vec
   for (const Month& month : months) {
     const std::uint32_t yielded = candidate.yielded_days(month);
     if ((month.days & ~yielded) != 0) return std::nullopt;
-    extra += static_cast<std::size_t>(std::popcount(yielded & ~month.days));
+    extra += month.count * static_cast<std::size_t>(std::popcount(yielded & ~month.days));
     if (extra > max_extra) return std::nullopt;
   }
   return extra;
@@ -371,24 +524,29 @@ bool yields(const RecurrenceRule& rule, sys_days day) {
 
 }  // namespace
 
-std::size_t max_exdates(std::size_t days) { return std::max<std::size_t>(1, days / 20); }
+std::size_t max_exdates(std::size_t days) {
+  return std::clamp<std::size_t>(days / 20, 1, max_listed_days);
+}
 
-Recurrence describe_days(std::span<const sys_days> days) {
-  Recurrence recurrence{.start = days.front(), .until = days.back()};
-  if (days.size() == 1) return recurrence;
+namespace {
+
+Recurrence describe(const YearSet& set) {
+  Recurrence recurrence{.start = set.start(), .until = set.until()};
+  const std::size_t count = set.count();
+  if (count == 1) return recurrence;
   // A long run of every day is FREQ=DAILY, the shortest rule there is, and
   // needs no look at its months.
-  if (days.size() > 31 && days.back() - days.front() == std::chrono::days{days.size() - 1}) {
+  if (count > 31 && set.until() - set.start() == std::chrono::days{count - 1}) {
     recurrence.rule = RecurrenceRule{};
     return recurrence;
   }
 
-  const std::vector<Month> months = months_of(days);
-  const std::size_t max_extra = max_exdates(days.size());
+  const std::vector<Month> months = set.grouped_months();
+  const std::size_t max_extra = max_exdates(count);
   const std::vector<Candidate> rules = candidates(traits_of(months));
   const Candidate* best = nullptr;
   std::size_t best_extra = 0;
-  std::size_t best_cost = cost_of_date_line + cost_per_date * (days.size() - 1);  // the rdates
+  std::size_t best_cost = cost_of_date_line + cost_per_date * (count - 1);  // the rdates
   for (const Candidate& candidate : rules) {
     const std::size_t rule_cost = candidate.text.size() + cost_of_until;
     if (rule_cost >= best_cost) break;  // so are the rest: their texts alone are too long
@@ -403,12 +561,108 @@ Recurrence describe_days(std::span<const sys_days> days) {
     }
   }
   if (best != nullptr) {
-    if (best_extra > 0) recurrence.exdates = extra_day_list(*best, months);
+    if (best_extra > 0) recurrence.exdates = extra_day_list(*best, set.months());
     recurrence.rule = best->rule;
   } else {
-    recurrence.rdates.assign(days.begin() + 1, days.end());
+    recurrence.rdates = set.days();
+    recurrence.rdates.erase(recurrence.rdates.begin());
   }
   return recurrence;
+}
+
+bool has_days(std::span<const YearOfDays> years) {
+  const std::array<std::uint32_t, 12>* looked_at = nullptr;
+  for (const YearOfDays& y : years) {
+    // A year with the months of the one before needs no second look.
+    if (y.months == looked_at) continue;
+    looked_at = y.months;
+    if (std::any_of(y.months->begin(), y.months->end(), [](std::uint32_t m) { return m != 0; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Recurrence describe_years(std::span<const YearOfDays> years) { return describe(YearSet(years)); }
+
+Recurrence describe_days(std::span<const sys_days> days) {
+  const DaysAsYears years = years_of(days);
+  return describe_years(years.years);
+}
+
+namespace {
+
+bool within_list_bound(const Recurrence& recurrence) {
+  return recurrence.rdates.size() <= max_listed_days &&
+         recurrence.exdates.size() <= max_listed_days;
+}
+
+// What a calendar pays to read an event besides its listed days, counted in
+// listed days: its UID, DTSTART, SUMMARY and the rest come to about as many
+// octets as ten listed DATE-TIMEs.
+constexpr std::size_t cost_of_event = 10;
+
+std::size_t listed_days(const Recurrence& recurrence) {
+  return recurrence.rdates.size() + recurrence.exdates.size();
+}
+
+std::size_t listed_days(const std::vector<Recurrence>& events) {
+  std::size_t listed = 0;
+  for (const Recurrence& event : events) listed += listed_days(event);
+  return listed;
+}
+
+// One event for the days when one is within the bound, else one per year
+// that has days: a year has at most max_listed_days days, and so needs no
+// more rdates.
+void describe_within_bound(std::span<const YearOfDays> years, std::vector<Recurrence>& events) {
+  Recurrence whole = describe_years(years);
+  if (within_list_bound(whole)) {
+    events.push_back(std::move(whole));
+    return;
+  }
+  for (std::size_t i = 0; i < years.size(); ++i) {
+    if (has_days(years.subspan(i, 1))) events.push_back(describe_years(years.subspan(i, 1)));
+  }
+}
+
+}  // namespace
+
+std::vector<Recurrence> describe_union(std::span<const YearOfDays> all,
+                                       std::span<const YearOfDays> first,
+                                       std::span<const YearOfDays> second) {
+  std::vector<Recurrence> events;
+  const bool first_has_days = has_days(first);
+  if (!first_has_days || !has_days(second)) {
+    describe_within_bound(first_has_days ? first : second, events);
+    return events;
+  }
+  Recurrence whole = describe_years(all);
+  if (whole.rule && within_list_bound(whole)) {
+    events.push_back(std::move(whole));
+    return events;
+  }
+  describe_within_bound(first, events);
+  describe_within_bound(second, events);
+  // A list of days that each set's rules spare is worth an event or two.
+  if (within_list_bound(whole) &&
+      listed_days(whole) <= listed_days(events) + cost_of_event * (events.size() - 1)) {
+    events.assign(1, std::move(whole));
+  }
+  return events;
+}
+
+std::vector<Recurrence> describe_union(std::span<const sys_days> first,
+                                       std::span<const sys_days> second) {
+  std::vector<sys_days> days;
+  days.reserve(first.size() + second.size());
+  std::merge(first.begin(), first.end(), second.begin(), second.end(), std::back_inserter(days));
+  const DaysAsYears all = years_of(days);
+  const DaysAsYears first_years = years_of(first);
+  const DaysAsYears second_years = years_of(second);
+  return describe_union(all.years, first_years.years, second_years.years);
 }
 
 std::string rule_text(const RecurrenceRule& rule) {

@@ -57,11 +57,16 @@ struct Recurrence {
   std::vector<std::chrono::sys_days> rdates;   // ascending, every day after start
 };
 
+// The most days one event lists, as rdates or as exdates: a year's. Calendars
+// expand such a list in time that grows with its length times the days
+// (libical: with the square of an RDATE list), at every query.
+constexpr std::size_t max_listed_days = 366;
+
 // How many days a rule may yield beyond a set of this many days, for the
-// exdates to remove: one per twenty days, and at least one. An appointment
-// that misses its rule more often than that does not follow the rule, and a
-// calendar that showed it as the rule would mislead; beyond it, rdates say
-// what the days are.
+// exdates to remove: one per twenty days, at least one, at most
+// max_listed_days. An appointment that misses its rule more often than that
+// does not follow the rule, and a calendar that showed it as the rule would
+// mislead; beyond it, rdates say what the days are.
 std::size_t max_exdates(std::size_t days);
 
 // Describes days (sorted ascending, no day twice, at least one), start being
@@ -71,6 +76,39 @@ std::size_t max_exdates(std::size_t days);
 // still (two days far apart). A single day needs neither. Takes time in the
 // number of days plus the number of months from the first to the last.
 Recurrence describe_days(std::span<const std::chrono::sys_days> days);
+
+// Describes the union of two sets of days (each sorted ascending, no day in
+// both, at least one day in all) as events, each a Recurrence that lists at
+// most max_listed_days rdates and exdates, no day in two of them: the union
+// as one event when describe_days gives it a rule within that bound; else
+// each set as events of its own (one, or when one event cannot describe the
+// set within the bound, one per calendar year that has its days), unless
+// the union's rdates list barely more days than those events together. The
+// events come in that order: first's before second's, years ascending.
+std::vector<Recurrence> describe_union(std::span<const std::chrono::sys_days> first,
+                                       std::span<const std::chrono::sys_days> second);
+
+// One year of a set of days: bit d of months[m - 1] says whether day d of
+// month m is one of them. Years of the same kind have the same months and
+// the same calendar (the weekday of 1 January, and leap or not); kinds are
+// small numbers.
+struct YearOfDays {
+  std::chrono::year year;
+  std::size_t kind = 0;
+  const std::array<std::uint32_t, 12>* months = nullptr;
+};
+
+// describe_days for the days of consecutive years (at least one day in
+// all). Takes time in the number of years and kinds, and in the months of
+// the first and last years with days, not in the days: but for the days it
+// lists.
+Recurrence describe_years(std::span<const YearOfDays> years);
+
+// describe_union for the days of consecutive years: `all` the union of the
+// other two, year by year.
+std::vector<Recurrence> describe_union(std::span<const YearOfDays> all,
+                                       std::span<const YearOfDays> first,
+                                       std::span<const YearOfDays> second);
 
 // The RRULE value without UNTIL, such as "FREQ=WEEKLY;BYDAY=MO,WE".
 std::string rule_text(const RecurrenceRule& rule);

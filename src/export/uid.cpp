@@ -37,19 +37,38 @@ class Fnv1a {
   std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };
 
-std::string hex(std::uint64_t value) {
+// "00" to "ff".
+constexpr std::array<char, 512> hex_pairs = [] {
   constexpr std::string_view digits = "0123456789abcdef";
-  std::string text(16, '0');
-  for (int i = 15; i >= 0; --i) {
-    text[static_cast<std::size_t>(i)] = digits[value & 0xFU];
-    value >>= 4;
+  std::array<char, 512> pairs{};
+  for (std::size_t n = 0; n < 256; ++n) {
+    pairs[2 * n] = digits[n >> 4];
+    pairs[2 * n + 1] = digits[n & 0xFU];
   }
-  return text;
+  return pairs;
+}();
+
+void append_hex(std::string& out, std::uint64_t value) {
+  std::array<char, 16> text{};
+  for (std::size_t i = 16; i > 0; i -= 2) {
+    const std::size_t byte = value & 0xFFU;
+    text[i - 2] = hex_pairs[2 * byte];
+    text[i - 1] = hex_pairs[2 * byte + 1];
+    value >>= 8;
+  }
+  out.append(text.data(), text.size());
 }
 
-// The stem of the count-th item (from 1) with this hash.
+// The stem of the count-th item (from 1) with this hash, appended to out.
+void append_stem(std::string& out, std::uint64_t hash, int count) {
+  append_hex(out, hash);
+  if (count != 1) out.append(".").append(std::to_string(count));
+}
+
 std::string stem(std::uint64_t hash, int count) {
-  return count == 1 ? hex(hash) : hex(hash) + "." + std::to_string(count);
+  std::string text;
+  append_stem(text, hash, count);
+  return text;
 }
 
 }  // namespace
@@ -82,14 +101,28 @@ std::uint64_t recurring_entry_hash(const RecurringEntry& entry) {
   return hash.value();
 }
 
-std::string UidStems::dated(const DatedItem& item) {
+int UidStems::dated_count(const DatedItem& item, std::uint64_t hash) {
   if (item.day != record_day_ || item.record_of_day != record_of_day_) {
     record_day_ = item.day;
     record_of_day_ = item.record_of_day;
     record_hashes_.clear();
   }
+  for (auto& [seen, count] : record_hashes_) {
+    if (seen == hash) return ++count;
+  }
+  record_hashes_.emplace_back(hash, 1);
+  return 1;
+}
+
+std::string UidStems::dated(const DatedItem& item) {
   const std::uint64_t hash = dated_item_hash(item);
-  return stem(hash, ++record_hashes_[hash]);
+  return stem(hash, dated_count(item, hash));
+}
+
+void UidStems::append_dated_uid(std::string& out, const DatedItem& item) {
+  const std::uint64_t hash = dated_item_hash(item);
+  append_stem(out, hash, dated_count(item, hash));
+  out.append(uid_domain);
 }
 
 std::string UidStems::recurring(const RecurringEntry& entry) {

@@ -19,6 +19,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "appointment_file/recurring_section.h"
 #include "export/file_reading.h"
@@ -34,13 +36,17 @@ class UidStems {
  public:
   std::string dated(const DatedItem& item);
   std::string recurring(const RecurringEntry& entry);
+  // event_uid(dated(item)), appended to out: no string of its own.
+  void append_dated_uid(std::string& out, const DatedItem& item);
 
  private:
   // The dated items of the record being read: where it is, and how many
-  // items of each hash it has had.
+  // items of each hash it has had (a record's few items are looked through
+  // in turn).
   std::chrono::sys_days record_day_{};
   int record_of_day_ = -1;
-  std::map<std::uint64_t, int> record_hashes_;
+  std::vector<std::pair<std::uint64_t, int>> record_hashes_;
+  int dated_count(const DatedItem& item, std::uint64_t hash);
   // Every recurring entry's so far (32767 at most).
   std::map<std::uint64_t, int> recurring_hashes_;
 };

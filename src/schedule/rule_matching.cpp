@@ -66,6 +66,17 @@ TabulatedRule::TabulatedRule(const RecurringRule& rule) {
   fill(DateField::month, 1, 12);
   fill(DateField::day, 1, 31);
   fill(DateField::weekday, 0, 6);
+  for (unsigned d = 1; d <= 31; ++d) {
+    const auto day = static_cast<int>(d);
+    if (range_[index(DateField::day, day)]) range_days_ |= std::uint32_t{1} << d;
+    if (!weekday_[index(DateField::day, day)]) continue;
+    for (unsigned first_weekday = 0; first_weekday < 7; ++first_weekday) {
+      const auto w = static_cast<int>((first_weekday + d - 1) % 7);
+      if (weekday_[index(DateField::weekday, w)]) {
+        weekday_rule_days_[first_weekday] |= std::uint32_t{1} << d;
+      }
+    }
+  }
 }
 
 bool rule_matches(const RecurringRule& rule, const Today& today) {

@@ -62,9 +62,29 @@ class TabulatedRule {
     bool date_range = false;
     bool weekday = false;
   };
+  // What the year leaves of each rule, as month_tests does for its months.
+  [[nodiscard]] MonthTests year_tests(std::uint8_t year) const {
+    return {range_[index(DateField::year, year)], weekday_[index(DateField::year, year)]};
+  }
   [[nodiscard]] MonthTests month_tests(std::uint8_t year, int month) const {
     return {range_[index(DateField::year, year)] && range_[index(DateField::month, month)],
             weekday_[index(DateField::year, year)] && weekday_[index(DateField::month, month)]};
+  }
+
+  // The days of a month that match, all at once as bits (bit d for day d, 1
+  // to 31, whether or not the month has it), given the month's tests and
+  // the weekday of its 1st: matches() on each day, either_rule_holds's
+  // combination done on bits. date_range: the days the date-range rule lets
+  // through.
+  struct MonthDays {
+    std::uint32_t all = 0;
+    std::uint32_t date_range = 0;
+  };
+  [[nodiscard]] MonthDays month_days(MonthTests tests, unsigned first_weekday) const {
+    MonthDays days;
+    if (tests.date_range) days.date_range = range_days_;
+    days.all = days.date_range | (tests.weekday ? weekday_rule_days_[first_weekday] : 0);
+    return days;
   }
 
  private:
@@ -86,6 +106,10 @@ class TabulatedRule {
 
   std::array<bool, size> range_{};
   std::array<bool, size> weekday_{};
+  // Bit d: day d passes the date-range rule's day test; by the weekday of
+  // the month's 1st, passes the weekday rule's day and weekday tests.
+  std::uint32_t range_days_ = 0;
+  std::array<std::uint32_t, 7> weekday_rule_days_{};
 };
 
 }  // namespace doket
