@@ -31,7 +31,9 @@
 #include <string>
 
 #include "console/output_error.h"
+#include "platform/buffered_output.h"
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
 
 namespace doket {
 
@@ -44,38 +46,6 @@ FileIdentity identity_of(const struct stat& status) {
           .index = static_cast<std::uint64_t>(status.st_ino),
           .known = true};
 }
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-}
-
-// An export is written a content line at a time: gathered here, it goes
-// out in large writes.
-class BufferedOutput : public ExportOutput {
- public:
-  void write(std::string_view bytes) final {
-    buffer_ += bytes;
-    if (buffer_.size() >= buffer_limit) drain();
-  }
-
- protected:
-  void drain() {
-    send(buffer_);
-    buffer_.clear();
-  }
-
- private:
-  static constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
-  virtual void send(std::string_view bytes) = 0;
-  std::string buffer_;
-};
 
 class StandardOutput final : public BufferedOutput {
  public:

@@ -18,43 +18,13 @@
 
 #include "console/output_error.h"
 #include "platform/platform.h"
+#include "platform/posix/descriptor.h"
 
 namespace doket {
 
 namespace {
 
 [[noreturn]] void fail(int error) { throw OutputError(std::strerror(error)); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-  // Closes it, reporting what close() says.
-  int close() {
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    return closed;
-  }
-
- private:
-  int fd_;
-};
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-}
 
 class PosixVdirFolder final : public VdirFolder {
  public:

@@ -12,7 +12,9 @@
 #include <string>
 
 #include "console/output_error.h"
+#include "platform/buffered_output.h"
 #include "platform/platform.h"
+#include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/standard_stream.h"
 #include "platform/windows/system_message.h"
@@ -21,9 +23,6 @@
 namespace doket {
 
 namespace {
-
-// Bytes gathered before they go out in one write.
-constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
 
 // What a replaced file's attributes give its successor.
 constexpr DWORD carried_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -43,53 +42,20 @@ class StandardOutput final : public ExportOutput {
 
 [[noreturn]] void fail() { throw OutputError(system_message(GetLastError())); }
 
-// Writes all of bytes to handle.
-void write_all(HANDLE handle, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD wrote = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));
-    if (!WriteFile(handle, bytes.data() + done, want, &wrote, nullptr)) fail();
-    done += wrote;
-  }
-}
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() { close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  [[nodiscard]] HANDLE get() const { return handle_; }
-  [[nodiscard]] bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  void close() {
-    if (valid()) CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 // A device (NUL, CON, a serial port): written in place, as a shell's
 // redirection writes it. NUL takes everything, so the export still runs for
 // its diagnostics and its status.
-class DeviceOutput final : public ExportOutput {
+class DeviceOutput final : public BufferedOutput {
  public:
   explicit DeviceOutput(HANDLE handle) : handle_(handle) {}
-  void write(std::string_view bytes) override {
-    buffer_ += bytes;
-    if (buffer_.size() >= buffer_limit) drain();
+  void commit() override {
+    drain();
+    if (!handle_.close()) fail();
   }
-  void commit() override { drain(); }
 
  private:
-  void drain() {
-    write_all(handle_.get(), buffer_);
-    buffer_.clear();
-  }
+  void send(std::string_view bytes) override { write_all(handle_.get(), bytes); }
   Handle handle_;
-  std::string buffer_;
 };
 
 // Gives the file open as `to` the access rights of the file at `from`: a
@@ -114,7 +80,7 @@ void copy_access_rights(const std::wstring& from, HANDLE to) {
   LocalFree(descriptor);
 }
 
-class ReplacingFile final : public ExportOutput {
+class ReplacingFile final : public BufferedOutput {
  public:
   ReplacingFile(HANDLE handle, std::wstring temporary, std::wstring target, bool target_exists)
       : handle_(handle),
@@ -128,16 +94,11 @@ class ReplacingFile final : public ExportOutput {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  void write(std::string_view bytes) override {
-    buffer_ += bytes;
-    if (buffer_.size() >= buffer_limit) drain();
-  }
-
   void commit() override {
     drain();
     if (!FlushFileBuffers(handle_.get())) fail();
     if (target_exists_) copy_access_rights(target_, handle_.get());
-    handle_.close();
+    if (!handle_.close()) fail();
     // The replaced file's attributes (hidden, system, not indexed) carry
     // over, as its access rights did; a read-only target is refused by the
     // move, as it should be. (ReplaceFile would do as much, but leaves a
@@ -155,16 +116,12 @@ class ReplacingFile final : public ExportOutput {
   }
 
  private:
-  void drain() {
-    write_all(handle_.get(), buffer_);
-    buffer_.clear();
-  }
+  void send(std::string_view bytes) override { write_all(handle_.get(), bytes); }
 
   Handle handle_;
   std::wstring temporary_;
   std::wstring target_;
   bool target_exists_;
-  std::string buffer_;
   bool committed_ = false;
 };
 
@@ -267,32 +224,6 @@ OpenedOutput open_export_output(const std::string& path, const FileIdentity& inp
   const HANDLE handle = create_temporary(target, temporary);
   if (handle == INVALID_HANDLE_VALUE) return {.error = system_message(GetLastError())};
   return {.output = std::make_unique<ReplacingFile>(handle, temporary, target, target_exists)};
-}
-
-namespace {
-
-// A text file on Windows: UTF-8, as editors read it, each line feed as
-// CR LF.
-class TextFileConsole final : public Console {
- public:
-  explicit TextFileConsole(ExportOutput& output) : output_(output) {}
-  void write(std::string_view text) override { output_.write(with_crlf(text)); }
-  void clear_screen() override {}
-  bool wait_for_key() override { return false; }
-  void flush() override {}
-  TextRendering file_text_rendering() override { return TextRendering::utf8_glyphs; }
-
- private:
-  ExportOutput& output_;
-};
-
-}  // namespace
-
-// Messages are converted for their reader by write_diagnostic.
-TextRendering locale_text_rendering() { return TextRendering::utf8_glyphs; }
-
-std::unique_ptr<Console> open_text_console(ExportOutput& output) {
-  return std::make_unique<TextFileConsole>(output);
 }
 
 }  // namespace doket

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/output_error.h"
+#include "platform/text_file_console.h"
 #include "platform/windows/code_page.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
@@ -15,16 +16,6 @@ namespace {
 constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
 
 }  // namespace
-
-std::string with_crlf(std::string_view text) {
-  std::string lines;
-  lines.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') lines += '\r';
-    lines += c;
-  }
-  return lines;
-}
 
 // A reader of standard output that has gone (`doket f.app | more`, then q)
 // is not a failure to report: the program ends as a Unix filter ends on

@@ -11,9 +11,6 @@
 
 namespace doket {
 
-// text with each line feed as CR LF, as Windows text files end their lines.
-std::string with_crlf(std::string_view text);
-
 class StandardStream {
  public:
   // which: STD_OUTPUT_HANDLE or STD_ERROR_HANDLE.

@@ -12,6 +12,7 @@
 
 #include "console/output_error.h"
 #include "platform/platform.h"
+#include "platform/windows/handle.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
 
@@ -20,25 +21,6 @@ namespace doket {
 namespace {
 
 [[noreturn]] void fail(DWORD error) { throw OutputError(system_message(error)); }
-
-class Handle {
- public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  [[nodiscard]] HANDLE get() const { return handle_; }
-  bool close() {
-    const bool closed = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
 
 bool is_missing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -85,12 +67,7 @@ class WindowsVdirFolder final : public VdirFolder {
     Remover cleanup;
     Handle file(make_temporary(cleanup.path));
     const std::wstring& temporary = cleanup.path;
-    while (!bytes.empty()) {
-      DWORD wrote = 0;
-      const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-      if (!WriteFile(file.get(), bytes.data(), want, &wrote, nullptr)) fail(GetLastError());
-      bytes.remove_prefix(wrote);
-    }
+    write_all(file.get(), bytes);
     if (!FlushFileBuffers(file.get())) fail(GetLastError());
     if (!file.close()) fail(GetLastError());
 

@@ -1,30 +1,14 @@
+// How text reaches a POSIX reader: as the locale's character set shows it
+// (UTF-8 glyphs, or the file's bytes), lines ending in a line feed.
 #include <langinfo.h>
 
 #include <clocale>
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/text_file_console.h"
 
 namespace doket {
-
-namespace {
-
-class TextFileConsole final : public Console {
- public:
-  TextFileConsole(ExportOutput& output, TextRendering rendering)
-      : output_(output), rendering_(rendering) {}
-  void write(std::string_view text) override { output_.write(text); }
-  void clear_screen() override {}
-  bool wait_for_key() override { return false; }
-  void flush() override {}
-  TextRendering file_text_rendering() override { return rendering_; }
-
- private:
-  ExportOutput& output_;
-  TextRendering rendering_;
-};
-
-}  // namespace
 
 TextRendering locale_text_rendering() {
   // The user's character set is all that is needed of the locale, and
@@ -40,7 +24,7 @@ TextRendering locale_text_rendering() {
 }
 
 std::unique_ptr<Console> open_text_console(ExportOutput& output) {
-  return std::make_unique<TextFileConsole>(output, locale_text_rendering());
+  return std::make_unique<TextFileConsole>(output, locale_text_rendering(), LineEnds::lf);
 }
 
 }  // namespace doket
