@@ -12,7 +12,7 @@
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
 #include "export/export_options.h"
-#include "export/file_reading.h"
+#include "export/occurrences_by_rule.h"
 #include "export/recurrence.h"
 #include "schedule/rule_matching.h"
 #include "schedule/today.h"

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "console/file_text.h"
+#include "export/dated_reading.h"
+#include "export/export_header.h"
+#include "export/recurring_reading.h"
 #include "schedule/day_list.h"
 #include "schedule/occurrence_days.h"
 #include "schedule/today.h"

@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "console/file_text.h"
+#include "export/dated_reading.h"
+#include "export/day_list_bound.h"
+#include "export/export_header.h"
 #include "export/ics_writer.h"
+#include "export/occurrences_by_rule.h"
 #include "export/recurrence.h"
+#include "export/recurring_reading.h"
 #include "export/uid.h"
 #include "export/version.h"
 #include "schedule/occurrence_days.h"
