@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -17,10 +18,10 @@ namespace doket {
 // number of entries each holds so far.
 using CrowdedDays = std::map<std::chrono::sys_days, std::size_t>;
 
-// Leaves out the days on which a recurring entry would pass doket's bound
-// on one day's list, counting it on the others; reports each day it
-// leaves out.
+// Leaves out the days on which the recurring entry at entry_offset would
+// pass doket's bound on one day's list, counting it on the others; reports
+// each day it leaves out, at entry_offset.
 void keep_within_day_lists(std::vector<std::chrono::sys_days>& days, CrowdedDays& crowded,
-                           const ExportReport& report);
+                           std::uint64_t entry_offset, const ExportReport& report);
 
 }  // namespace doket
