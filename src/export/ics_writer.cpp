@@ -166,14 +166,17 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   const auto day = std::chrono::floor<std::chrono::days>(time);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss clock{time - day};
-  std::array<char, 16> text{};
-  char* at = put_date(text.data(), date);
+  std::string text;
+  append_date(text, date);
+  std::array<char, 8> clock_text{};
+  char* at = clock_text.data();
   *at++ = 'T';
   at = put_digits(at, static_cast<unsigned>(clock.hours().count()), 2);
   at = put_digits(at, static_cast<unsigned>(clock.minutes().count()), 2);
   at = put_digits(at, static_cast<unsigned>(clock.seconds().count()), 2);
   *at++ = 'Z';
-  return {text.data(), at};
+  text.append(clock_text.data(), at);
+  return text;
 }
 
 
