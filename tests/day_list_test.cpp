@@ -145,8 +145,12 @@ TEST(DayList, KeepsTheFirstEntriesUpToItsBoundAndRefusesTheRest) {
   }
   EXPECT_EQ(refused, 0U);
   EXPECT_FALSE(list.overflowed());
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(list.add_entry(7, 0, "past the bound"));
+  EXPECT_EQ(list.filled_at(), 0U);
+  for (std::uint64_t offset = 1000; offset < 1005; ++offset) {
+    EXPECT_FALSE(list.add_entry(7, 0, "past the bound", offset));
+  }
   EXPECT_TRUE(list.overflowed());
+  EXPECT_EQ(list.filled_at(), 1000U) << "where the first entry refused starts";
   ASSERT_EQ(list.entries().size(), DayList::max_entries);
   EXPECT_EQ(list.entries().back().text(), "last kept");
 }
@@ -264,13 +268,18 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   ByteReader reader(source);
   MemoryConsole console;
   std::vector<std::string> diagnostics;
+  std::vector<std::uint64_t> offsets;
   const ExitStatus status = list_appointments(
-      reader, 2026y / December / 22, console,
-      [&](const FileError& fault) { diagnostics.emplace_back(fault.what()); });
+      reader, 2026y / December / 22, console, [&](const FileError& fault) {
+        diagnostics.emplace_back(fault.what());
+        offsets.push_back(fault.offset());
+      });
   EXPECT_TRUE(console.output() == expected) << where_they_part(console.output(), expected);
   EXPECT_EQ(status, exit_bad_file);
   EXPECT_EQ(diagnostics, std::vector<std::string>{"more than 1048576 appointments on 2026-12-22; "
                                                   "only the first 1048576 are kept"});
+  // At the first entry left out: its flags, hour and minute, then its text.
+  EXPECT_EQ(offsets, std::vector<std::uint64_t>{bytes.find("past the bound") - 3});
   EXPECT_EQ(reader.offset(), bytes.size());
 }
 

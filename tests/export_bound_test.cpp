@@ -34,6 +34,8 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   // doket cannot list on that day either; the next day is not crowded.
   const std::vector<DatedEntrySpec> many(32'000, {.hour = 9, .text = "x"});
   std::vector<DayRecordSpec> records(33, {.date = {126, 12, 22}, .entries = many});
+  // The first entry past the bound, where the list fills.
+  records.back().entries.at(DayList::max_entries - 32 * many.size()).text = "first left out";
   const std::string file =
       AppointmentFileBuilder::file(records, {{.hour = 8, .rule = builder::every_day_rule(),
                                               .text = "daily"}})
@@ -41,9 +43,14 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::vector<std::string> faults;
+  std::vector<std::uint64_t> offsets;
   std::size_t events = 0;
   std::string recurring;
-  const ExportReport report{.fault = [&](const FileError& f) { faults.emplace_back(f.what()); },
+  const ExportReport report{.fault =
+                                [&](const FileError& f) {
+                                  faults.emplace_back(f.what());
+                                  offsets.push_back(f.offset());
+                                },
                             .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(reader,
                          {"crowded", sys_seconds{},
@@ -65,6 +72,28 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   EXPECT_EQ(faults, std::vector<std::string>{
                         "more than 1048576 appointments on 2026-12-22; only the first 1048576 "
                         "are kept"});
+  // A dated entry's text follows its flags, hour and minute.
+  EXPECT_EQ(offsets, std::vector<std::uint64_t>{file.find("first left out") - 3});
+}
+
+// A day that the dated entries fill exactly: the recurring entry is what
+// passes the bound there, and the fault stands at it (its flags, two bytes,
+// hour, minute, two bytes and ten of its rule before its text).
+TEST(ExportBound, ARecurringEntryThatPassesTheBoundIsReportedWhereItStands) {
+  const std::string file =
+      builder::crowded_day({126, 12, 22}, DayList::max_entries,
+                           {{.hour = 8, .rule = builder::every_day_rule(), .text = "daily"}})
+          .bytes();
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  std::vector<std::uint64_t> offsets;
+  const ExportReport report{.fault = [&](const FileError& f) { offsets.push_back(f.offset()); },
+                            .left_out = [](const std::string&) {}};
+  ASSERT_TRUE(export_ics(reader,
+                         {"crowded", sys_seconds{},
+                          {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}},
+                         report, [](std::string_view) {}));
+  EXPECT_EQ(offsets, std::vector<std::uint64_t>{file.find("daily") - 17});
 }
 
 // The agenda lists the crowded day as doket does and says so once, whether
@@ -81,7 +110,12 @@ TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
   ByteReader reader(source);
   testing::MemoryConsole console;
   std::vector<std::string> faults;
-  const ExportReport report{.fault = [&](const FileError& f) { faults.emplace_back(f.what()); },
+  std::vector<std::uint64_t> offsets;
+  const ExportReport report{.fault =
+                                [&](const FileError& f) {
+                                  faults.emplace_back(f.what());
+                                  offsets.push_back(f.offset());
+                                },
                             .left_out = [](const std::string&) {}};
   ASSERT_TRUE(print_agenda(reader, {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}},
                            report, console));
@@ -95,6 +129,13 @@ TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
   EXPECT_EQ(faults, std::vector<std::string>{
                         "more than 1048576 appointments on 2026-12-22; only the first 1048576 "
                         "are kept"});
+  // Where the list fills: at the first dated entry past the bound, or else
+  // at the recurring entry (its flags, two bytes, hour, minute, two bytes
+  // and ten of its rule before its text).
+  const std::size_t filled_at = dated > DayList::max_entries
+                                    ? file.find("Appointment " + std::to_string(DayList::max_entries) + '\0') - 3
+                                    : file.find("daily") - 17;
+  EXPECT_EQ(offsets, std::vector<std::uint64_t>{filled_at});
 }
 
 INSTANTIATE_TEST_SUITE_P(DatedEntries, AgendaBound,

@@ -10,6 +10,7 @@
 
 #include "export/ics_writer.h"
 #include "support/case_name.h"
+#include "support/recurrence_days.h"
 
 #ifdef DOKET_HAVE_LIBICAL
 #include <libical/ical.h>
@@ -227,7 +228,7 @@ TEST_P(DescribeDays, DescribesTheSetExactly) {
   } else {
     EXPECT_TRUE(recurrence.exdates.empty());
   }
-  EXPECT_TRUE(same_days(occurrences(recurrence), days));
+  EXPECT_TRUE(same_days(testing::recurrence_days(recurrence), days));
 }
 
 INSTANTIATE_TEST_SUITE_P(DaySets, DescribeDays, ::testing::ValuesIn(day_set_cases()),
@@ -359,7 +360,7 @@ TEST_P(DescribeUnion, SplitsIntoEventsWithinTheBound) {
   for (const Recurrence& event : events) {
     EXPECT_LE(event.rdates.size(), max_listed_days);
     EXPECT_LE(event.exdates.size(), max_listed_days);
-    const std::vector<sys_days> its_days = occurrences(event);
+    const std::vector<sys_days> its_days = testing::recurrence_days(event);
     EXPECT_LE(event.exdates.size(), max_exdates(its_days.size()));
     shown.insert(shown.end(), its_days.begin(), its_days.end());
   }

@@ -12,10 +12,11 @@
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
 #include "export/export_options.h"
-#include "export/file_reading.h"
+#include "export/occurrences_by_rule.h"
 #include "export/recurrence.h"
 #include "schedule/rule_matching.h"
 #include "schedule/today.h"
+#include "support/recurrence_days.h"
 
 namespace doket {
 namespace {
@@ -126,7 +127,7 @@ TEST(OccurrenceYears, HoldTheDaysByRuleAndDescribeThemExactly) {
            describe_union(years.all, years.by_date_range, years.by_weekday_rule)) {
         EXPECT_LE(event.rdates.size(), max_listed_days);
         EXPECT_LE(event.exdates.size(), max_listed_days);
-        const std::vector<sys_days> its_days = occurrences(event);
+        const std::vector<sys_days> its_days = testing::recurrence_days(event);
         shown.insert(shown.end(), its_days.begin(), its_days.end());
       }
       std::sort(shown.begin(), shown.end());

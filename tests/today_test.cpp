@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "appointment_file/date_bytes.h"
 #include "support/case_name.h"
 #include "support/memory_console.h"
 
@@ -43,6 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
         TodayCase{"Friday2155", 2155y / June / 6, "\n\nToday is Friday 6/6/255", 5, -1},
         TodayCase{"Sunday2156", 2156y / February / 29, "\n\nToday is Sunday 2/29/256", 0, 0}),
     testing::CaseName{});
+
+// The messages' dates, of a day or of a record's bytes as they stand: one
+// format, the year in four digits, month and day in two.
+TEST(MessageDates, AreYearMonthDayZeroPadded) {
+  EXPECT_EQ(iso_date(sys_days{2026y / December / 22}), "2026-12-22");
+  EXPECT_EQ(iso_date(sys_days{1900y / January / 1}), "1900-01-01");
+  EXPECT_EQ(iso_date(sys_days{999y / February / 3}), "0999-02-03");
+  EXPECT_EQ(format_date_bytes({.year = 126, .month = 12, .day = 22}), "2026-12-22");
+  EXPECT_EQ(format_date_bytes({.year = 0, .month = 1, .day = 5}), "1900-01-05");
+  EXPECT_EQ(format_date_bytes({.year = 255, .month = 13, .day = 0xFE}), "2155-13-254");
+}
 
 }  // namespace
 }  // namespace doket

@@ -14,7 +14,11 @@ struct DateBytes {
   friend bool operator==(const DateBytes&, const DateBytes&) = default;
 };
 
-// "2026-12-22", from the bytes as they stand (so also "2026-13-05").
+// A date as the programs' messages write it, "2026-12-22": the numbers as
+// they stand, so also "2026-13-05"; the year in four digits at least.
+std::string format_iso_date(int year, unsigned month, unsigned day);
+
+// format_iso_date of the bytes as they stand (so also "2026-13-05").
 std::string format_date_bytes(DateBytes date);
 
 }  // namespace doket

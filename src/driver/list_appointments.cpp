@@ -35,7 +35,9 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   }
   // Appointments left out past the list's bound leave the listing as
   // incomplete as damage does; the scans went on to check the whole file.
-  if (list.overflowed()) note_damage(day_list_full(std::chrono::sys_days{date}));
+  if (list.overflowed()) {
+    note_damage(day_list_full(std::chrono::sys_days{date}, list.filled_at()));
+  }
 
   sort_day_list(list);
   print_day_list(list, console);

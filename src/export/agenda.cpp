@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "console/file_text.h"
+#include "export/dated_reading.h"
+#include "export/export_header.h"
+#include "export/recurring_reading.h"
 #include "schedule/day_list.h"
 #include "schedule/occurrence_days.h"
 #include "schedule/today.h"
@@ -54,7 +57,7 @@ bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report
       if (item.is_note) {
         day.notes.emplace_back(item.text);
       } else {
-        day.list.add_entry(item.hour, item.minute, item.text);
+        day.list.add_entry(item.hour, item.minute, item.text, item.offset);
       }
     }).crowded;
     entries = read_recurring_entries(reader, report);
@@ -91,13 +94,18 @@ bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report
       // Recurring entries follow the dated ones of each day, in file order,
       // as long as the day's list has room.
       for (const std::size_t i : recurring_on.at(d)) {
-        if (!agenda.list.add_entry(entries[i].hour, entries[i].minute, entries[i].text)) break;
+        if (!agenda.list.add_entry(entries[i].hour, entries[i].minute, entries[i].text,
+                                   entries[i].offset)) {
+          break;
+        }
       }
       // A day whose dated entries alone passed the bound was reported as
       // they were read.
       const auto crowd = crowded.find(day);
       const bool reported = crowd != crowded.end() && crowd->second > DayList::max_entries;
-      if (agenda.list.overflowed() && !reported) report.fault(day_list_full(day));
+      if (agenda.list.overflowed() && !reported) {
+        report.fault(day_list_full(day, agenda.list.filled_at()));
+      }
       print_day(day, agenda, first, console);
       first = false;
     }

@@ -8,7 +8,7 @@
 #include "appointment_file/byte_reader.h"
 #include "console/console.h"
 #include "export/export_options.h"
-#include "export/file_reading.h"
+#include "export/export_report.h"
 
 namespace doket {
 

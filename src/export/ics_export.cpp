@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "console/file_text.h"
+#include "export/dated_reading.h"
+#include "export/day_list_bound.h"
+#include "export/export_header.h"
 #include "export/ics_writer.h"
+#include "export/occurrences_by_rule.h"
 #include "export/recurrence.h"
+#include "export/recurring_reading.h"
 #include "export/uid.h"
 #include "export/version.h"
 #include "schedule/occurrence_days.h"
@@ -200,8 +205,8 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
         // Days on which the list could pass its bound are worked out one by one.
         OccurrencesByRule days = occurrences_by_rule(entry.rule, range);
         falls_on_a_day = !days.by_date_range.empty() || !days.by_weekday_rule.empty();
-        keep_within_day_lists(days.by_date_range, dated.crowded, report);
-        keep_within_day_lists(days.by_weekday_rule, dated.crowded, report);
+        keep_within_day_lists(days.by_date_range, dated.crowded, entry.offset, report);
+        keep_within_day_lists(days.by_weekday_rule, dated.crowded, entry.offset, report);
         if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
           events = describe_union(days.by_date_range, days.by_weekday_rule);
         }

@@ -20,7 +20,7 @@
 
 #include "appointment_file/byte_reader.h"
 #include "export/export_options.h"
-#include "export/file_reading.h"
+#include "export/export_report.h"
 
 namespace doket {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <utility>
 
 namespace doket {
@@ -167,12 +166,17 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   const auto day = std::chrono::floor<std::chrono::days>(time);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss clock{time - day};
-  std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), "%04d%02u%02uT%02d%02d%02dZ",
-                static_cast<int>(date.year()), as_unsigned(date.month()), as_unsigned(date.day()),
-                static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
-                static_cast<int>(clock.seconds().count()));
-  return text.data();
+  std::string text;
+  append_date(text, date);
+  std::array<char, 8> clock_text{};
+  char* at = clock_text.data();
+  *at++ = 'T';
+  at = put_digits(at, static_cast<unsigned>(clock.hours().count()), 2);
+  at = put_digits(at, static_cast<unsigned>(clock.minutes().count()), 2);
+  at = put_digits(at, static_cast<unsigned>(clock.seconds().count()), 2);
+  *at++ = 'Z';
+  text.append(clock_text.data(), at);
+  return text;
 }
 
 

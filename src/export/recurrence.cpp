@@ -502,26 +502,6 @@ void append_numbers(std::string& text, Bits bits, std::string_view sign = "") {
   });
 }
 
-// Whether the rule yields the day, the day checked against each filter: the
-// rule read a second way, independent of the month bits that describe_days
-// matches with.
-bool yields(const RecurrenceRule& rule, sys_days day) {
-  using namespace std::chrono;
-  const year_month_day date{day};
-  const auto d = static_cast<unsigned>(date.day());
-  const auto length = static_cast<unsigned>((date.year() / date.month() / last).day());
-  const unsigned from_end = length + 1 - d;
-  const unsigned w = weekday{day}.c_encoding();
-  if (rule.months != 0 && !has(rule.months, static_cast<unsigned>(date.month()))) return false;
-  if (has_by_month_day(rule) &&
-      !(has(rule.month_days, d) || has(rule.month_days_from_end, from_end))) {
-    return false;
-  }
-  return !has_by_day(rule) || has(rule.weekdays, w) ||
-         has(rule.nth_weekdays[w], (d - 1) / 7 + 1) ||
-         has(rule.nth_weekdays_from_end[w], (from_end - 1) / 7 + 1);
-}
-
 }  // namespace
 
 std::size_t max_exdates(std::size_t days) {
@@ -710,23 +690,6 @@ std::string rrule_value(const RecurrenceRule& rule, std::string_view until_value
   value.append(";UNTIL=");
   value.append(until_value);
   return value;
-}
-
-std::vector<sys_days> occurrences(const Recurrence& recurrence) {
-  if (!recurrence.rule) {
-    std::vector<sys_days> days{recurrence.start};
-    days.insert(days.end(), recurrence.rdates.begin(), recurrence.rdates.end());
-    return days;
-  }
-  // DTSTART is the first occurrence whether or not the rule yields it.
-  std::vector<sys_days> days;
-  auto exdate = recurrence.exdates.begin();
-  for (sys_days day = recurrence.start; day <= recurrence.until; day += std::chrono::days{1}) {
-    if (day != recurrence.start && !yields(*recurrence.rule, day)) continue;
-    while (exdate != recurrence.exdates.end() && *exdate < day) ++exdate;
-    if (exdate == recurrence.exdates.end() || *exdate != day) days.push_back(day);
-  }
-  return days;
 }
 
 }  // namespace doket

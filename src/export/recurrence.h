@@ -119,8 +119,4 @@ std::string rule_text(const RecurrenceRule& rule);
 // is in).
 std::string rrule_value(const RecurrenceRule& rule, std::string_view until_value);
 
-// The days recurrence stands for, ascending: what a calendar reading it
-// yields. Takes time in the number of days from start to until.
-std::vector<std::chrono::sys_days> occurrences(const Recurrence& recurrence);
-
 }  // namespace doket

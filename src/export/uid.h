@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "appointment_file/recurring_section.h"
-#include "export/file_reading.h"
+#include "export/dated_reading.h"
 
 namespace doket {
 

@@ -20,7 +20,7 @@
 
 #include "appointment_file/byte_reader.h"
 #include "console/output_error.h"
-#include "export/file_reading.h"
+#include "export/export_report.h"
 #include "export/ics_export.h"
 #include "export/vdir_folder.h"
 

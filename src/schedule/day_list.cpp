@@ -33,8 +33,10 @@ void print_entry(const DayEntry& entry, Console& console) {
 
 }  // namespace
 
-bool DayList::add_entry(std::int8_t hour, std::int8_t minute, std::string_view text) {
+bool DayList::add_entry(std::int8_t hour, std::int8_t minute, std::string_view text,
+                        std::uint64_t offset) {
   if (entries_.size() == max_entries) {
+    if (!overflowed_) filled_at_ = offset;
     overflowed_ = true;
     return false;
   }
@@ -53,9 +55,9 @@ bool DayList::add_entry(std::int8_t hour, std::int8_t minute, std::string_view t
   return true;
 }
 
-FileError day_list_full(std::chrono::sys_days day) {
+FileError day_list_full(std::chrono::sys_days day, std::uint64_t offset) {
   const std::string bound = std::to_string(DayList::max_entries);
-  return FileError::day_list_full(0, "more than " + bound + " appointments on " + iso_date(day) +
+  return FileError::day_list_full(offset, "more than " + bound + " appointments on " + iso_date(day) +
                                          "; only the first " + bound + " are kept");
 }
 

@@ -38,29 +38,35 @@ class DayList {
   // doket's memory must stay bounded whatever the file.
   static constexpr std::size_t max_entries = std::size_t{1} << 20;
 
-  // Appends an entry, its text cut to max_text_length characters. When the
-  // list already holds max_entries, keeps nothing, marks the list as
-  // overflowed and returns false.
-  bool add_entry(std::int8_t hour, std::int8_t minute, std::string_view text);
+  // Appends an entry, its text cut to max_text_length characters; offset is
+  // where the entry starts in its file. When the list already holds
+  // max_entries, keeps nothing, marks the list as overflowed and returns
+  // false.
+  bool add_entry(std::int8_t hour, std::int8_t minute, std::string_view text,
+                 std::uint64_t offset = 0);
 
   // In the order appended, or by time once sorted.
   [[nodiscard]] std::span<const DayEntry> entries() const { return entries_; }
 
   // Whether an entry was refused because the list was full.
   [[nodiscard]] bool overflowed() const { return overflowed_; }
+  // Where the first entry refused starts in its file: where the list
+  // filled. 0 while none is refused.
+  [[nodiscard]] std::uint64_t filled_at() const { return filled_at_; }
 
   friend void sort_day_list(DayList& list);
 
  private:
   std::vector<DayEntry> entries_;
   bool overflowed_ = false;
+  std::uint64_t filled_at_ = 0;
 };
 
 // What a day whose appointments pass max_entries is, in doket and in
 // doket-export alike: a fault that leaves the listing as incomplete as
 // damage does ("more than 1048576 appointments on 2026-12-22; only the
-// first 1048576 are kept").
-FileError day_list_full(std::chrono::sys_days day);
+// first 1048576 are kept"), at the offset of the first entry left out.
+FileError day_list_full(std::chrono::sys_days day, std::uint64_t offset);
 
 // Ascending by hour, then minute, both signed; entries at the same time keep
 // the order in which they were appended.

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "appointment_file/date_bytes.h"
+
 namespace doket {
 
 namespace {
@@ -38,10 +40,8 @@ Today read_today(std::chrono::year_month_day date, Console& console) {
 
 std::string iso_date(std::chrono::sys_days day) {
   const std::chrono::year_month_day date{day};
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text.data();
+  return format_iso_date(static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                         static_cast<unsigned>(date.day()));
 }
 
 }  // namespace doket

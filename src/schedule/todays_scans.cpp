@@ -24,7 +24,7 @@ class TodaysRecords final : public DayRecordVisitor {
     write_file_text(console_, note);
   }
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
-    list_.add_entry(entry.hour, entry.minute, entry.text);
+    list_.add_entry(entry.hour, entry.minute, entry.text, entry.offset);
   }
   void damaged(const FileError& fault) override { report_(fault); }
 
@@ -48,7 +48,7 @@ void scan_recurring_section(ByteReader& reader, const Today& today, DayList& lis
       reader,
       [&](const RecurringEntry& entry) {
         if (!entry.text.empty() && rule_matches(entry.rule, today)) {
-          list.add_entry(entry.hour, entry.minute, entry.text);
+          list.add_entry(entry.hour, entry.minute, entry.text, entry.offset);
         }
       },
       max_text_length);

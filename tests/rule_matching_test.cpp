@@ -1,24 +1,18 @@
-#include "appointment_file/recurring_section.h"
+#include "schedule/rule_matching.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "appointment_file_builder.h"
-#include "schedule/rule_matching.h"
-#include "schedule/todays_scans.h"
+#include "appointment_file/recurring_section.h"
 #include "support/case_name.h"
-#include "support/day_list_text.h"
-#include "support/memory_source.h"
 #include "support/rules.h"
 
 namespace doket {
 namespace {
 
-using builder::AppointmentFileBuilder;
 using builder::every_day_rule;
-using builder::RecurringEntrySpec;
 using testing::range_only;
 using testing::weekday_only;
 using testing::with;
@@ -254,32 +248,6 @@ TEST(TabulatedRule, AgreesWithRuleMatchesOnEveryDayFrom1900To2155) {
     }
     EXPECT_EQ(disagreements, 0) << int{rule.first_year} << "/" << int{rule.day_pattern};
   }
-}
-
-std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
-                              std::optional<std::int16_t> count = std::nullopt) {
-  AppointmentFileBuilder file;
-  file.recurring(entries, count);
-  testing::MemorySource source(file.bytes());
-  ByteReader reader(source);
-  DayList list;
-  scan_recurring_section(reader, make_today(2026y / December / 22), list);
-  return testing::describe(list);
-}
-
-TEST(ScanRecurringSection, AppendsMatchingEntriesInFileOrder) {
-  const RecurringRule never = weekday_only(0x00, 6);
-  EXPECT_EQ(scan({{.hour = 9, .minute = 1, .rule = every_day_rule(), .text = "first"},
-                  {.hour = 8, .minute = 2, .rule = never, .text = "not today"},
-                  {.hour = 7, .minute = 3, .rule = every_day_rule(), .text = ""},
-                  {.hour = 6, .minute = 4, .rule = every_day_rule(), .text = std::string(50, 'z')}}),
-            (std::vector<std::string>{"9:1 first", "6:4 " + std::string(39, 'z')}));
-}
-
-TEST(ScanRecurringSection, CountOfZeroOrBelowReadsNothingAfterIt) {
-  // The file ends right after the count: reading on would be damage.
-  EXPECT_TRUE(scan({}, 0).empty());
-  EXPECT_TRUE(scan({}, -5).empty());
 }
 
 }  // namespace

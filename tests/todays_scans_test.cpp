@@ -1,16 +1,18 @@
-#include "appointment_file/dated_section.h"
+#include "schedule/todays_scans.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "appointment_file/dated_section.h"
 #include "appointment_file_builder.h"
-#include "schedule/todays_scans.h"
 #include "support/memory_console.h"
 #include "support/case_name.h"
 #include "support/day_list_text.h"
 #include "support/memory_source.h"
+#include "support/rules.h"
 #include "support/with.h"
 
 namespace doket {
@@ -20,6 +22,9 @@ using builder::AppointmentFileBuilder;
 using builder::DateBytes;
 using builder::DatedEntrySpec;
 using builder::DayRecordSpec;
+using builder::every_day_rule;
+using builder::RecurringEntrySpec;
+using testing::weekday_only;
 using testing::with;
 using namespace std::chrono;
 
@@ -236,6 +241,32 @@ TEST(ScanDatedSection, LargeRecordsForOtherDaysAreSkippedWithoutReading) {
   scan_dated_section(reader, tuesday, list, console, no_damage);
   EXPECT_EQ(describe(list), std::vector<std::string>{"8:0 found"});
   EXPECT_LT(source.bytes_read(), 1'000'000U);
+}
+
+std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
+                              std::optional<std::int16_t> count = std::nullopt) {
+  AppointmentFileBuilder file;
+  file.recurring(entries, count);
+  testing::MemorySource source(file.bytes());
+  ByteReader reader(source);
+  DayList list;
+  scan_recurring_section(reader, make_today(2026y / December / 22), list);
+  return testing::describe(list);
+}
+
+TEST(ScanRecurringSection, AppendsMatchingEntriesInFileOrder) {
+  const RecurringRule never = weekday_only(0x00, 6);
+  EXPECT_EQ(scan({{.hour = 9, .minute = 1, .rule = every_day_rule(), .text = "first"},
+                  {.hour = 8, .minute = 2, .rule = never, .text = "not today"},
+                  {.hour = 7, .minute = 3, .rule = every_day_rule(), .text = ""},
+                  {.hour = 6, .minute = 4, .rule = every_day_rule(), .text = std::string(50, 'z')}}),
+            (std::vector<std::string>{"9:1 first", "6:4 " + std::string(39, 'z')}));
+}
+
+TEST(ScanRecurringSection, CountOfZeroOrBelowReadsNothingAfterIt) {
+  // The file ends right after the count: reading on would be damage.
+  EXPECT_TRUE(scan({}, 0).empty());
+  EXPECT_TRUE(scan({}, -5).empty());
 }
 
 }  // namespace

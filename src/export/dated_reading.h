@@ -1,0 +1,55 @@
+// What an export reads of an appointment file: the same header check and
+// scans as doket, over a range of days instead of one.
+//
+// An item occurs on a day exactly when doket, run on that day, would list or
+// print it: records for days that are no real day (month 13, 30 February)
+// are never today, so they are left out unread; entries with an empty text
+// and empty notes show nothing; times outside 00:00 to 23:59 can be no
+// calendar's and are left out. Each item left out for its date or time is
+// reported, without counting as damage.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "appointment_file/byte_reader.h"
+#include "export/day_list_bound.h"
+#include "export/export_report.h"
+#include "schedule/day_range.h"
+
+namespace doket {
+
+// A note or a timed entry of the dated section, for one day.
+struct DatedItem {
+  std::chrono::sys_days day;
+  bool is_note = false;
+  std::int8_t hour = 0;  // entries: 0 to 23
+  std::int8_t minute = 0;  // entries: 0 to 59
+  std::string_view text;   // whole, up to its NUL; never empty
+  // Where it stands: the n-th record for its day (from 0), and the item's
+  // place in that record (the note 0, entries from 1, counting the entries
+  // that are left out).
+  int record_of_day = 0;
+  int place_in_record = 0;
+  std::uint64_t offset = 0;  // of the entry, or of the record for a note
+};
+
+// What the walk of the dated section found besides its items.
+struct DatedReading {
+  CrowdedDays crowded;
+  // The earliest year of a record for a real day, in the range or not.
+  std::optional<std::chrono::year> earliest_year;
+};
+
+// After the header: walks the dated section, handing each item of a day in
+// `range` to `each`, in file order; entries past doket's bound on one day
+// are left out and reported, as doket leaves them out. Throws FileError
+// when the scan cannot go on; faults that cost only a record are reported
+// and the walk goes on.
+DatedReading read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
+                             const std::function<void(const DatedItem&)>& each);
+
+}  // namespace doket

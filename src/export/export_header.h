@@ -1,0 +1,12 @@
+// The header check as an export makes it: reported, not thrown.
+#pragma once
+
+#include "appointment_file/byte_reader.h"
+#include "export/export_report.h"
+
+namespace doket {
+
+// Checks the header; false (reported) when it is not an appointment file's.
+bool check_export_header(ByteReader& reader, const ExportReport& report);
+
+}  // namespace doket
