@@ -309,6 +309,31 @@ TEST(OutputTarget, InAReadOnlyFolderIsAWriteErrorAndTheOldFileStays) {
   chmod(folder.c_str(), 0755);
 }
 
+// A user who may not give the new file the replaced file's group gives its
+// own group none of that group's rights: a calendar shared with one group is
+// never opened to another. Needs root to make the file of another group.
+TEST(OutputTarget, GroupThatCannotBeKeptGetsNoneOfItsRights) {
+  if (!is_root()) GTEST_SKIP() << "needs root, to make a file of a group the user is not in";
+  const TempDir dir;
+  ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+  const std::string input = dir.write("diary.app", diary());
+  ASSERT_EQ(chmod(input.c_str(), 0644), 0);
+  const std::string folder = dir.path("shared");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chown(folder.c_str(), nobody, nogroup), 0);
+  const std::string target = old_file(folder + "/cal.ics", 0664);
+  ASSERT_EQ(chown(target.c_str(), nobody, 0), 0);  // root's group: nobody is not in it
+  const RunResult result =
+      run_program({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                   testing::doket_export_binary(), "--output=" + target, input});
+  EXPECT_EQ(result.status, 0) << result.err;
+  const struct stat after = lstat_of(target);
+  EXPECT_EQ(after.st_uid, nobody);
+  EXPECT_NE(after.st_gid, 0U);
+  EXPECT_EQ(after.st_mode & 07777, 0604U);
+  EXPECT_EQ(folder_listing(folder), std::set<std::string>{"cal.ics"});
+}
+
 TEST(OutputTarget, StandardOutputByNameIsWrittenInPlace) {
   const TempDir dir;
   const std::string input = dir.write("diary.app", diary());

@@ -342,6 +342,7 @@ const std::vector<UnionCase>& union_cases() {
 
 std::vector<std::string> event_texts(const std::vector<Recurrence>& events) {
   std::vector<std::string> texts;
+  texts.reserve(events.size());
   for (const Recurrence& event : events) {
     texts.push_back(event.rule ? rule_text(*event.rule) : "RDATE");
   }

@@ -72,7 +72,7 @@ namespace {
 // "00" to "99".
 constexpr std::array<char, 200> digit_pairs = [] {
   std::array<char, 200> pairs{};
-  for (unsigned n = 0; n < 100; ++n) {
+  for (std::size_t n = 0; n < 100; ++n) {
     pairs[2 * n] = static_cast<char>('0' + n / 10);
     pairs[2 * n + 1] = static_cast<char>('0' + n % 10);
   }
@@ -83,8 +83,9 @@ constexpr std::array<char, 200> digit_pairs = [] {
 // value must fit. Returns the end.
 char* put_digits(char* at, unsigned value, int width) {
   for (int i = width - 2; i >= 0; i -= 2) {
-    at[i] = digit_pairs[2 * (value % 100)];
-    at[i + 1] = digit_pairs[2 * (value % 100) + 1];
+    const std::size_t pair = std::size_t{2} * (value % 100);
+    at[i] = digit_pairs[pair];
+    at[i + 1] = digit_pairs[pair + 1];
     value /= 100;
   }
   return at + width;

@@ -629,7 +629,8 @@ std::vector<Recurrence> describe_union(std::span<const YearOfDays> all,
   // A list of days that each set's rules spare is worth an event or two.
   if (within_list_bound(whole) &&
       listed_days(whole) <= listed_days(events) + cost_of_event * (events.size() - 1)) {
-    events.assign(1, std::move(whole));
+    events.clear();
+    events.push_back(std::move(whole));
   }
   return events;
 }

@@ -215,12 +215,16 @@ class ReplacingFile final : public BufferedOutput {
     struct stat now {};
     if (::fstat(fd_, &now) != 0) fail(errno);
     bool kept_owner = now.st_uid == replaced_.owner && now.st_gid == replaced_.group;
+    bool kept_group = kept_owner;
     if (!kept_owner) {
       kept_owner = ::fchown(fd_, replaced_.owner, replaced_.group) == 0;
       // Not the owner: the group alone, where the process belongs to it.
-      if (!kept_owner) ::fchown(fd_, static_cast<uid_t>(-1), replaced_.group);
+      kept_group = kept_owner || ::fchown(fd_, static_cast<uid_t>(-1), replaced_.group) == 0;
     }
-    const mode_t mode = replaced_.mode & (kept_owner ? 07777 : 0777);
+    mode_t mode = replaced_.mode & (kept_owner ? 07777 : 0777);
+    // The group's rights were given to the replaced file's group: another
+    // group gets none of them.
+    if (!kept_group) mode &= ~static_cast<mode_t>(070);
     if (::fchmod(fd_, mode) != 0) fail(errno);
   }
 

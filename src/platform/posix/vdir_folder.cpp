@@ -71,12 +71,15 @@ class PosixVdirFolder final : public VdirFolder {
     if (!exists && errno != ENOENT) fail(errno);
     if (exists && (!replace || !S_ISREG(old.st_mode))) return false;
     if (exists) {
-      if (::fchmod(file.get(), old.st_mode & 07777) != 0) fail(errno);
       // Only the superuser may give a file away; a group the user is in
-      // may be kept.
-      if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
-        (void)::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid);
-      }
+      // may be kept. The set-ID and sticky bits go only with the owner and
+      // group they were set for, the group's rights only with its group.
+      const bool kept_owner = ::fchown(file.get(), old.st_uid, old.st_gid) == 0;
+      const bool kept_group =
+          kept_owner || ::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid) == 0;
+      mode_t mode = old.st_mode & (kept_owner ? 07777 : 0777);
+      if (!kept_group) mode &= ~static_cast<mode_t>(070);
+      if (::fchmod(file.get(), mode) != 0) fail(errno);
     } else if (::fchmod(file.get(), new_file_mode_) != 0) {
       fail(errno);
     }
