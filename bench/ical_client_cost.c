@@ -18,9 +18,8 @@ static void count_occurrence(icalcomponent *event, struct icaltime_span *span, v
 }
 
 /* Not inlined, so that callgrind finds it by name. */
-__attribute__((noinline)) unsigned long expand_window(icalcomponent *calendar,
-                                                      struct icaltimetype from,
-                                                      struct icaltimetype to) {
+__attribute__((noinline)) unsigned long expand_window(
+    icalcomponent *calendar, struct icaltimetype from, struct icaltimetype to) {
   unsigned long found = 0;
   for (icalcomponent *event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
        event != NULL; event = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
@@ -66,8 +65,8 @@ int main(int argc, char *argv[]) {
     fprintf(stderr, "ical_client_cost: %s: not iCalendar\n", argv[1]);
     return 1;
   }
-  printf("%lu\n", expand_window(calendar, icaltime_from_string(argv[2]),
-                                icaltime_from_string(argv[3])));
+  printf("%lu\n",
+         expand_window(calendar, icaltime_from_string(argv[2]), icaltime_from_string(argv[3])));
   icalcomponent_free(calendar);
   return 0;
 }

@@ -74,7 +74,7 @@ AppointmentFileBuilder many_rules() {
         rule.first_month = static_cast<std::uint8_t>(1 + j % 3);
         rule.day_pattern = 0x7F;
         break;
-      case 1:  // weekly on some weekdays, from the n-th week of the month
+      case 1:                   // weekly on some weekdays, from the n-th week of the month
         rule.first_month = 13;  // the date range never passes
         rule.weekday_pattern = static_cast<std::uint8_t>(1 + j % 6);
         rule.day_pattern = static_cast<std::uint8_t>(1 + j / 6 % 5);

@@ -80,7 +80,8 @@ ExportInput parse_export_input(std::span<const std::uint8_t> data) {
   ExportInput input;
   const int span = data[3];
   if (span == 0) {
-    input.ics_range = file.size() <= whole_range_bytes ? file_days : DayRange{first, capped(first, 366)};
+    input.ics_range =
+        file.size() <= whole_range_bytes ? file_days : DayRange{first, capped(first, 366)};
   } else {
     input.ics_range = {first, capped(first, span < 128 ? span : (span - 127) * 31)};
   }
@@ -121,7 +122,8 @@ void check_export(const ExportInput& input) {
   });
   check_consumed(reader, input.file, "export_ics");
   if (!accepted) {
-    if (written != 0) violated("export_ics refused the header and wrote " + std::to_string(written) + " bytes");
+    if (written != 0)
+      violated("export_ics refused the header and wrote " + std::to_string(written) + " bytes");
     return;
   }
   check.finish();

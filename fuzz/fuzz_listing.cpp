@@ -21,9 +21,9 @@
 #include <string>
 #include <string_view>
 
+#include "appointment_file/file_error.h"
 #include "console/file_text.h"
 #include "console/path_text.h"
-#include "appointment_file/file_error.h"
 #include "driver/list_appointments.h"
 #include "fuzz_input.h"
 #include "support/memory_console.h"
@@ -152,8 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(from_file.output, rendering, {});
 
-  const std::string_view bytes(reinterpret_cast<const char*>(input.file.data()),
-                               input.file.size());
+  const std::string_view bytes(reinterpret_cast<const char*>(input.file.data()), input.file.size());
   check(render_file_text(bytes, rendering), rendering, {.tab = true, .line_feed = false});
   check(render_path(bytes, rendering), rendering, {.tab = false, .line_feed = false});
   return 0;

@@ -96,27 +96,31 @@ std::vector<std::pair<std::string, std::string>> seeds() {
       AppointmentFileBuilder::file(
           {{.date = {0, 1, 1}, .note = "first day", .entries = {{.hour = 0, .text = "midnight"}}},
            {.date = {126, 12, 21}, .note = "yesterday", .entries = {{.hour = 9, .text = "old"}}},
-           {.date = today, .note = "Note \x82\x01", .entries = {{.hour = 23, .minute = 59,
-                                                                  .text = "late, very"}}},
+           {.date = today,
+            .note = "Note \x82\x01",
+            .entries = {{.hour = 23, .minute = 59, .text = "late, very"}}},
            {.date = {255, 12, 31}, .entries = {{.hour = 12, .text = "last day"}}}},
           typical_recurring(8))
           .bytes();
   const std::string texts =
       AppointmentFileBuilder::file(
-          {{.date = today, .note = all_bytes.substr(0, 127),
-            .entries = {{.hour = 10, .text = all_bytes.substr(127)}, {.hour = 11, .text = long_text}}}},
+          {{.date = today,
+            .note = all_bytes.substr(0, 127),
+            .entries = {{.hour = 10, .text = all_bytes.substr(127)},
+                        {.hour = 11, .text = long_text}}}},
           {{.hour = 7, .rule = every_day_rule(), .text = long_text + long_text}})
           .bytes();
   const std::string no_days =
-      AppointmentFileBuilder::file({{.date = {126, 13, 1}, .entries = {{.hour = 9, .text = "month 13"}}},
-                                    {.date = {126, 2, 30}, .note = "30 February"},
-                                    {.date = {126, 12, 0}, .note = "day 0"},
-                                    {.date = today,
-                                     .entries = {{.hour = 24, .text = "hour 24"},
-                                                 {.hour = 9, .minute = -1, .text = "minute -1"},
-                                                 {.hour = 9, .text = ""}}}},
-                                   {{.hour = 25, .rule = every_day_rule(), .text = "hour 25"},
-                                    {.hour = 9, .rule = every_day_rule(), .text = ""}})
+      AppointmentFileBuilder::file(
+          {{.date = {126, 13, 1}, .entries = {{.hour = 9, .text = "month 13"}}},
+           {.date = {126, 2, 30}, .note = "30 February"},
+           {.date = {126, 12, 0}, .note = "day 0"},
+           {.date = today,
+            .entries = {{.hour = 24, .text = "hour 24"},
+                        {.hour = 9, .minute = -1, .text = "minute -1"},
+                        {.hour = 9, .text = ""}}}},
+          {{.hour = 25, .rule = every_day_rule(), .text = "hour 25"},
+           {.hour = 9, .rule = every_day_rule(), .text = ""}})
           .bytes();
   AppointmentFileBuilder refused;
   refused.header({.signature_field = std::string("CALENDAR 3/88\0", 14)});

@@ -25,8 +25,8 @@ constexpr DateBytes today{126, 12, 22};
 std::vector<std::pair<std::string, std::string>> seeds() {
   std::vector<DatedEntrySpec> all_flags;
   for (const int flags : {0x00, 0x01, 0x10, 0x80, 0x11, 0x81, 0x90, 0x91}) {
-    all_flags.push_back({.flags = static_cast<std::uint8_t>(flags), .hour = 13, .minute = 5,
-                         .text = "entry"});
+    all_flags.push_back(
+        {.flags = static_cast<std::uint8_t>(flags), .hour = 13, .minute = 5, .text = "entry"});
   }
   RecurringRule weekly = every_day_rule();
   weekly.first_month = 13;
@@ -58,14 +58,13 @@ std::vector<std::pair<std::string, std::string>> seeds() {
       {"empty", seed(AppointmentFileBuilder::file({}).bytes())},
       {"header-only", seed(short_header.bytes())},
       {"odd-lengths",
-       seed(AppointmentFileBuilder::file({{.date = today,
-                                           .note = "n",
-                                           .entries = {{.hour = 1, .text = "a"}},
-                                           .entry_block_length = 1},
-                                          {.date = today,
-                                           .entries = {{.hour = 2, .text = "b"}},
-                                           .entry_count = -1},
-                                          {.date = {1, 1, 1}, .record_length = 5}})
+       seed(AppointmentFileBuilder::file(
+                {{.date = today,
+                  .note = "n",
+                  .entries = {{.hour = 1, .text = "a"}},
+                  .entry_block_length = 1},
+                 {.date = today, .entries = {{.hour = 2, .text = "b"}}, .entry_count = -1},
+                 {.date = {1, 1, 1}, .record_length = 5}})
                 .bytes())},
   };
 }

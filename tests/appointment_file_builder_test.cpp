@@ -47,28 +47,30 @@ TEST_P(WriteFile, WritesTheBytesTheBuilderHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WriteFile,
-    ::testing::Values(
-        WrittenCase{"WithoutPadding", [] { return AppointmentFileBuilder::file({unpadded}); }},
-        WrittenCase{"PaddingInTheMiddle",
-                    [] { return AppointmentFileBuilder::file({padded, unpadded}); }},
-        WrittenCase{"EndsInAPaddedRecord",
-                    [] {
-                      AppointmentFileBuilder file;
-                      file.header().day(padded);
-                      return file;
-                    }},
-        WrittenCase{"EndsInTwoPaddedRecords",
-                    [] {
-                      AppointmentFileBuilder file;
-                      file.header().day(padded).day(padded);
-                      return file;
-                    }},
-        WrittenCase{"PaddedRecordThenRawBytes",
-                    [] {
-                      AppointmentFileBuilder file;
-                      file.header().day(padded).raw("\x01");
-                      return file;
-                    }}),
+    ::testing::Values(WrittenCase{"WithoutPadding",
+                                  [] { return AppointmentFileBuilder::file({unpadded}); }},
+                      WrittenCase{"PaddingInTheMiddle",
+                                  [] {
+                                    return AppointmentFileBuilder::file({padded, unpadded});
+                                  }},
+                      WrittenCase{"EndsInAPaddedRecord",
+                                  [] {
+                                    AppointmentFileBuilder file;
+                                    file.header().day(padded);
+                                    return file;
+                                  }},
+                      WrittenCase{"EndsInTwoPaddedRecords",
+                                  [] {
+                                    AppointmentFileBuilder file;
+                                    file.header().day(padded).day(padded);
+                                    return file;
+                                  }},
+                      WrittenCase{"PaddedRecordThenRawBytes",
+                                  [] {
+                                    AppointmentFileBuilder file;
+                                    file.header().day(padded).raw("\x01");
+                                    return file;
+                                  }}),
     testing::CaseName{});
 
 }  // namespace

@@ -42,17 +42,17 @@ TEST_P(LocalDateAt, IsADateTheProgramCanNameOrNone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Times, LocalDateAt,
-    ::testing::Values(
-        ClockCase{"Year1900", midsummer(1900), year{1900} / June / 21, true},
-        ClockCase{"Year2026", midsummer(2026), year{2026} / June / 21},
-        ClockCase{"Year9999", midsummer(9999), year{9999} / June / 21, true},
-        ClockCase{"Year1899", midsummer(1899), std::nullopt},
-        ClockCase{"Year10000", midsummer(10000), std::nullopt},
-        // Far past the years an int can count: the C library refuses it,
-        // or its year is refused here.
-        ClockCase{"GreatestTime", std::numeric_limits<std::time_t>::max(), std::nullopt},
-        ClockCase{"LeastTime", std::numeric_limits<std::time_t>::min(), std::nullopt},
-        ClockCase{"YearsAnIntCannotHold", std::time_t{1} << 58, std::nullopt}),
+    ::testing::Values(ClockCase{"Year1900", midsummer(1900), year{1900} / June / 21, true},
+                      ClockCase{"Year2026", midsummer(2026), year{2026} / June / 21},
+                      ClockCase{"Year9999", midsummer(9999), year{9999} / June / 21, true},
+                      ClockCase{"Year1899", midsummer(1899), std::nullopt},
+                      ClockCase{"Year10000", midsummer(10000), std::nullopt},
+                      // Far past the years an int can count: the C library refuses it,
+                      // or its year is refused here.
+                      ClockCase{"GreatestTime", std::numeric_limits<std::time_t>::max(),
+                                std::nullopt},
+                      ClockCase{"LeastTime", std::numeric_limits<std::time_t>::min(), std::nullopt},
+                      ClockCase{"YearsAnIntCannotHold", std::time_t{1} << 58, std::nullopt}),
     testing::CaseName{});
 
 }  // namespace

@@ -27,9 +27,7 @@ class Iconv437 {
   Iconv437& operator=(const Iconv437&) = delete;
 
   // iconv_open() fails with (iconv_t)-1.
-  [[nodiscard]] bool available() const {
-    return reinterpret_cast<std::intptr_t>(converter_) != -1;
-  }
+  [[nodiscard]] bool available() const { return reinterpret_cast<std::intptr_t>(converter_) != -1; }
   [[nodiscard]] int open_error() const { return open_error_; }
 
   // Empty when the converter refuses the byte.

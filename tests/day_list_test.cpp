@@ -31,7 +31,8 @@ TEST(SortDayList, AscendingByHourThenMinute) {
   list.add_entry(9, 30, "half past nine");
   list.add_entry(9, 15, "quarter past nine");
   sort_day_list(list);
-  EXPECT_EQ(listing(list), "\n09:15\tquarter past nine\n09:30\thalf past nine\n02:00p\tafternoon\n");
+  EXPECT_EQ(listing(list),
+            "\n09:15\tquarter past nine\n09:30\thalf past nine\n02:00p\tafternoon\n");
 }
 
 TEST(SortDayList, EqualTimesKeepTheOrderAppended) {
@@ -66,7 +67,7 @@ TEST(SortDayList, ComparesSignedAcrossTheWholeRange) {
   std::vector<std::string_view> texts;
   for (const DayEntry& entry : list.entries()) texts.push_back(entry.text());
   EXPECT_EQ(texts, (std::vector<std::string_view>{"first", "first hour, last minute", "minus one",
-                                                   "zero", "last hour, first minute", "last"}));
+                                                  "zero", "last hour, first minute", "last"}));
 }
 
 // Many entries on few times, in an order whose permutation has long and
@@ -155,7 +156,8 @@ TEST(DayList, KeepsTheFirstEntriesUpToItsBoundAndRefusesTheRest) {
   EXPECT_EQ(list.entries().back().text(), "last kept");
 }
 
-constexpr std::string_view page_break = "\n More Appointments Press Return to Continue<key><clear>\n\n\n\n";
+constexpr std::string_view page_break =
+    "\n More Appointments Press Return to Continue<key><clear>\n\n\n\n";
 // Standard input at its end: the same bytes, but the screen is not cleared.
 constexpr std::string_view page_break_without_key =
     "\n More Appointments Press Return to Continue<no key>\n\n\n\n";
@@ -246,7 +248,8 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
     }
     records.push_back(std::move(record));
   }
-  records.push_back({.date = today, .note = "after the bound",
+  records.push_back({.date = today,
+                     .note = "after the bound",
                      .entries = {{.hour = 0, .text = "also past the bound"}}});
   const std::string bytes =
       builder::AppointmentFileBuilder::file(
@@ -258,8 +261,8 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   for (std::size_t hour = 0; hour < 12; ++hour) {
     for (std::size_t i = hour; i < DayList::max_entries; i += 12) {
       if (++position % 15 == 0) expected += page_break;
-      expected += (hour < 10 ? "0" : "") + std::to_string(hour) + ":00\t#" + std::to_string(i) +
-                  "\n";
+      expected +=
+          (hour < 10 ? "0" : "") + std::to_string(hour) + ":00\t#" + std::to_string(i) + "\n";
     }
   }
   expected += "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n";
@@ -269,8 +272,8 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   MemoryConsole console;
   std::vector<std::string> diagnostics;
   std::vector<std::uint64_t> offsets;
-  const ExitStatus status = list_appointments(
-      reader, 2026y / December / 22, console, [&](const FileError& fault) {
+  const ExitStatus status =
+      list_appointments(reader, 2026y / December / 22, console, [&](const FileError& fault) {
         diagnostics.emplace_back(fault.what());
         offsets.push_back(fault.offset());
       });

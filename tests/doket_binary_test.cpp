@@ -54,7 +54,8 @@ const std::string usage_screen =
 // disagree with itself.
 DayRecordSpec todays_record(const LocalToday& today, std::vector<builder::DatedEntrySpec> entries,
                             std::optional<std::string> note = std::nullopt) {
-  return {.date = builder::date_bytes(today.date), .note = std::move(note),
+  return {.date = builder::date_bytes(today.date),
+          .note = std::move(note),
           .entries = std::move(entries)};
 }
 
@@ -101,18 +102,18 @@ TEST(DoketBinary, ListsTodaysAppointmentsSorted) {
   const TempDir dir;
   const auto today = local_today();
   const std::string path = dir.write(
-      "personal.app",
-      AppointmentFileBuilder::file(
-          {todays_record(today,
-                         {{.hour = 14, .minute = 15, .text = "Dentist"},
-                          {.hour = 9, .minute = 30, .text = "Meeting"}},
-                         "Pay the rent")},
-          {{.hour = 12, .rule = builder::every_day_rule(), .text = "Lunch"}})
-          .bytes());
+      "personal.app", AppointmentFileBuilder::file(
+                          {todays_record(today,
+                                         {{.hour = 14, .minute = 15, .text = "Dentist"},
+                                          {.hour = 9, .minute = 30, .text = "Meeting"}},
+                                         "Pay the rent")},
+                          {{.hour = 12, .rule = builder::every_day_rule(), .text = "Lunch"}})
+                          .bytes());
   // Only the first argument counts.
   const RunResult result = run_doket({path, dir.path("ignored")});
-  EXPECT_EQ(result.out, text_mode("\n" + path + today.line +
-                            "\nPay the rent\n09:30\tMeeting\n12:00\tLunch\n02:15p\tDentist\n\n\n"));
+  EXPECT_EQ(result.out,
+            text_mode("\n" + path + today.line +
+                      "\nPay the rent\n09:30\tMeeting\n12:00\tLunch\n02:15p\tDentist\n\n\n"));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
@@ -132,8 +133,8 @@ TEST(DoketBinary, ReadsAPipeAsItReadsAFile) {
   days.push_back(todays_record(today, {{.hour = 8, .text = "Through the pipe"}}));
   const std::string path = dir.write("big.app", AppointmentFileBuilder::file(days).bytes());
   const RunResult from_file = run_doket({path});
-  const RunResult from_pipe = testing::run_program(
-      {"bash", "-c", "exec \"$0\" <(cat \"$1\")", testing::doket_binary(), path});
+  const RunResult from_pipe = testing::run_program({"bash", "-c", "exec \"$0\" <(cat \"$1\")",
+                                                    testing::doket_binary(), path});
   ASSERT_EQ(from_file.status, 0);
   EXPECT_NE(from_file.out.find("08:00\tThrough the pipe\n"), std::string::npos);
   EXPECT_EQ(from_pipe.status, 0);
@@ -167,13 +168,14 @@ TEST(DoketBinary, DamagedFileListsWhatItCouldAndSaysSo) {
   // Cut inside the recurring section's count.
   const std::string path = dir.write("cut.app", bytes.substr(0, bytes.size() - 1));
   const RunResult result = run_doket({path});
-  EXPECT_EQ(result.out, text_mode("\n" + path + today.line +
-                            "\n07:00\tEarly\n"
-                            "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"));
-  EXPECT_EQ(result.err, text_mode("doket: " + path + ": damaged at byte " + std::to_string(bytes.size() - 1) +
-                            ": the recurring section's entry count (the section starts at byte " +
-                            std::to_string(bytes.size() - 5) +
-                            ") is cut off by the end of the file\n"));
+  EXPECT_EQ(result.out,
+            text_mode("\n" + path + today.line +
+                      "\n07:00\tEarly\n"
+                      "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"));
+  EXPECT_EQ(result.err,
+            text_mode("doket: " + path + ": damaged at byte " + std::to_string(bytes.size() - 1) +
+                      ": the recurring section's entry count (the section starts at byte " +
+                      std::to_string(bytes.size() - 5) + ") is cut off by the end of the file\n"));
   EXPECT_EQ(result.status, 2);
 }
 
@@ -182,9 +184,8 @@ TEST(DoketBinary, ControlBytesFromTheFileNeverReachTheTerminal) {
   const LocalToday today = local_today();
   const std::string path = dir.write(
       "hostile.app",
-      AppointmentFileBuilder::file({todays_record(today,
-                                                  {{.hour = 7, .text = "\x1b[2Jgone\x07"}},
-                                                  "\x1b]0;title\x07")})
+      AppointmentFileBuilder::file(
+          {todays_record(today, {{.hour = 7, .text = "\x1b[2Jgone\x07"}}, "\x1b]0;title\x07")})
           .bytes());
   // Redirected with no console, Windows writes the OEM code page: control
   // bytes show as "?" there, as in a locale without UTF-8.
@@ -198,8 +199,8 @@ TEST(DoketBinary, ControlBytesFromTheFileNeverReachTheTerminal) {
   // Redirected in code page 65001, as a UTF-8 locale renders it.
   const RunResult utf8 = testing::run_in_code_page(65001, {testing::doket_binary(), path});
 #else
-  const RunResult utf8 = testing::run_program(
-      {"env", "LC_ALL=C.UTF-8", testing::doket_binary(), path});
+  const RunResult utf8 =
+      testing::run_program({"env", "LC_ALL=C.UTF-8", testing::doket_binary(), path});
 #endif
   EXPECT_NE(utf8.out.find(text_mode("\n←]0;title•\n07:00\t←[2Jgone•\n")), std::string::npos)
       << utf8.out;
@@ -226,14 +227,14 @@ TEST_P(PathEcho, HostileFileNameIsOpenedAsTypedAndEchoedSafely) {
   const TempDir dir;
   const auto today = local_today();
   const std::string path = dir.write(hostile_name, AppointmentFileBuilder::file({}).bytes());
-  const RunResult result = testing::run_program(
-      {"env", GetParam().locale, testing::doket_binary(), path});
+  const RunResult result =
+      testing::run_program({"env", GetParam().locale, testing::doket_binary(), path});
   const std::string echoed = dir.path(GetParam().echo);
   EXPECT_EQ(result.out, "\n" + echoed + today.line + "\n\n\n");
   EXPECT_EQ(result.status, 0);
   // Standard error names the path as the echo does.
-  const RunResult missing = testing::run_program(
-      {"env", GetParam().locale, testing::doket_binary(), path + ".gone"});
+  const RunResult missing =
+      testing::run_program({"env", GetParam().locale, testing::doket_binary(), path + ".gone"});
   EXPECT_EQ(missing.err, "doket: " + echoed + ".gone: " + std::strerror(ENOENT) + "\n");
   EXPECT_EQ(missing.status, 255);
 }
@@ -311,11 +312,13 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
 // binary's answer to each outcome.
 INSTANTIATE_TEST_SUITE_P(
     Headers, HeaderCheck,
-    ::testing::Values(
-        HeaderCase{"Length16WithNul", {.signature_field = std::string("CALENDAR 3/87\0", 14)},
-                   true},
-        HeaderCase{"LowerCase", {.signature_field = std::string("calendar 3/87\0", 14)}, false,
-                   "the signature at byte 14 is not \"CALENDAR 3/87\""}),
+    ::testing::Values(HeaderCase{"Length16WithNul",
+                                 {.signature_field = std::string("CALENDAR 3/87\0", 14)},
+                                 true},
+                      HeaderCase{"LowerCase",
+                                 {.signature_field = std::string("calendar 3/87\0", 14)},
+                                 false,
+                                 "the signature at byte 14 is not \"CALENDAR 3/87\""}),
     testing::CaseName{});
 
 TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {
@@ -327,8 +330,10 @@ TEST(HeaderCheck, FileCutInsideTheHeaderIsRejected) {
     const std::string path = dir.write("cut.app", header.substr(0, size));
     const RunResult result = run_doket({path});
     EXPECT_EQ(result.out, text_mode("\n" + path + "\n NOT A PROPER APPOINTMENT FILE")) << size;
-    EXPECT_EQ(result.err, text_mode("doket: " + path + ": not an appointment file: the file ends "
-                                    "inside its header, at byte " + std::to_string(size) + "\n"));
+    EXPECT_EQ(result.err, text_mode("doket: " + path +
+                                    ": not an appointment file: the file ends "
+                                    "inside its header, at byte " +
+                                    std::to_string(size) + "\n"));
     EXPECT_EQ(result.status, 2) << size;
   }
 }

@@ -101,14 +101,13 @@ std::vector<std::string> agenda_days(const std::string& agenda) {
 
 // A diary for today and tomorrow, with a recurring entry every day.
 std::string diary(const LocalToday& today) {
-  return AppointmentFileBuilder::file(
-             {{.date = date_bytes(today.date),
-               .note = "Pay the rent, 300; cash",
-               .entries = {{.hour = 14, .minute = 15, .text = "Dentist"},
-                           {.hour = 9, .minute = 30, .text = "Meeting"}}},
-              {.date = date_bytes(year_month_day{day_of(today) + days{1}}),
-               .entries = {{.hour = 10, .text = "Tomorrow"}}}},
-             {{.hour = 12, .rule = every_day_rule(), .text = "Lunch"}})
+  return AppointmentFileBuilder::file({{.date = date_bytes(today.date),
+                                        .note = "Pay the rent, 300; cash",
+                                        .entries = {{.hour = 14, .minute = 15, .text = "Dentist"},
+                                                    {.hour = 9, .minute = 30, .text = "Meeting"}}},
+                                       {.date = date_bytes(year_month_day{day_of(today) + days{1}}),
+                                        .entries = {{.hour = 10, .text = "Tomorrow"}}}},
+                                      {{.hour = 12, .rule = every_day_rule(), .text = "Lunch"}})
       .bytes();
 }
 
@@ -307,28 +306,34 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SlashBeforeTheMonth", {"--from=2026/12-22", the_diary}, "'2026/12-22'"},
         UsageCase{"SlashBeforeTheDay", {"--from=2026-12/22", the_diary}, "'2026-12/22'"},
         UsageCase{"FromAfterTo", {"--from=2026-12-23", "--to=2026-12-22", the_diary}, "--from"},
-        UsageCase{"FromAfterToCountedFromToday", {"--from=+1", "--to=today", the_diary},
-                  "--from"},
-        UsageCase{"FromAfterToNamesBoth", {"--from=2026-12-23", "--to=2026-12-22", the_diary},
+        UsageCase{"FromAfterToCountedFromToday", {"--from=+1", "--to=today", the_diary}, "--from"},
+        UsageCase{"FromAfterToNamesBoth",
+                  {"--from=2026-12-23", "--to=2026-12-22", the_diary},
                   "--from 2026-12-23 is after --to 2026-12-22"},
-        UsageCase{"ToBeforeTheDefaultFrom", {"--format=text", "--to=1999-12-20", the_diary},
+        UsageCase{"ToBeforeTheDefaultFrom",
+                  {"--format=text", "--to=1999-12-20", the_diary},
                   "--to 1999-12-20 is before the default --from, today"},
-        UsageCase{"FormatTwice", {"--format=ics", "--format", "text", the_diary},
+        UsageCase{"FormatTwice",
+                  {"--format=ics", "--format", "text", the_diary},
                   "--format is given twice"},
-        UsageCase{"OutputTwice", {"--output=a.ics", "--output=b.ics", the_diary},
+        UsageCase{"OutputTwice",
+                  {"--output=a.ics", "--output=b.ics", the_diary},
                   "--output is given twice"},
-        UsageCase{"EmptyOutputTakesNotTheNextArgument", {"--output=", "--format=text", the_diary},
+        UsageCase{"EmptyOutputTakesNotTheNextArgument",
+                  {"--output=", "--format=text", the_diary},
                   "--output is given an empty value"},
         UsageCase{"EmptyFrom", {"--from=", the_diary}, "--from is given an empty value"},
         UsageCase{"EmptyTo", {the_diary, "--to="}, "--to is given an empty value"},
-        UsageCase{"EmptyFormat", {"--format=", "text", the_diary},
+        UsageCase{"EmptyFormat",
+                  {"--format=", "text", the_diary},
                   "--format is given an empty value"},
-        UsageCase{"EmptyOutputAsTheNextArgument", {"--output", "", the_diary},
+        UsageCase{"EmptyOutputAsTheNextArgument",
+                  {"--output", "", the_diary},
                   "--output is given an empty value"},
-        UsageCase{"ControlBytesOfAValueAreShownAsPathsAre", {"--from=\x1b[2J", the_diary},
+        UsageCase{"ControlBytesOfAValueAreShownAsPathsAre",
+                  {"--from=\x1b[2J", the_diary},
                   "'?[2J'"},
-        UsageCase{"ControlBytesOfAnArgumentAreShownAsPathsAre", {the_diary, "a\a.app"},
-                  "a?.app"}),
+        UsageCase{"ControlBytesOfAnArgumentAreShownAsPathsAre", {the_diary, "a\a.app"}, "a?.app"}),
     testing::CaseName{});
 
 TEST(ExportBinary, HelpAndVersionGoToStandardOutput) {
@@ -365,7 +370,8 @@ TEST(ExportBinary, OptionValuesAfterAnEqualsSignOrAsTheNextArgument) {
   EXPECT_EQ(separate.status, 0);
   EXPECT_EQ(separate.out, joined.out);
   // The three days, each with its lunch.
-  EXPECT_EQ(agenda_days(joined.out), (std::vector<std::string>{from, date_text(day_of(today)), to}));
+  EXPECT_EQ(agenda_days(joined.out),
+            (std::vector<std::string>{from, date_text(day_of(today)), to}));
 
   const std::string joined_file = dir.path("joined.ics");
   const std::string separate_file = dir.path("separate.ics");
@@ -378,8 +384,7 @@ TEST(ExportBinary, OptionValuesAfterAnEqualsSignOrAsTheNextArgument) {
 // Runs in a folder for as long as it lives.
 class InFolder {
  public:
-  explicit InFolder(const std::filesystem::path& folder)
-      : saved_(std::filesystem::current_path()) {
+  explicit InFolder(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder);
   }
   ~InFolder() { std::filesystem::current_path(saved_); }
@@ -464,10 +469,10 @@ TEST_P(DefaultRange, BeginsWithTheFilesEarliestYear) {
   }
   // A record for no day names no year.
   records.push_back({.date = {70, 2, 30}, .entries = {{.hour = 9, .text = "Never"}}});
-  const std::string path = dir.write(
-      "years.app",
-      AppointmentFileBuilder::file(records, {{.hour = 8, .rule = every_day_rule(), .text = "Daily"}})
-          .bytes());
+  const std::string path =
+      dir.write("years.app", AppointmentFileBuilder::file(
+                                 records, {{.hour = 8, .rule = every_day_rule(), .text = "Daily"}})
+                                 .bytes());
   std::vector<std::string> args = c.args;
   args.push_back(path);
   const RunResult result = run_doket_export(args);
@@ -493,12 +498,22 @@ TEST_P(DefaultRange, BeginsWithTheFilesEarliestYear) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DefaultRange,
     ::testing::Values(
-        DefaultRangeCase{"EarliestYearAnywhereInTheFile", {1990, 1992, 1987, 1991}, {},
-                         "19870101T080000", 4},
+        DefaultRangeCase{"EarliestYearAnywhereInTheFile",
+                         {1990, 1992, 1987, 1991},
+                         {},
+                         "19870101T080000",
+                         4},
         DefaultRangeCase{"NoDatedRecordsThisYear", {}, {}, "", 0},
-        DefaultRangeCase{"ToBeforeTheFilesYears", {1987}, {"--to=1950-06-30"}, "19500101T080000", 0},
-        DefaultRangeCase{"ToWithinTheFilesYears", {1987, 1992}, {"--to=1990-06-30"},
-                         "19870101T080000", 1},
+        DefaultRangeCase{"ToBeforeTheFilesYears",
+                         {1987},
+                         {"--to=1950-06-30"},
+                         "19500101T080000",
+                         0},
+        DefaultRangeCase{"ToWithinTheFilesYears",
+                         {1987, 1992},
+                         {"--to=1990-06-30"},
+                         "19870101T080000",
+                         1},
         DefaultRangeCase{"FromAsGiven", {1987}, {"--from=1986-05-01"}, "19860501T080000", 1}),
     testing::CaseName{});
 
@@ -539,14 +554,14 @@ TEST(ExportBinary, DashIsStandardInputAsFileAndStandardOutputAsOutput) {
 
   // Read from a pipe, and damaged.
   if (testing::posix_tools_available()) {
-    const RunResult piped = testing::run_program(
-        {"bash", "-c", "cat \"$1\" | \"$2\" --format=text -", "bash", path,
-         testing::doket_export_binary()});
+    const RunResult piped =
+        testing::run_program({"bash", "-c", "cat \"$1\" | \"$2\" --format=text -", "bash", path,
+                              testing::doket_export_binary()});
     EXPECT_EQ(piped.out, agenda.out);
     EXPECT_EQ(piped.status, 0);
   }
-  const RunResult cut = testing::run_program({testing::doket_export_binary(), "-"},
-                                             CutDiary(today).bytes);
+  const RunResult cut =
+      testing::run_program({testing::doket_export_binary(), "-"}, CutDiary(today).bytes);
   EXPECT_EQ(cut.status, 2);
   EXPECT_EQ(cut.err.rfind("doket-export: standard input: damaged at byte ", 0), 0U) << cut.err;
 }
@@ -624,8 +639,7 @@ TEST(LeftOut, IsSummarizedByKindAndWithVerboseNamedItemByItem) {
                       " (\"At 25?late\") is at 25:00, which is no time of day; left out\n" + said +
                       "the recurring entry at byte " +
                       std::to_string(section + 5 + 17 + std::string("Lunch").size() + 1) +
-                      " (\"At 8:60\") is at 8:60, which is no time of day; left out\n" +
-                      summary));
+                      " (\"At 8:60\") is at 8:60, which is no time of day; left out\n" + summary));
 }
 
 TEST(LeftOut, RecurringEntriesOnNoDayOfALimitedRangeAreOneLine) {
@@ -635,11 +649,12 @@ TEST(LeftOut, RecurringEntriesOnNoDayOfALimitedRangeAreOneLine) {
   june.month_pattern = june.first_month = june.last_month = 6;
   june.day_pattern = june.first_day = june.last_day = 15;
   june.weekday_pattern = 0;
-  const std::vector<builder::RecurringEntrySpec> junes(300, {.hour = 9, .rule = june, .text = "June"});
-  const std::string path =
-      dir.write("june.app", AppointmentFileBuilder::file(
-                                {{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "x"}}}}, junes)
-                                .bytes());
+  const std::vector<builder::RecurringEntrySpec> junes(300,
+                                                       {.hour = 9, .rule = june, .text = "June"});
+  const std::string path = dir.write(
+      "june.app", AppointmentFileBuilder::file(
+                      {{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "x"}}}}, junes)
+                      .bytes());
   for (const char* format : {"--format=ics", "--format=text"}) {
     const RunResult result =
         run_doket_export({format, "--from=2026-12-01", "--to=2026-12-31", path});
@@ -702,11 +717,12 @@ TEST_P(AgendaOfToday, IsDoketsListingOfToday) {
   }
   const std::string path = dir.write(
       "diary.app",
-      AppointmentFileBuilder::file(
-          {{.date = date_bytes(today.date), .note = "R\x82sum\x82 due; \xB0\xB1", .entries = entries},
-           {.date = date_bytes(year_month_day{day_of(today) + days{1}}),
-            .entries = {{.hour = 10, .text = "Tomorrow"}}}},
-          {{.hour = 9, .rule = every_day_rule(), .text = "Daily at nine"}})
+      AppointmentFileBuilder::file({{.date = date_bytes(today.date),
+                                     .note = "R\x82sum\x82 due; \xB0\xB1",
+                                     .entries = entries},
+                                    {.date = date_bytes(year_month_day{day_of(today) + days{1}}),
+                                     .entries = {{.hour = 10, .text = "Tomorrow"}}}},
+                                   {{.hour = 9, .rule = every_day_rule(), .text = "Daily at nine"}})
           .bytes());
   const RunResult doket = run_in_locale(locale, {testing::doket_binary(), path});
   ASSERT_EQ(doket.status, 0);
@@ -762,7 +778,8 @@ TEST_P(RelativeDates, CountFromToday) {
     days_around.push_back({.date = date_bytes(year_month_day{day_of(today) + days{offset}}),
                            .note = "Day " + std::to_string(offset)});
   }
-  const std::string path = dir.write("around.app", AppointmentFileBuilder::file(days_around).bytes());
+  const std::string path =
+      dir.write("around.app", AppointmentFileBuilder::file(days_around).bytes());
   std::vector<std::string> args = GetParam().options;
   args.push_back(path);
   const RunResult result = run_doket_export(args);

@@ -37,8 +37,8 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   // The first entry past the bound, where the list fills.
   records.back().entries.at(DayList::max_entries - 32 * many.size()).text = "first left out";
   const std::string file =
-      AppointmentFileBuilder::file(records, {{.hour = 8, .rule = builder::every_day_rule(),
-                                              .text = "daily"}})
+      AppointmentFileBuilder::file(
+          records, {{.hour = 8, .rule = builder::every_day_rule(), .text = "daily"}})
           .bytes();
   testing::MemorySource source(file);
   ByteReader reader(source);
@@ -53,7 +53,8 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
                                 },
                             .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(reader,
-                         {"crowded", sys_seconds{},
+                         {"crowded",
+                          sys_seconds{},
                           {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}},
                          report, [&](std::string_view chunk) {
                            // Chunks hold whole lines.
@@ -90,7 +91,8 @@ TEST(ExportBound, ARecurringEntryThatPassesTheBoundIsReportedWhereItStands) {
   const ExportReport report{.fault = [&](const FileError& f) { offsets.push_back(f.offset()); },
                             .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(reader,
-                         {"crowded", sys_seconds{},
+                         {"crowded",
+                          sys_seconds{},
                           {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}},
                          report, [](std::string_view) {}));
   EXPECT_EQ(offsets, std::vector<std::uint64_t>{file.find("daily") - 17});
@@ -117,8 +119,8 @@ TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
                                   offsets.push_back(f.offset());
                                 },
                             .left_out = [](const std::string&) {}};
-  ASSERT_TRUE(print_agenda(reader, {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}},
-                           report, console));
+  ASSERT_TRUE(print_agenda(
+      reader, {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}, report, console));
   const std::string& out = console.output();
   const std::size_t second_day = out.find("\nWednesday 2026-12-23\n");
   ASSERT_NE(second_day, std::string::npos);
@@ -132,9 +134,10 @@ TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
   // Where the list fills: at the first dated entry past the bound, or else
   // at the recurring entry (its flags, two bytes, hour, minute, two bytes
   // and ten of its rule before its text).
-  const std::size_t filled_at = dated > DayList::max_entries
-                                    ? file.find("Appointment " + std::to_string(DayList::max_entries) + '\0') - 3
-                                    : file.find("daily") - 17;
+  const std::size_t filled_at =
+      dated > DayList::max_entries
+          ? file.find("Appointment " + std::to_string(DayList::max_entries) + '\0') - 3
+          : file.find("daily") - 17;
   EXPECT_EQ(offsets, std::vector<std::uint64_t>{filled_at});
 }
 

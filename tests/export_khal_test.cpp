@@ -5,8 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appointment_file_builder.h"
@@ -36,12 +36,13 @@ class Khal {
                                          "datetimeformat = %Y-%m-%d %H:%M\n"
                                          "longdatetimeformat = %Y-%m-%d %H:%M\n"
                                          "[default]\ndefault_calendar = doket\n"
-                                         "[sqlite]\npath = " + dir.path("khal.db") + "\n");
+                                         "[sqlite]\npath = " +
+                                         dir.path("khal.db") + "\n");
     std::filesystem::create_directory(dir.path("calendar"));
   }
 
   RunResult run(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{"env", "HOME=" + dir_.path(""), "TZ=UTC", KHAL_BINARY, "-c",
+    std::vector<std::string> argv{"env",  "HOME=" + dir_.path(""), "TZ=UTC", KHAL_BINARY, "-c",
                                   config_};
     argv.insert(argv.end(), args.begin(), args.end());
     return testing::run_program(argv);
@@ -66,8 +67,8 @@ TEST(KhalRoundTrip, ImportAfterAnEditShowsEachItemOnceOnItsOwnDay) {
         {.hour = 8, .rule = every_day_rule(), .text = "A daily"}};
     if (with_lunch) daily.push_back({.hour = 9, .rule = every_day_rule(), .text = "B daily"});
     daily.push_back({.hour = 10, .rule = every_day_rule(), .text = "C daily"});
-    return AppointmentFileBuilder::file({{.date = date_bytes(year_month_day{today}), .entries = entries}},
-                                        daily)
+    return AppointmentFileBuilder::file(
+               {{.date = date_bytes(year_month_day{today}), .entries = entries}}, daily)
         .bytes();
   };
   const Khal khal(dir);

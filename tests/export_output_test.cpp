@@ -80,10 +80,10 @@ mode_t current_umask() {
 // A diary for today with a recurring entry.
 std::string diary() {
   const auto today = local_today();
-  return AppointmentFileBuilder::file(
-             {{.date = date_bytes(today.date), .note = "Rent due",
-               .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}},
-             {{.hour = 12, .rule = every_day_rule(), .text = "Lunch"}})
+  return AppointmentFileBuilder::file({{.date = date_bytes(today.date),
+                                        .note = "Rent due",
+                                        .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}},
+                                      {{.hour = 12, .rule = every_day_rule(), .text = "Lunch"}})
       .bytes();
 }
 
@@ -120,8 +120,8 @@ struct Expected {
   int status = 0;
   std::string err_reason;  // after "doket-export: TARGET: "; empty for no message
   Kind kind = Kind::regular;
-  std::string at;  // the regular file that must hold the export, if any
-  mode_t mode = 0;          // 0: the umask's mode for a new file
+  std::string at;                        // the regular file that must hold the export, if any
+  mode_t mode = 0;                       // 0: the umask's mode for a new file
   uid_t owner = static_cast<uid_t>(-1);  // -1: the test's own user
 };
 
@@ -146,7 +146,8 @@ class OutputTarget : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(OutputTarget, IsWrittenTheWayCarefulToolsWrite) {
   const TargetCase& row = GetParam();
-  if (row.needs_root && !is_root()) GTEST_SKIP() << "only root can give a file to another user or make a device";
+  if (row.needs_root && !is_root())
+    GTEST_SKIP() << "only root can give a file to another user or make a device";
   const TempDir dir;
   const std::string folder = dir.path("out");
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
@@ -175,16 +176,27 @@ TEST_P(OutputTarget, IsWrittenTheWayCarefulToolsWrite) {
 
   const struct stat after = lstat_of(target);
   switch (want.kind) {
-    case Kind::regular: EXPECT_TRUE(S_ISREG(after.st_mode)); break;
-    case Kind::symlink: EXPECT_TRUE(S_ISLNK(after.st_mode)); break;
-    case Kind::fifo: EXPECT_TRUE(S_ISFIFO(after.st_mode)); break;
-    case Kind::char_device: EXPECT_TRUE(S_ISCHR(after.st_mode)); break;
-    case Kind::folder: EXPECT_TRUE(S_ISDIR(after.st_mode)); break;
+    case Kind::regular:
+      EXPECT_TRUE(S_ISREG(after.st_mode));
+      break;
+    case Kind::symlink:
+      EXPECT_TRUE(S_ISLNK(after.st_mode));
+      break;
+    case Kind::fifo:
+      EXPECT_TRUE(S_ISFIFO(after.st_mode));
+      break;
+    case Kind::char_device:
+      EXPECT_TRUE(S_ISCHR(after.st_mode));
+      break;
+    case Kind::folder:
+      EXPECT_TRUE(S_ISDIR(after.st_mode));
+      break;
   }
   if (reader >= 0) {
     std::string got;
     char chunk[4096];
-    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;) got.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;)
+      got.append(chunk, static_cast<std::size_t>(n));
     close(reader);
     EXPECT_EQ(got, reference.out) << "the reader gets the export";
   }
@@ -201,25 +213,32 @@ TEST_P(OutputTarget, IsWrittenTheWayCarefulToolsWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Targets, OutputTarget,
     ::testing::Values(
-        TargetCase{"Absent", false,
+        TargetCase{"Absent",
+                   false,
                    [](const std::string& f, const std::string&) { return f + "/new.ics"; },
-                   {.at = "new.ics"}, {"new.ics"}},
+                   {.at = "new.ics"},
+                   {"new.ics"}},
         // A private calendar stays private, the export is never readable by
         // others while it is written, and its owner is kept.
-        TargetCase{"PrivateFileOfAnotherUser", true,
+        TargetCase{"PrivateFileOfAnotherUser",
+                   true,
                    [](const std::string& f, const std::string&) {
                      std::string path = old_file(f + "/cal.ics", 0600);
                      EXPECT_EQ(chown(path.c_str(), nobody, nogroup), 0);
                      return path;
                    },
-                   {.at = "cal.ics", .mode = 0600, .owner = nobody}, {"cal.ics"}},
-        TargetCase{"GroupReadableFile", false,
+                   {.at = "cal.ics", .mode = 0600, .owner = nobody},
+                   {"cal.ics"}},
+        TargetCase{"GroupReadableFile",
+                   false,
                    [](const std::string& f, const std::string&) {
                      return old_file(f + "/cal.ics", 0640);
                    },
-                   {.at = "cal.ics", .mode = 0640}, {"cal.ics"}},
+                   {.at = "cal.ics", .mode = 0640},
+                   {"cal.ics"}},
         // A link is followed; the link stays, its target is replaced.
-        TargetCase{"LinkToAFile", false,
+        TargetCase{"LinkToAFile",
+                   false,
                    [](const std::string& f, const std::string&) {
                      old_file(f + "/real.ics", 0600);
                      EXPECT_EQ(symlink("real.ics", (f + "/link.ics").c_str()), 0);
@@ -227,55 +246,68 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {.kind = Kind::symlink, .at = "real.ics", .mode = 0600},
                    {"link.ics", "real.ics"}},
-        TargetCase{"DanglingLink", false,
+        TargetCase{"DanglingLink",
+                   false,
                    [](const std::string& f, const std::string&) {
                      EXPECT_EQ(symlink("made.ics", (f + "/link.ics").c_str()), 0);
                      return f + "/link.ics";
                    },
-                   {.kind = Kind::symlink, .at = "made.ics"}, {"link.ics", "made.ics"}},
+                   {.kind = Kind::symlink, .at = "made.ics"},
+                   {"link.ics", "made.ics"}},
         // The input, by any name, is refused before anything is written.
-        TargetCase{"HardLinkToTheInput", false,
+        TargetCase{"HardLinkToTheInput",
+                   false,
                    [](const std::string& f, const std::string& input) {
                      EXPECT_EQ(link(input.c_str(), (f + "/hard.app").c_str()), 0);
                      return f + "/hard.app";
                    },
                    {.status = 1, .err_reason = "is the file being read; nothing written"},
                    {"hard.app"}},
-        TargetCase{"TheInputByAnotherSpelling", false,
+        TargetCase{"TheInputByAnotherSpelling",
+                   false,
                    [](const std::string& f, const std::string& input) {
                      return f + "/.././" + std::filesystem::path(input).filename().string();
                    },
-                   {.status = 1, .err_reason = "is the file being read; nothing written"}, {}},
-        TargetCase{"LinkToTheInput", false,
+                   {.status = 1, .err_reason = "is the file being read; nothing written"},
+                   {}},
+        TargetCase{"LinkToTheInput",
+                   false,
                    [](const std::string& f, const std::string& input) {
                      EXPECT_EQ(symlink(input.c_str(), (f + "/link.app").c_str()), 0);
                      return f + "/link.app";
                    },
-                   {.status = 1, .err_reason = "is the file being read; nothing written",
+                   {.status = 1,
+                    .err_reason = "is the file being read; nothing written",
                     .kind = Kind::symlink},
                    {"link.app"}},
         // Not a regular file: written in place, never renamed over.
-        TargetCase{"FifoWithAReader", false,
+        TargetCase{"FifoWithAReader",
+                   false,
                    [](const std::string& f, const std::string&) {
                      EXPECT_EQ(mkfifo((f + "/pipe").c_str(), 0600), 0);
                      return f + "/pipe";
                    },
-                   {.kind = Kind::fifo}, {"pipe"}},
-        TargetCase{"CharacterDevice", true,
+                   {.kind = Kind::fifo},
+                   {"pipe"}},
+        TargetCase{"CharacterDevice",
+                   true,
                    [](const std::string& f, const std::string&) {
                      // The null device's numbers, in a folder of the test's.
                      EXPECT_EQ(mknod((f + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
                      return f + "/null";
                    },
-                   {.kind = Kind::char_device}, {"null"}},
-        TargetCase{"Folder", false,
+                   {.kind = Kind::char_device},
+                   {"null"}},
+        TargetCase{"Folder",
+                   false,
                    [](const std::string& f, const std::string&) {
                      EXPECT_EQ(mkdir((f + "/sub").c_str(), 0755), 0);
                      return f + "/sub";
                    },
                    {.status = 3, .err_reason = std::strerror(EISDIR), .kind = Kind::folder},
                    {"sub"}},
-        TargetCase{"FolderWithASlash", false,
+        TargetCase{"FolderWithASlash",
+                   false,
                    [](const std::string& f, const std::string&) {
                      EXPECT_EQ(mkdir((f + "/sub").c_str(), 0755), 0);
                      return f + "/sub/";
@@ -348,8 +380,8 @@ TEST(OutputTarget, StandardOutputByNameIsWrittenInPlace) {
 TEST(OutputTarget, StandardOutputThatIsTheInputIsRefused) {
   const TempDir dir;
   const std::string input = dir.write("diary.app", diary());
-  const RunResult result = run_program(
-      {"bash", "-c", "exec \"$0\" \"$1\" >>\"$1\"", testing::doket_export_binary(), input});
+  const RunResult result = run_program({"bash", "-c", "exec \"$0\" \"$1\" >>\"$1\"",
+                                        testing::doket_export_binary(), input});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "doket-export: standard output: is the file being read; nothing written\n");
   EXPECT_EQ(slurp(input), diary());
@@ -363,7 +395,8 @@ std::string long_export_file() {
   std::vector<builder::RecurringEntrySpec> daily;
   daily.reserve(40);
   for (int i = 0; i < 40; ++i) {
-    daily.push_back({.hour = static_cast<std::int8_t>(i % 24), .rule = every_day_rule(),
+    daily.push_back({.hour = static_cast<std::int8_t>(i % 24),
+                     .rule = every_day_rule(),
                      .text = "Every day, entry " + std::to_string(i)});
   }
   return AppointmentFileBuilder::file({}, daily).bytes();
@@ -374,8 +407,8 @@ std::string long_export_file() {
 // folder), or empty.
 std::string file_open_in(pid_t pid, const std::string& folder) {
   std::error_code ignored;
-  for (const auto& fd : std::filesystem::directory_iterator(
-           "/proc/" + std::to_string(pid) + "/fd", ignored)) {
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ignored)) {
     const std::string target = std::filesystem::read_symlink(fd.path(), ignored).string();
     if (target.starts_with(folder + "/") && !target.ends_with("/long.app")) {
       return fd.path().string();
@@ -418,14 +451,17 @@ TEST_P(KilledExport, LeavesTheOldTargetAndNoTemporary) {
   EXPECT_EQ(folder_listing(folder), (std::set<std::string>{"agenda.txt", "long.app"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, KilledExport,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
+INSTANTIATE_TEST_SUITE_P(Signals, KilledExport, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
                          [](const auto& test) {
                            switch (test.param) {
-                             case SIGINT: return std::string("Interrupt");
-                             case SIGTERM: return std::string("Terminate");
-                             case SIGHUP: return std::string("HangUp");
-                             default: return std::string("Kill");
+                             case SIGINT:
+                               return std::string("Interrupt");
+                             case SIGTERM:
+                               return std::string("Terminate");
+                             case SIGHUP:
+                               return std::string("HangUp");
+                             default:
+                               return std::string("Kill");
                            }
                          });
 
@@ -445,9 +481,9 @@ TEST(ClosedDescriptors, DiagnosticsNeverLandInTheExport) {
   ASSERT_EQ(reference.status, 2);
   for (const char* closing : {">&- 2>&-", "<&- >&- 2>&-", "2>&-"}) {
     const std::string target = dir.path("c.ics");
-    const RunResult result = run_program(
-        {"bash", "-c", std::string("exec \"$0\" --output=\"$1\" \"$2\" ") + closing,
-         testing::doket_export_binary(), target, input});
+    const RunResult result =
+        run_program({"bash", "-c", std::string("exec \"$0\" --output=\"$1\" \"$2\" ") + closing,
+                     testing::doket_export_binary(), target, input});
     EXPECT_EQ(result.status, 2) << closing;
     EXPECT_EQ(slurp(target), reference.out) << closing;
     std::filesystem::remove(target);
@@ -484,8 +520,7 @@ TEST(Messages, AReadErrorSaysSoWithTheSystemsReason) {
 
 TEST(Messages, HelpAndVersionToAFullDeviceAreAWriteError) {
   for (const char* option : {"--help", "--version"}) {
-    const RunResult result =
-        run_program({testing::doket_export_binary(), option}, "", "/dev/full");
+    const RunResult result = run_program({testing::doket_export_binary(), option}, "", "/dev/full");
     EXPECT_EQ(result.status, 3) << option;
     EXPECT_EQ(result.err, std::string("doket-export: write error: ") + std::strerror(ENOSPC) + "\n")
         << option;
@@ -531,11 +566,11 @@ TEST(FarOffFileTimes, StampTheEpoch) {
     std::int64_t seconds;
     const char* stamp;
   };
-  for (const TimeCase& row : {TimeCase{253402300799, "99991231T235959Z"},
-                              TimeCase{253402300800, "19700101T000000Z"},
-                              TimeCase{-62135596801, "19700101T000000Z"},
-                              TimeCase{std::int64_t{1} << 62, "19700101T000000Z"},
-                              TimeCase{-(std::int64_t{1} << 62), "19700101T000000Z"}}) {
+  for (const TimeCase& row :
+       {TimeCase{253402300799, "99991231T235959Z"}, TimeCase{253402300800, "19700101T000000Z"},
+        TimeCase{-62135596801, "19700101T000000Z"},
+        TimeCase{std::int64_t{1} << 62, "19700101T000000Z"},
+        TimeCase{-(std::int64_t{1} << 62), "19700101T000000Z"}}) {
     const timespec times[2] = {{.tv_sec = row.seconds, .tv_nsec = 0},
                                {.tv_sec = row.seconds, .tv_nsec = 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << std::strerror(errno);
@@ -565,9 +600,9 @@ TEST(DayListBound, TheSameLineAndStatusFromAllThree) {
   EXPECT_EQ(doket.status, 2);
   EXPECT_EQ(doket.err, "doket" + line);
   for (const char* format : {"--format=text", "--format=ics"}) {
-    const RunResult result = run_program({testing::doket_export_binary(), format, "--from=today",
-                                          "--to=today", path},
-                                         "", "/dev/null");
+    const RunResult result =
+        run_program({testing::doket_export_binary(), format, "--from=today", "--to=today", path},
+                    "", "/dev/null");
     EXPECT_EQ(result.status, 2) << format;
     EXPECT_EQ(result.err, "doket-export" + line) << format;
   }

@@ -107,11 +107,11 @@ const std::vector<DaySetCase>& day_set_cases() {
        Shape::exact_rule, "FREQ=MONTHLY;BYDAY=1SA"},
       // Months without a fifth Monday have none.
       {"FifthMonday", 2026y / January / 1, 2028y / December / 31,
-       [](year_month_day d, weekday w) { return w == Monday && day_of(d) > 28; },
-       Shape::exact_rule, "FREQ=MONTHLY;BYDAY=5MO"},
+       [](year_month_day d, weekday w) { return w == Monday && day_of(d) > 28; }, Shape::exact_rule,
+       "FREQ=MONTHLY;BYDAY=5MO"},
       {"LastFriday", 2026y / January / 1, 2035y / December / 31,
-       [](year_month_day d, weekday w) { return w == Friday && last_week(d); },
-       Shape::exact_rule, "FREQ=MONTHLY;BYDAY=-1FR"},
+       [](year_month_day d, weekday w) { return w == Friday && last_week(d); }, Shape::exact_rule,
+       "FREQ=MONTHLY;BYDAY=-1FR"},
       {"FourthThursdayOfNovember", 1990y / January / 1, 2040y / December / 31,
        [](year_month_day d, weekday w) {
          return d.month() == November && w == Thursday && (day_of(d) - 1) / 7 == 3;
@@ -145,8 +145,8 @@ const std::vector<DaySetCase>& day_set_cases() {
        },
        Shape::exact_rule, "FREQ=MONTHLY;BYMONTHDAY=24,-7"},
       {"DailyButOneDay", 2026y / January / 1, 2026y / March / 31,
-       [](year_month_day d, weekday) { return d != 2026y / February / 14; }, Shape::rule_and_exdates,
-       "FREQ=DAILY"},
+       [](year_month_day d, weekday) { return d != 2026y / February / 14; },
+       Shape::rule_and_exdates, "FREQ=DAILY"},
       {"WeeklyButOneDay", 2026y / January / 1, 2026y / December / 31,
        [](year_month_day d, weekday w) { return w == Thursday && d != 2026y / November / 26; },
        Shape::rule_and_exdates, "FREQ=WEEKLY;BYDAY=TH"},
@@ -195,7 +195,8 @@ const std::vector<DaySetCase>& day_set_cases() {
                                      const std::vector<sys_days>& expected) {
   const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
   if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
-  const auto text = [](const std::vector<sys_days>& days, std::vector<sys_days>::const_iterator at) {
+  const auto text = [](const std::vector<sys_days>& days,
+                       std::vector<sys_days>::const_iterator at) {
     return at == days.end() ? std::string("the end") : format_date(year_month_day{*at});
   };
   return ::testing::AssertionFailure()
@@ -286,49 +287,73 @@ bool left_out_of(year_month_day date, unsigned count) {
 const std::vector<UnionCase>& union_cases() {
   static const std::vector<UnionCase> cases = {
       // Monthly on the 3rd, and Sundays from the 14th on: a rule each.
-      {"ThirdAndSundaysFromThe14th1900To2155", 1900y / January / 1, 2155y / December / 31,
+      {"ThirdAndSundaysFromThe14th1900To2155",
+       1900y / January / 1,
+       2155y / December / 31,
        [](year_month_day d, weekday) { return day_of(d) == 3; },
        [](year_month_day d, weekday w) { return w == Sunday && day_of(d) >= 14; },
        {"FREQ=MONTHLY;BYMONTHDAY=3",
         "FREQ=MONTHLY;BYMONTHDAY=14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31;BYDAY=SU"}},
-      {"ThirdAndSundaysFromThe14th2025To2029", 2025y / January / 1, 2029y / December / 31,
+      {"ThirdAndSundaysFromThe14th2025To2029",
+       2025y / January / 1,
+       2029y / December / 31,
        [](year_month_day d, weekday) { return day_of(d) == 3; },
        [](year_month_day d, weekday w) { return w == Sunday && day_of(d) >= 14; },
        {"FREQ=MONTHLY;BYMONTHDAY=3",
         "FREQ=MONTHLY;BYMONTHDAY=14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31;BYDAY=SU"}},
       // The 14th, and every Sunday: the Sundays that are 14ths are the first
       // set's, and the second's rule must not yield them.
-      {"FourteenthAndEverySunday1900To2155", 1900y / January / 1, 2155y / December / 31,
+      {"FourteenthAndEverySunday1900To2155",
+       1900y / January / 1,
+       2155y / December / 31,
        [](year_month_day d, weekday) { return day_of(d) == 14; },
        [](year_month_day, weekday w) { return w == Sunday; },
        {"FREQ=MONTHLY;BYMONTHDAY=14",
         "FREQ=MONTHLY;BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,15,16,17,18,19,20,21,22,23,24,"
         "25,26,27,28,29,30,31;BYDAY=SU"}},
       // Two sets one rule describes are one event.
-      {"MondaysAndTuesdays", 2026y / January / 1, 2030y / December / 31,
+      {"MondaysAndTuesdays",
+       2026y / January / 1,
+       2030y / December / 31,
        [](year_month_day, weekday w) { return w == Monday; },
-       [](year_month_day, weekday w) { return w == Tuesday; }, {"FREQ=WEEKLY;BYDAY=MO,TU"}},
+       [](year_month_day, weekday w) { return w == Tuesday; },
+       {"FREQ=WEEKLY;BYDAY=MO,TU"}},
       // A few days of no pattern stay one list.
-      {"TwoDaysAndOne", 2026y / January / 1, 2026y / December / 31,
+      {"TwoDaysAndOne",
+       2026y / January / 1,
+       2026y / December / 31,
        [](year_month_day d, weekday) { return d == 2026y / March / 3 || d == 2026y / July / 9; },
-       [](year_month_day d, weekday) { return d == 2026y / May / 20; }, {"RDATE"}},
+       [](year_month_day d, weekday) { return d == 2026y / May / 20; },
+       {"RDATE"}},
       // Daily but for some days, a rule with them as EXDATEs while they are
       // at most 366; past that, a rule and its EXDATEs for each year.
-      {"DailyBut366Days", 1900y / January / 1, 2155y / December / 31,
-       [](year_month_day d, weekday) { return !left_out_of(d, 366); }, never, {"FREQ=DAILY"}},
+      {"DailyBut366Days",
+       1900y / January / 1,
+       2155y / December / 31,
+       [](year_month_day d, weekday) { return !left_out_of(d, 366); },
+       never,
+       {"FREQ=DAILY"}},
       {"DailyBut367Days", 1900y / January / 1, 2155y / December / 31,
        [](year_month_day d, weekday) { return !left_out_of(d, 367); }, never,
        times(256, "FREQ=DAILY")},
       // No rule fits: one RDATE list while it holds at most 366 days (the
       // first is DTSTART), else one a year.
       // 2028-04-19 is the 367th of these days from 2026, 2028-04-21 the 368th.
-      {"Scattered367Days", 2026y / January / 1, 2028y / December / 31,
+      {"Scattered367Days",
+       2026y / January / 1,
+       2028y / December / 31,
        [](year_month_day d, weekday) { return scattered(d) && d <= 2028y / April / 19; },
-       never, {"RDATE"}},
-      {"Scattered368Days", 2026y / January / 1, 2028y / December / 31,
+       never,
+       {"RDATE"}},
+      {"Scattered368Days",
+       2026y / January / 1,
+       2028y / December / 31,
        [](year_month_day d, weekday) { return scattered(d) && d <= 2028y / April / 21; },
-       never, {"RDATE", "RDATE", "RDATE"}},
-      {"ScatteredOverTheSecondRule", 2026y / January / 1, 2031y / December / 31,
+       never,
+       {"RDATE", "RDATE", "RDATE"}},
+      {"ScatteredOverTheSecondRule",
+       2026y / January / 1,
+       2031y / December / 31,
        [](year_month_day d, weekday) { return day_of(d) == 1; },
        [](year_month_day d, weekday) { return scattered(d); },
        {"FREQ=MONTHLY;BYMONTHDAY=1", "RDATE", "RDATE", "RDATE", "RDATE", "RDATE", "RDATE"}},
@@ -423,7 +448,8 @@ std::vector<sys_days> libical_days(const std::string& calendar_text) {
       icalparser_parse_string(calendar_text.c_str()), icalcomponent_free};
   if (!calendar) return {};
   std::vector<sys_days> days;
-  for (icalcomponent* event = icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
+  for (icalcomponent* event =
+           icalcomponent_get_first_component(calendar.get(), ICAL_VEVENT_COMPONENT);
        event != nullptr;
        event = icalcomponent_get_next_component(calendar.get(), ICAL_VEVENT_COMPONENT)) {
     // Wider than any set, so that libical's days past UNTIL would show.
@@ -440,8 +466,8 @@ std::vector<sys_days> libical_days(const std::string& calendar_text) {
   return days;
 }
 
-class DescribeDaysForLibical
-    : public ::testing::TestWithParam<std::tuple<DaySetCase, ValueType>> {};
+class DescribeDaysForLibical : public ::testing::TestWithParam<std::tuple<DaySetCase, ValueType>> {
+};
 
 TEST_P(DescribeDaysForLibical, LibicalExpandsTheCalendarToTheSet) {
   const auto& [day_set, type] = GetParam();
@@ -465,8 +491,8 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(test.param) == ValueType::date ? "_Date" : "_Floating");
     });
 
-class DescribeUnionForLibical
-    : public ::testing::TestWithParam<std::tuple<UnionCase, ValueType>> {};
+class DescribeUnionForLibical : public ::testing::TestWithParam<std::tuple<UnionCase, ValueType>> {
+};
 
 TEST_P(DescribeUnionForLibical, LibicalExpandsTheEventsToTheUnionOnce) {
   const auto& [union_case, type] = GetParam();

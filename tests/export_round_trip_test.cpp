@@ -118,8 +118,10 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
     bool all_day;
     std::string summary;
   };
-  for (icalcomponent* event = icalcomponent_get_first_component(parsed.get(), ICAL_VEVENT_COMPONENT);
-       event != nullptr; event = icalcomponent_get_next_component(parsed.get(), ICAL_VEVENT_COMPONENT)) {
+  for (icalcomponent* event =
+           icalcomponent_get_first_component(parsed.get(), ICAL_VEVENT_COMPONENT);
+       event != nullptr;
+       event = icalcomponent_get_next_component(parsed.get(), ICAL_VEVENT_COMPONENT)) {
     Event seen{&days, icalcomponent_get_dtstart(event).is_date == 1,
                icalcomponent_get_summary(event)};
     if (seen.all_day) {
@@ -168,8 +170,9 @@ void expect_bounded_lists(const std::string& calendar) {
     std::map<std::string, std::size_t> values;
     for (const testing::Property& property : event->properties) {
       if (property.name == "RDATE" || property.name == "EXDATE") {
-        values[property.name] += 1 + static_cast<std::size_t>(
-                                         std::count(property.value.begin(), property.value.end(), ','));
+        values[property.name] +=
+            1 +
+            static_cast<std::size_t>(std::count(property.value.begin(), property.value.end(), ','));
       }
     }
     for (const auto& [name, count] : values) {
@@ -233,7 +236,8 @@ const std::vector<RuleShape> rule_shapes = {
     {"AnyDayFromWeek5", weekday_only(0x7F, 5)},
     {"Week6Never", weekday_only(0x7F, 6)},
     {"NegativeWeek", weekday_only(0x03, 0x80)},
-    {"DayOfMonth15", range_only([](RecurringRule& r) { r.day_pattern = 15, r.first_day = 15, r.last_day = 15; })},
+    {"DayOfMonth15",
+     range_only([](RecurringRule& r) { r.day_pattern = 15, r.first_day = 15, r.last_day = 15; })},
     {"DayOfMonth31", range_only([](RecurringRule& r) { r.day_pattern = 31, r.first_day = 31; })},
     {"Yearly14March", range_only([](RecurringRule& r) {
        r.month_pattern = 3, r.first_month = 3, r.last_month = 3;
@@ -246,7 +250,8 @@ const std::vector<RuleShape> rule_shapes = {
     {"MonthPattern0Ch", with(every_day_rule(), [](RecurringRule& r) { r.month_pattern = 0x0C; })},
     {"DayPattern5", range_only([](RecurringRule& r) { r.day_pattern = 5; })},
     {"YearPattern", range_only([](RecurringRule& r) { r.year_pattern = 0x7E; })},
-    {"RangeOfYears2027To2028", range_only([](RecurringRule& r) { r.first_year = 127, r.last_year = 128; })},
+    {"RangeOfYears2027To2028",
+     range_only([](RecurringRule& r) { r.first_year = 127, r.last_year = 128; })},
     {"FromYear2028", range_only([](RecurringRule& r) { r.first_year = 128; })},
     {"FromYear2154", range_only([](RecurringRule& r) { r.first_year = 254; })},
     // A first year of FFh is no start: it passes every year, 2155 too.
@@ -254,9 +259,9 @@ const std::vector<RuleShape> rule_shapes = {
     {"MonthAndDayBounds", range_only([](RecurringRule& r) {
        r.first_month = 3, r.last_month = 10, r.first_day = 10, r.last_day = 20;
      })},
-    {"InRangeWithMondayPattern", with(every_day_rule(), [](RecurringRule& r) {
-       r.first_month = 6, r.last_month = 6, r.weekday_pattern = 0x01;
-     })},
+    {"InRangeWithMondayPattern",
+     with(every_day_rule(),
+          [](RecurringRule& r) { r.first_month = 6, r.last_month = 6, r.weekday_pattern = 0x01; })},
     {"AcrossTheNewYear", range_only([](RecurringRule& r) {
        r.first_month = 11, r.last_month = 2, r.first_day = 15, r.last_day = 10;
      })},
@@ -264,35 +269,31 @@ const std::vector<RuleShape> rule_shapes = {
     // The 4th of January to November by the date range, the 21st on of every
     // month by the week number: one rule for both, each December's 4th an
     // EXDATE.
-    {"FourthButInDecemberAndFromThe21st", with(every_day_rule(), [](RecurringRule& r) {
-       r.last_month = 11, r.day_pattern = 4;
-     })},
+    {"FourthButInDecemberAndFromThe21st",
+     with(every_day_rule(), [](RecurringRule& r) { r.last_month = 11, r.day_pattern = 4; })},
 };
 
 // Rules whose two halves no one RRULE describes.
 const std::vector<RuleShape> union_shapes = {
     // The 3rd by the date range, and Sundays from the 14th on (week 3) by
     // the weekday rule.
-    {"ThirdAndSundaysFromThe14th", range_only([](RecurringRule& r) {
-       r.day_pattern = 3, r.first_day = 3, r.last_day = 3;
-     })},
+    {"ThirdAndSundaysFromThe14th",
+     range_only([](RecurringRule& r) { r.day_pattern = 3, r.first_day = 3, r.last_day = 3; })},
     // The 14th by the date range; every Sunday by the weekday rule (a week
     // number below 1), those that are the 14th too among them.
-    {"FourteenthAndEverySunday", range_only([](RecurringRule& r) {
-       r.day_pattern = 0x8E, r.first_day = 14, r.last_day = 14;
-     })},
+    {"FourteenthAndEverySunday",
+     range_only([](RecurringRule& r) { r.day_pattern = 0x8E, r.first_day = 14, r.last_day = 14; })},
     // Every day of the years whose byte is even: an RRULE for each.
-    {"EveryDayOfTheEvenYears", range_only([](RecurringRule& r) {
-       r.year_pattern = 0xFE, r.weekday_pattern = 0x7F;
-     })},
+    {"EveryDayOfTheEvenYears",
+     range_only([](RecurringRule& r) { r.year_pattern = 0xFE, r.weekday_pattern = 0x7F; })},
 };
 
-std::string shape_in_window(
-    const ::testing::TestParamInfo<std::tuple<RuleShape, Window>>& test) {
+std::string shape_in_window(const ::testing::TestParamInfo<std::tuple<RuleShape, Window>>& test) {
   return std::string(std::get<0>(test.param).name) + "In" + std::get<1>(test.param).name;
 }
 
-const Window five_years{"2025To2029", sys_days{2025y / January / 1}, sys_days{2029y / December / 31}};
+const Window five_years{"2025To2029", sys_days{2025y / January / 1},
+                        sys_days{2029y / December / 31}};
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, RecurringRoundTrip,
@@ -305,8 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Unions, RecurringRoundTrip,
     ::testing::Combine(::testing::ValuesIn(union_shapes),
-                       ::testing::Values(five_years, Window{"1900To2155", file_days.first,
-                                                            file_days.last})),
+                       ::testing::Values(five_years,
+                                         Window{"1900To2155", file_days.first, file_days.last})),
     shape_in_window);
 
 TEST(DatedRoundTrip, NotesAndEntriesOfEveryRecordOnTheirDays) {
@@ -320,7 +321,9 @@ TEST(DatedRoundTrip, NotesAndEntriesOfEveryRecordOnTheirDays) {
                         {.hour = 9, .minute = 30, .text = "Same time"},
                         {.hour = 10, .text = ""}}})
       .day({.date = {126, 12, 23}, .note = "", .entries = {{.hour = 0, .text = long_text}}})
-      .day({.date = {126, 12, 22}, .note = "Second record", .entries = {{.hour = 23, .minute = 59, .text = "Late"}}})
+      .day({.date = {126, 12, 22},
+            .note = "Second record",
+            .entries = {{.hour = 23, .minute = 59, .text = "Late"}}})
       .day({.date = {128, 2, 29}, .entries = {{.hour = 12, .text = "Leap day"}}})
       .day({.date = {126, 2, 30}, .note = "No such day", .entries = {{.hour = 8, .text = "never"}}})
       .day({.date = {126, 12, 24}, .entries = {{.hour = 7, .text = "Kept"}}})
@@ -340,7 +343,8 @@ TEST(WholeFileRoundTrip, FirstAndLastYearsOfTheFile) {
            {.date = {255, 12, 31}, .entries = {{.hour = 23, .minute = 59, .text = "Last"}}}},
           {{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
            {.hour = 17, .rule = weekday_only(0x06, 1), .text = "Weekly"},
-           {.hour = 9, .rule = range_only([](RecurringRule& r) { r.day_pattern = 31, r.first_day = 31; }),
+           {.hour = 9,
+            .rule = range_only([](RecurringRule& r) { r.day_pattern = 31, r.first_day = 31; }),
             .text = "Monthly"}})
           .bytes();
   expect_round_trip(file, file_days, sys_days{1900y / January / 1}, sys_days{1901y / June / 30});

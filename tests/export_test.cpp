@@ -91,9 +91,10 @@ class CalendarText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(CalendarText, EveryLineFitsAndUnfoldsAndUnescapesToTheText) {
   const TextCase& c = GetParam();
   const std::string file =
-      AppointmentFileBuilder::file(
-          {{.date = {126, 12, 22}, .note = c.in_file, .entries = {{.hour = 9, .minute = 30, .text = c.in_file}}}},
-          {{.hour = 8, .rule = every_day_rule(), .text = c.in_file}})
+      AppointmentFileBuilder::file({{.date = {126, 12, 22},
+                                     .note = c.in_file,
+                                     .entries = {{.hour = 9, .minute = 30, .text = c.in_file}}}},
+                                   {{.hour = 8, .rule = every_day_rule(), .text = c.in_file}})
           .bytes();
   // The calendar's name is UTF-8 already, as the command line gives it.
   const Exported exported = export_calendar(
@@ -136,7 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"BoxDrawing", repeated("\xC9\xCD\xBB", 30),
                  repeated("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97", 30)},
         // A line feed or CR byte in a text is the PC's glyph, never a line break.
-        TextCase{"ControlBytes", "\x01 line\x0A" "feed\x0D", "\xE2\x98\xBA line\xE2\x97\x99" "feed\xE2\x99\xAA"},
+        TextCase{"ControlBytes",
+                 "\x01 line\x0A"
+                 "feed\x0D",
+                 "\xE2\x98\xBA line\xE2\x97\x99"
+                 "feed\xE2\x99\xAA"},
         // The calendar has texts whole, not cut to doket's 39 characters.
         TextCase{"TwoHundredCharacters", std::string(200, 'a') + " end",
                  std::string(200, 'a') + " end"}),
@@ -173,11 +178,10 @@ TEST(CalendarUids, EveryUidIsUniqueWhereDaysTimesAndTextsRepeat) {
   DayRecordSpec next_day = busy;
   next_day.date = {126, 12, 23};
   const std::string file =
-      AppointmentFileBuilder::file(
-          {busy, busy, next_day, busy},
-          {{.hour = 9, .rule = every_day_rule(), .text = "Same"},
-           {.hour = 9, .rule = every_day_rule(), .text = "Same"},
-           {.hour = 9, .rule = weekday_only(0x02, 1), .text = "Same"}})
+      AppointmentFileBuilder::file({busy, busy, next_day, busy},
+                                   {{.hour = 9, .rule = every_day_rule(), .text = "Same"},
+                                    {.hour = 9, .rule = every_day_rule(), .text = "Same"},
+                                    {.hour = 9, .rule = weekday_only(0x02, 1), .text = "Same"}})
           .bytes();
   const Exported exported =
       export_calendar(file, {sys_days{2026y / December / 1}, sys_days{2027y / January / 31}});
@@ -218,7 +222,9 @@ struct Diary {
       {.hour = 12, .rule = monthly_on(15), .text = "Rent"},
   };
 
-  [[nodiscard]] std::string bytes() const { return AppointmentFileBuilder::file(days, recurring).bytes(); }
+  [[nodiscard]] std::string bytes() const {
+    return AppointmentFileBuilder::file(days, recurring).bytes();
+  }
 };
 
 const DayRange diary_range{sys_days{2026y / December / 1}, sys_days{2027y / January / 31}};
@@ -260,17 +266,35 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, StableUids,
     ::testing::Values(
         UidCase{"RecordForAnEarlierDayFirst",
-                [](Diary& d) { d.days.insert(d.days.begin(), other_day({126, 12, 2})); }, 0},
+                [](Diary& d) {
+                  d.days.insert(d.days.begin(), other_day({126, 12, 2}));
+                },
+                0},
         UidCase{"RecordForALaterDayFirst",
-                [](Diary& d) { d.days.insert(d.days.begin(), other_day({127, 1, 15})); }, 0},
+                [](Diary& d) {
+                  d.days.insert(d.days.begin(), other_day({127, 1, 15}));
+                },
+                0},
         UidCase{"RecordForAnotherDayBetweenTwoOfOneDay",
-                [](Diary& d) { d.days.insert(d.days.begin() + 2, other_day({126, 12, 24})); }, 0},
+                [](Diary& d) {
+                  d.days.insert(d.days.begin() + 2, other_day({126, 12, 24}));
+                },
+                0},
         UidCase{"RecordOutsideTheRange",
-                [](Diary& d) { d.days.insert(d.days.begin(), other_day({130, 1, 1})); }, 0},
+                [](Diary& d) {
+                  d.days.insert(d.days.begin(), other_day({130, 1, 1}));
+                },
+                0},
         UidCase{"RecordForNoRealDay",
-                [](Diary& d) { d.days.insert(d.days.begin(), other_day({126, 2, 30})); }, 0},
+                [](Diary& d) {
+                  d.days.insert(d.days.begin(), other_day({126, 2, 30}));
+                },
+                0},
         UidCase{"RecordForAnotherDayLast",
-                [](Diary& d) { d.days.push_back(other_day({126, 12, 31})); }, 0},
+                [](Diary& d) {
+                  d.days.push_back(other_day({126, 12, 31}));
+                },
+                0},
         UidCase{"NoteEmptied", [](Diary& d) { d.days[0].note = ""; }, 1},
         UidCase{"EntryEmptied", [](Diary& d) { d.days[0].entries[0].text = ""; }, 1},
         UidCase{"EntryAtNoTimeOfDay", [](Diary& d) { d.days[0].entries[0].hour = 25; }, 1},
@@ -286,13 +310,14 @@ TEST(CalendarNote, IsATransparentAllDayEvent) {
   const std::string file =
       AppointmentFileBuilder::file({{.date = {126, 12, 31}, .note = "Note"}}, {}).bytes();
   const auto calendar = parse_calendar(
-      export_calendar(file, {sys_days{2026y / December / 31}, sys_days{2026y / December / 31}}).ics);
+      export_calendar(file, {sys_days{2026y / December / 31}, sys_days{2026y / December / 31}})
+          .ics);
   ASSERT_TRUE(calendar);
   const auto events = calendar->all("VEVENT");
   ASSERT_EQ(events.size(), 1U);
   for (const auto& [name, params, value] :
-       {std::tuple{"DTSTART", ";VALUE=DATE", "20261231"}, std::tuple{"DTEND", ";VALUE=DATE", "20270101"},
-        std::tuple{"TRANSP", "", "TRANSPARENT"}}) {
+       {std::tuple{"DTSTART", ";VALUE=DATE", "20261231"},
+        std::tuple{"DTEND", ";VALUE=DATE", "20270101"}, std::tuple{"TRANSP", "", "TRANSPARENT"}}) {
     const testing::Property* property = events[0]->find(name);
     ASSERT_NE(property, nullptr) << name;
     EXPECT_EQ(property->params, params) << name;
@@ -335,9 +360,8 @@ TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   ASSERT_NE(events[0]->find("UID"), nullptr);
   // The UID it has in a file that holds it alone.
   const Exported alone =
-      export_calendar(AppointmentFileBuilder::file({{.date = {126, 12, 22},
-                                                     .entries = {{.hour = 9, .text = "Sound"}}}},
-                                                   {})
+      export_calendar(AppointmentFileBuilder::file(
+                          {{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "Sound"}}}}, {})
                           .bytes(),
                       day);
   const auto alone_calendar = parse_calendar(alone.ics);
@@ -363,9 +387,20 @@ INSTANTIATE_TEST_SUITE_P(
         LeftOutCase{"DatedWithEmptyText", {{.hour = 10, .text = ""}}, {}, {}, 0},
         LeftOutCase{"EmptyNote", {}, {{.date = {126, 12, 22}, .note = ""}}, {}, 0},
         LeftOutCase{"RecordForNoDay",
-                    {}, {{.date = {126, 2, 30}, .entries = {{.hour = 9, .text = "Odd"}}}}, {}, 1},
-        LeftOutCase{"RecurringAtHour24", {}, {}, {{.hour = 24, .rule = every_day_rule(), .text = "Odd"}}, 1},
-        LeftOutCase{"RecurringWithEmptyText", {}, {}, {{.hour = 10, .rule = every_day_rule(), .text = ""}}, 0}),
+                    {},
+                    {{.date = {126, 2, 30}, .entries = {{.hour = 9, .text = "Odd"}}}},
+                    {},
+                    1},
+        LeftOutCase{"RecurringAtHour24",
+                    {},
+                    {},
+                    {{.hour = 24, .rule = every_day_rule(), .text = "Odd"}},
+                    1},
+        LeftOutCase{"RecurringWithEmptyText",
+                    {},
+                    {},
+                    {{.hour = 10, .rule = every_day_rule(), .text = ""}},
+                    0}),
     testing::CaseName{});
 
 // ---------------------------------------------------------------------------
@@ -374,7 +409,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CutFile, EveryCutGivesACompleteCalendarOfWhatWasRead) {
   const std::string file =
       AppointmentFileBuilder::file(
-          {{.date = {126, 12, 22}, .note = "Note", .entries = {{.hour = 9, .text = "First"}, {.hour = 10, .text = "Second"}}},
+          {{.date = {126, 12, 22},
+            .note = "Note",
+            .entries = {{.hour = 9, .text = "First"}, {.hour = 10, .text = "Second"}}},
            {.date = {126, 11, 1}, .entries = {{.hour = 9, .text = "Out of range"}}},
            {.date = {126, 12, 23}, .entries = {{.flags = 0x91, .hour = 11, .text = "Third"}}}},
           {{.hour = 8, .rule = every_day_rule(), .text = "Daily"},
@@ -385,7 +422,8 @@ TEST(CutFile, EveryCutGivesACompleteCalendarOfWhatWasRead) {
     std::set<std::string> events;
     for (const Component* event : calendar.all("VEVENT")) {
       std::string lines;
-      for (const testing::Property& p : event->properties) lines += p.name + p.params + ":" + p.value + "\n";
+      for (const testing::Property& p : event->properties)
+        lines += p.name + p.params + ":" + p.value + "\n";
       events.insert(lines);
     }
     return events;
@@ -416,7 +454,8 @@ TEST(CutFile, EveryCutGivesACompleteCalendarOfWhatWasRead) {
     ASSERT_TRUE(calendar) << size << ": " << why;
     const std::set<std::string> events = events_of(*calendar);
     for (const std::string& event : events) {
-      EXPECT_EQ(all_events.count(event), 1U) << size << ": not in the whole file's calendar:\n" << event;
+      EXPECT_EQ(all_events.count(event), 1U) << size << ": not in the whole file's calendar:\n"
+                                             << event;
     }
     EXPECT_GE(events.size(), events_before) << "a longer cut lost an event, at " << size;
     events_before = events.size();
@@ -458,18 +497,23 @@ std::string week_file(sys_days first) {
   const auto on = [&](int offset) { return date_bytes(year_month_day{first + days{offset}}); };
   std::vector<builder::DatedEntrySpec> many;
   for (int i = 16; i >= 1; --i) {
-    many.push_back({.hour = static_cast<std::int8_t>(6 + i % 5), .text = "Entry " + std::to_string(i)});
+    many.push_back({.hour = static_cast<std::int8_t>(6 + i % 5),
+                    .text = "Entry " + std::to_string(i)});
   }
   const DateBytes year_of_week = on(0);
   return AppointmentFileBuilder::file(
-             {{.date = on(-1), .note = "The day before", .entries = {{.hour = 9, .text = "Not in the week"}}},
+             {{.date = on(-1),
+               .note = "The day before",
+               .entries = {{.hour = 9, .text = "Not in the week"}}},
               {.date = on(0),
                .note = "First day, with a comma",
                .entries = {{.hour = 14, .minute = 15, .text = "Dentist, Dr. H\x82le"},
                            {.hour = 9, .minute = 30, .text = "Team"},
                            {.flags = 0x91, .hour = 9, .minute = 30, .text = "Same time, second"},
                            {.hour = 10, .text = ""}}},
-              {.date = {year_of_week.year, 2, 30}, .note = "No such day", .entries = {{.hour = 8, .text = "Never"}}},
+              {.date = {year_of_week.year, 2, 30},
+               .note = "No such day",
+               .entries = {{.hour = 8, .text = "Never"}}},
               {.date = on(0), .note = "", .entries = {{.hour = 23, .minute = 59, .text = "Late"}}},
               {.date = on(1), .entries = many},
               {.date = on(3),
@@ -483,7 +527,10 @@ std::string week_file(sys_days first) {
               {.date = on(6), .note = "Only a note"},
               {.date = on(7), .entries = {{.hour = 9, .text = "The day after"}}}},
              {{.hour = 8, .rule = every_day_rule(), .text = "Daily, every day"},
-              {.hour = 9, .minute = 30, .rule = weekday_only(0x02, 1), .text = "Recurring at half past nine"},
+              {.hour = 9,
+               .minute = 30,
+               .rule = weekday_only(0x02, 1),
+               .text = "Recurring at half past nine"},
               {.hour = 12, .rule = monthly_on(29), .text = "On the 29th"},
               {.hour = 18, .rule = monthly_on(31), .text = "On the 31st"}})
       .bytes();
@@ -520,12 +567,11 @@ TEST_P(AgendaWeek, EachDayIsDoketsListingOfThatDay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Weeks, AgendaWeek,
-    ::testing::Combine(
-        ::testing::Values(Week{"AcrossALeapDay", sys_days{2028y / February / 26}},
-                          Week{"AcrossTheNewYear", sys_days{2026y / December / 28}},
-                          Week{"FirstOfTheFile", sys_days{1900y / January / 1}},
-                          Week{"LastOfTheFile", sys_days{2155y / December / 25}}),
-        ::testing::Values(TextRendering::bytes, TextRendering::utf8_glyphs)),
+    ::testing::Combine(::testing::Values(Week{"AcrossALeapDay", sys_days{2028y / February / 26}},
+                                         Week{"AcrossTheNewYear", sys_days{2026y / December / 28}},
+                                         Week{"FirstOfTheFile", sys_days{1900y / January / 1}},
+                                         Week{"LastOfTheFile", sys_days{2155y / December / 25}}),
+                       ::testing::Values(TextRendering::bytes, TextRendering::utf8_glyphs)),
     [](const auto& test) {
       return std::string(std::get<0>(test.param).name) +
              (std::get<1>(test.param) == TextRendering::bytes ? "AsBytes" : "AsUtf8");
@@ -562,37 +608,78 @@ TEST_P(CommandLineRange, CountsRelativeDatesFromToday) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, CommandLineRange,
-    ::testing::Values(
-        RangeCase{"AgendaIsTodayAndTheSixDaysAfter", {"--format=text"}, 2026y / December / 30,
-                  2026y / December / 30, 2027y / January / 5},
-        RangeCase{"TodayToPlusSix", {"--format=text", "--from=today", "--to=+6"},
-                  2026y / December / 30, 2026y / December / 30, 2027y / January / 5},
-        RangeCase{"MinusAcrossALeapDay", {"--from=-30", "--to=+1"}, 2028y / March / 1,
-                  2028y / January / 31, 2028y / March / 2},
-        RangeCase{"SeparateValues", {"--from", "-1", "--to", "+1"}, 2027y / January / 1,
-                  2026y / December / 31, 2027y / January / 2},
-        RangeCase{"PlusAndMinusZero", {"--from=-0", "--to=+0"}, 2026y / December / 22,
-                  2026y / December / 22, 2026y / December / 22},
-        RangeCase{"AgendaFromAloneShowsSevenDays", {"--format=text", "--from=+3"},
-                  2026y / December / 22, 2026y / December / 25, 2026y / December / 31},
-        RangeCase{"AgendaToAloneStartsToday", {"--format=text", "--to=+2"}, 2026y / December / 22,
-                  2026y / December / 22, 2026y / December / 24},
-        RangeCase{"CalendarFromAloneRunsToTheFilesLastDay", {"--from=-1"}, 2026y / December / 22,
-                  2026y / December / 21, 2155y / December / 31},
-        RangeCase{"CalendarToAloneStartsAtTheFilesFirstDay", {"--to=today"},
-                  2026y / December / 22, 1900y / January / 1, 2026y / December / 22},
-        RangeCase{"CalendarIsEveryDayAFileCanName", {}, 2026y / December / 22,
-                  1900y / January / 1, 2155y / December / 31},
-        RangeCase{"TheFilesFirstAndLastDaysTyped", {"--from=1900-01-01", "--to=2155-12-31"},
-                  2026y / December / 22, 1900y / January / 1, 2155y / December / 31},
-        // 1903-12-22 is 123 * 365 days and the 31 leap days from 1904 to 2024
-        // back, 44926 days; 74 days before it is 9 October.
-        RangeCase{"FarBack", {"--from=-45000", "--to=-45000"}, 2026y / December / 22,
-                  1903y / October / 9, 1903y / October / 9},
-        RangeCase{"AgendaNearTheFilesLastDay", {"--format=text"}, 2155y / December / 28,
-                  2155y / December / 28, 2155y / December / 31},
-        RangeCase{"AgendaFromTodayNearTheFilesLastDay", {"--format=text", "--from=today"},
-                  2155y / December / 28, 2155y / December / 28, 2155y / December / 31}),
+    ::testing::Values(RangeCase{"AgendaIsTodayAndTheSixDaysAfter",
+                                {"--format=text"},
+                                2026y / December / 30,
+                                2026y / December / 30,
+                                2027y / January / 5},
+                      RangeCase{"TodayToPlusSix",
+                                {"--format=text", "--from=today", "--to=+6"},
+                                2026y / December / 30,
+                                2026y / December / 30,
+                                2027y / January / 5},
+                      RangeCase{"MinusAcrossALeapDay",
+                                {"--from=-30", "--to=+1"},
+                                2028y / March / 1,
+                                2028y / January / 31,
+                                2028y / March / 2},
+                      RangeCase{"SeparateValues",
+                                {"--from", "-1", "--to", "+1"},
+                                2027y / January / 1,
+                                2026y / December / 31,
+                                2027y / January / 2},
+                      RangeCase{"PlusAndMinusZero",
+                                {"--from=-0", "--to=+0"},
+                                2026y / December / 22,
+                                2026y / December / 22,
+                                2026y / December / 22},
+                      RangeCase{"AgendaFromAloneShowsSevenDays",
+                                {"--format=text", "--from=+3"},
+                                2026y / December / 22,
+                                2026y / December / 25,
+                                2026y / December / 31},
+                      RangeCase{"AgendaToAloneStartsToday",
+                                {"--format=text", "--to=+2"},
+                                2026y / December / 22,
+                                2026y / December / 22,
+                                2026y / December / 24},
+                      RangeCase{"CalendarFromAloneRunsToTheFilesLastDay",
+                                {"--from=-1"},
+                                2026y / December / 22,
+                                2026y / December / 21,
+                                2155y / December / 31},
+                      RangeCase{"CalendarToAloneStartsAtTheFilesFirstDay",
+                                {"--to=today"},
+                                2026y / December / 22,
+                                1900y / January / 1,
+                                2026y / December / 22},
+                      RangeCase{"CalendarIsEveryDayAFileCanName",
+                                {},
+                                2026y / December / 22,
+                                1900y / January / 1,
+                                2155y / December / 31},
+                      RangeCase{"TheFilesFirstAndLastDaysTyped",
+                                {"--from=1900-01-01", "--to=2155-12-31"},
+                                2026y / December / 22,
+                                1900y / January / 1,
+                                2155y / December / 31},
+                      // 1903-12-22 is 123 * 365 days and the 31 leap days from 1904 to 2024
+                      // back, 44926 days; 74 days before it is 9 October.
+                      RangeCase{"FarBack",
+                                {"--from=-45000", "--to=-45000"},
+                                2026y / December / 22,
+                                1903y / October / 9,
+                                1903y / October / 9},
+                      RangeCase{"AgendaNearTheFilesLastDay",
+                                {"--format=text"},
+                                2155y / December / 28,
+                                2155y / December / 28,
+                                2155y / December / 31},
+                      RangeCase{"AgendaFromTodayNearTheFilesLastDay",
+                                {"--format=text", "--from=today"},
+                                2155y / December / 28,
+                                2155y / December / 28,
+                                2155y / December / 31}),
     testing::CaseName{});
 
 struct RejectedCase {
@@ -608,19 +695,20 @@ TEST_P(CommandLineRejects, DatesOutsideTheFilesDaysCountedFromToday) {
   std::vector<std::string> args{"doket-export"};
   args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
   args.push_back("diary.app");
-  EXPECT_TRUE(std::holds_alternative<UsageError>(parse_export_command_line(args, GetParam().today)));
+  EXPECT_TRUE(
+      std::holds_alternative<UsageError>(parse_export_command_line(args, GetParam().today)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rejected, CommandLineRejects,
-    ::testing::Values(RejectedCase{"PlusOnePastTheLastDay", {"--to=+1"}, 2155y / December / 31},
-                      RejectedCase{"MinusOneBeforeTheFirstDay", {"--from=-1"}, 1900y / January / 1},
-                      RejectedCase{"TodayAfterTheLastDay", {"--from=today", "--to=today"},
-                                   2156y / January / 1},
-                      RejectedCase{"TodayBeforeTheFirstDay", {"--from=today", "--to=today"},
-                                   1899y / December / 31},
-                      RejectedCase{"AgendaToBeforeToday", {"--format=text", "--to=-1"},
-                                   2026y / December / 22}),
+    ::testing::Values(
+        RejectedCase{"PlusOnePastTheLastDay", {"--to=+1"}, 2155y / December / 31},
+        RejectedCase{"MinusOneBeforeTheFirstDay", {"--from=-1"}, 1900y / January / 1},
+        RejectedCase{"TodayAfterTheLastDay", {"--from=today", "--to=today"}, 2156y / January / 1},
+        RejectedCase{"TodayBeforeTheFirstDay",
+                     {"--from=today", "--to=today"},
+                     1899y / December / 31},
+        RejectedCase{"AgendaToBeforeToday", {"--format=text", "--to=-1"}, 2026y / December / 22}),
     testing::CaseName{});
 
 TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
@@ -629,8 +717,12 @@ TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
     options.push_back("diary.app");
     return parse_export_command_line(options, std::nullopt);
   };
-  for (const auto& options : std::vector<std::vector<std::string>>{
-           {"--from=today"}, {"--to=+1"}, {"--from=-1"}, {"--format=text"}, {"--format=text", "--to=2026-12-22"}}) {
+  for (const auto& options :
+       std::vector<std::vector<std::string>>{{"--from=today"},
+                                             {"--to=+1"},
+                                             {"--from=-1"},
+                                             {"--format=text"},
+                                             {"--format=text", "--to=2026-12-22"}}) {
     EXPECT_TRUE(std::holds_alternative<ClockNeeded>(parsed(options))) << options[0];
   }
   for (const auto& options : std::vector<std::vector<std::string>>{
@@ -698,8 +790,7 @@ TEST(LeftOutSummary, CountsEachKindInOneLineWithItsWords) {
       {LeftOutKind::entry_at_no_time, 1, "1 entry is at no time of day; left out"},
       {LeftOutKind::entry_at_no_time, 3, "3 entries are at no time of day; left out"},
       {LeftOutKind::recurring_at_no_time, 1, "1 recurring entry is at no time of day; left out"},
-      {LeftOutKind::recurring_at_no_time, 4,
-       "4 recurring entries are at no time of day; left out"},
+      {LeftOutKind::recurring_at_no_time, 4, "4 recurring entries are at no time of day; left out"},
       {LeftOutKind::recurring_on_no_day, 1,
        "1 recurring entry falls on no day from 2026-06-01 to 2026-06-30; left out"},
       {LeftOutKind::recurring_on_no_day, 18143,
@@ -723,19 +814,25 @@ TEST(LeftOutSummary, CountsEachKindInOneLineWithItsWords) {
 }
 
 TEST(LeftOutSummary, ItemLineNamesOffsetAndTextButARecordByItsDate) {
-  EXPECT_EQ(left_out_line({.kind = LeftOutKind::entry_at_no_time, .offset = 57, .text = "Tea",
+  EXPECT_EQ(left_out_line({.kind = LeftOutKind::entry_at_no_time,
+                           .offset = 57,
+                           .text = "Tea",
                            .detail = "is at 25:00, which is no time of day"},
                           "Tea?"),
             "the entry at byte 57 (\"Tea?\") is at 25:00, which is no time of day; left out");
-  EXPECT_EQ(left_out_line({.kind = LeftOutKind::record_for_no_day, .offset = 40,
+  EXPECT_EQ(left_out_line({.kind = LeftOutKind::record_for_no_day,
+                           .offset = 40,
                            .detail = "is for 2026-02-30, which is no day"},
                           ""),
             "the record at byte 40 is for 2026-02-30, which is no day; left out");
   // As one string, its text is shown as paths are: no control byte stays.
-  const LeftOut bell{.kind = LeftOutKind::recurring_on_no_day, .offset = 9,
-                     .text = "a\ab\tc\x82", .detail = "falls on no day from A to B"};
+  const LeftOut bell{.kind = LeftOutKind::recurring_on_no_day,
+                     .offset = 9,
+                     .text = "a\ab\tc\x82",
+                     .detail = "falls on no day from A to B"};
   EXPECT_EQ(static_cast<std::string>(bell),
-            "the recurring entry at byte 9 (\"a\xe2\x80\xa2" "b?c\xc3\xa9\") falls on no day from "
+            "the recurring entry at byte 9 (\"a\xe2\x80\xa2"
+            "b?c\xc3\xa9\") falls on no day from "
             "A to B; left out");
 }
 

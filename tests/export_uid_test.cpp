@@ -125,15 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
                  [](FileSpec& f) { f.records[0].entries.erase(f.records[0].entries.begin()); },
                  {}},
         EditCase{"NoteRemovedBefore", [](FileSpec& f) { f.records[0].note = ""; }, {}},
-        EditCase{"EntryTextEdited", [](FileSpec& f) { f.records[0].entries[0].text = "Meeting!"; },
+        EditCase{"EntryTextEdited",
+                 [](FileSpec& f) { f.records[0].entries[0].text = "Meeting!"; },
                  {"Meeting"}},
         EditCase{"EntryMovedToAnotherTime",
-                 [](FileSpec& f) { f.records[0].entries[1].minute = 30; }, {"Dentist"}},
+                 [](FileSpec& f) { f.records[0].entries[1].minute = 30; },
+                 {"Dentist"}},
         EditCase{"EntryMovedToAnotherDay",
-                 [](FileSpec& f) { f.records[1].date = {126, 12, 24}; }, {"Train"}},
+                 [](FileSpec& f) {
+                   f.records[1].date = {126, 12, 24};
+                 },
+                 {"Train"}},
         EditCase{"NoteEdited", [](FileSpec& f) { f.records[0].note = "Rent due today"; }, {}},
         EditCase{"RecurringEntryRemovedBefore",
-                 [](FileSpec& f) { f.recurring.erase(f.recurring.begin()); }, {}},
+                 [](FileSpec& f) { f.recurring.erase(f.recurring.begin()); },
+                 {}},
         EditCase{"RecurringEntryInsertedBefore",
                  [](FileSpec& f) {
                    f.recurring.insert(f.recurring.begin(),
@@ -141,11 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {}},
         EditCase{"RecurringEntryRuleEdited",
-                 [](FileSpec& f) { f.recurring[1].rule.weekday_pattern = 0x04; }, {"Lunch"}},
-        EditCase{"RecurringEntryTimeEdited", [](FileSpec& f) { f.recurring[1].hour = 13; },
+                 [](FileSpec& f) { f.recurring[1].rule.weekday_pattern = 0x04; },
                  {"Lunch"}},
-        EditCase{"RecurringEntryTextEdited", [](FileSpec& f) { f.recurring[2].text = "Run"; },
-                 {}}),
+        EditCase{"RecurringEntryTimeEdited",
+                 [](FileSpec& f) { f.recurring[1].hour = 13; },
+                 {"Lunch"}},
+        EditCase{"RecurringEntryTextEdited", [](FileSpec& f) { f.recurring[2].text = "Run"; }, {}}),
     testing::CaseName{});
 
 TEST(ExportUids, EqualItemsAreCountedInFileOrderAndUnequalOnesAreNot) {
@@ -157,8 +164,8 @@ TEST(ExportUids, EqualItemsAreCountedInFileOrderAndUnequalOnesAreNot) {
   const auto uids = uids_by_summary({{twice}, {daily, daily}});
   ASSERT_EQ(uids.at("Tea").size(), 3U);
   ASSERT_EQ(uids.at("Post").size(), 2U);
-  const auto once = uids_by_summary({{{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "Tea"}}}},
-                                     {daily}});
+  const auto once = uids_by_summary(
+      {{{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "Tea"}}}}, {daily}});
   const std::string tea = once.at("Tea").at(0);
   const std::string post = once.at("Post").at(0);
   const std::string tea_stem = tea.substr(0, tea.find('@'));

@@ -27,23 +27,33 @@ TEST_P(RenderFileText, NeitherRenderingLetsControlBytesThrough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, RenderFileText,
-    ::testing::Values(RenderCase{"Ascii", "Dentist 10 Elm St.", "Dentist 10 Elm St.", "Dentist 10 Elm St."},
-                      RenderCase{"Tab", "a\tb", "a\tb", "a\tb"},
-                      RenderCase{"Smileys", "\x01\x02\x03", "☺☻♥", "???"},
-                      RenderCase{"LineFeedAndReturn", "line\nfeed\r", "line◙feed♪", "line?feed?"},
-                      RenderCase{"EscapeSequences", "\x1b[2J\x1b]0;owned\x07", "←[2J←]0;owned•", "?[2J?]0;owned?"},
-                      RenderCase{"LastControlAndDelete", "\x1f\x7f~", "▼⌂~", "??~"},
-                      // 80h to 9Fh are C1 controls to a terminal in an
-                      // ISO 8859 locale.
-                      RenderCase{"Accents", "Caf\x82 \x9b\x9c", "Café ¢£", "Caf? ??"},
-                      RenderCase{"AccentsFromA0", "Ma\xa4" "ana \xa0\xa1", "Mañana áí", "Ma\xa4" "ana \xa0\xa1"},
-                      RenderCase{"BoxDrawing", "\xb0\xc9\xcd\xbb\xdb", "░╔═╗█", "\xb0\xc9\xcd\xbb\xdb"},
-                      RenderCase{"GreekAndSymbols", "\xe0\xe1\xe3\xf8\xfd\xfe\xff", "αßπ°²■\u00a0",
-                                 "\xe0\xe1\xe3\xf8\xfd\xfe\xff"},
-                      RenderCase{"RowEdges", "\x80\x9f\xa0\xbf\xc0\xdf", "Çƒá┐└▀", "??\xa0\xbf\xc0\xdf"},
-                      // The UTF-8 form of CSI (U+009B) is two PC characters;
-                      // as bytes, its second byte is the 8-bit CSI itself.
-                      RenderCase{"Utf8FormOfCsi", "\xc2\x9b" "2J", "┬¢2J", "\xc2?2J"}),
+    ::testing::Values(
+        RenderCase{"Ascii", "Dentist 10 Elm St.", "Dentist 10 Elm St.", "Dentist 10 Elm St."},
+        RenderCase{"Tab", "a\tb", "a\tb", "a\tb"},
+        RenderCase{"Smileys", "\x01\x02\x03", "☺☻♥", "???"},
+        RenderCase{"LineFeedAndReturn", "line\nfeed\r", "line◙feed♪", "line?feed?"},
+        RenderCase{"EscapeSequences", "\x1b[2J\x1b]0;owned\x07", "←[2J←]0;owned•",
+                   "?[2J?]0;owned?"},
+        RenderCase{"LastControlAndDelete", "\x1f\x7f~", "▼⌂~", "??~"},
+        // 80h to 9Fh are C1 controls to a terminal in an
+        // ISO 8859 locale.
+        RenderCase{"Accents", "Caf\x82 \x9b\x9c", "Café ¢£", "Caf? ??"},
+        RenderCase{"AccentsFromA0",
+                   "Ma\xa4"
+                   "ana \xa0\xa1",
+                   "Mañana áí",
+                   "Ma\xa4"
+                   "ana \xa0\xa1"},
+        RenderCase{"BoxDrawing", "\xb0\xc9\xcd\xbb\xdb", "░╔═╗█", "\xb0\xc9\xcd\xbb\xdb"},
+        RenderCase{"GreekAndSymbols", "\xe0\xe1\xe3\xf8\xfd\xfe\xff", "αßπ°²■\u00a0",
+                   "\xe0\xe1\xe3\xf8\xfd\xfe\xff"},
+        RenderCase{"RowEdges", "\x80\x9f\xa0\xbf\xc0\xdf", "Çƒá┐└▀", "??\xa0\xbf\xc0\xdf"},
+        // The UTF-8 form of CSI (U+009B) is two PC characters;
+        // as bytes, its second byte is the 8-bit CSI itself.
+        RenderCase{"Utf8FormOfCsi",
+                   "\xc2\x9b"
+                   "2J",
+                   "┬¢2J", "\xc2?2J"}),
     testing::CaseName{});
 
 struct C1Case {

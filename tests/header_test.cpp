@@ -21,11 +21,11 @@ using builder::HeaderSpec;
 
 // The literal bytes of an accepted header, to pin the layout.
 const std::string literal_header(
-    "\x10\x20\x30\x40"     // record length
-    "\x50\x60"             // block length
-    "\x00\x00\x00\x00"     // year, month, day, lead byte
-    "\x05\x00\x01\x02\x03" // L1 = 5, three date bytes
-    "\x10\x00"             // L2 = 16
+    "\x10\x20\x30\x40"      // record length
+    "\x50\x60"              // block length
+    "\x00\x00\x00\x00"      // year, month, day, lead byte
+    "\x05\x00\x01\x02\x03"  // L1 = 5, three date bytes
+    "\x10\x00"              // L2 = 16
     "CALENDAR 3/87\x00"
     "\xAA\xBB\xCC\xDD",
     35);
@@ -94,9 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"OneCharacterLess", signature(std::string("CALENDAR 3/8\0", 13)),
                    not_the_signature},
         HeaderCase{"EmptyField", signature(""), not_the_signature},
-        HeaderCase{"SignatureLength1", {.signature_length = 1},
+        HeaderCase{"SignatureLength1",
+                   {.signature_length = 1},
                    "the signature length (byte 12) is 1, below 2"},
-        HeaderCase{"SignatureLength0", {.signature_length = 0},
+        HeaderCase{"SignatureLength0",
+                   {.signature_length = 0},
                    "the signature length (byte 12) is 0, below 2"},
         HeaderCase{"YearNotZero", {.year = 1}, "the header's year (byte 6) is not 0"},
         HeaderCase{"MonthNotZero", {.month = 1}, "the header's month (byte 7) is not 0"},
@@ -130,8 +132,8 @@ class SparseSource final : public ByteSource {
     const auto count =
         static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size_ - position_));
     for (std::size_t i = 0; i < count; ++i, ++position_) {
-      buffer[i] = position_ < start_.size() ? static_cast<std::byte>(start_[position_])
-                                            : std::byte{0};
+      buffer[i] =
+          position_ < start_.size() ? static_cast<std::byte>(start_[position_]) : std::byte{0};
     }
     return count;
   }

@@ -61,10 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"NestedEvent", begin + "BEGIN:VEVENT\r\nUID:1\r\nEND:VEVENT\r\n" + end, ""},
         FaultCase{"Line75", begin + line_of(75) + end, ""},
         FaultCase{"Line76", begin + line_of(76) + end, "longer than 75"},
-        FaultCase{"Continuation75", begin + line_of(75) + " " + std::string(74, 'b') + "\r\n" + end, ""},
+        FaultCase{"Continuation75", begin + line_of(75) + " " + std::string(74, 'b') + "\r\n" + end,
+                  ""},
         FaultCase{"Continuation76", begin + line_of(75) + " " + std::string(75, 'b') + "\r\n" + end,
                   "longer than 75"},
-        FaultCase{"TabAndUtf8", begin + "X-A:\t\xC3\xA9\xE2\x96\x91\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\r\n" + end, ""},
+        FaultCase{"TabAndUtf8",
+                  begin + "X-A:\t\xC3\xA9\xE2\x96\x91\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\r\n" + end,
+                  ""},
         FaultCase{"BareLf", begin + "X-A:a\n" + end, "LF without CR"},
         FaultCase{"BareCr", begin + "X-A:a\rb\r\n" + end, "CR without LF"},
         FaultCase{"CrAtEnd", begin + end + "\r", "without CR LF"},
@@ -111,8 +114,9 @@ TEST(IcsCheckExport, PassesAnExport) {
   testing::IcsCheck check;
   const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
                             .left_out = [](const std::string&) {}};
-  ASSERT_TRUE(export_ics(reader, {"check", sys_seconds{}, {sys_days{2026y / 1 / 1}, sys_days{2027y / 12 / 31}}},
-                         report, [&](std::string_view bytes) { check.feed(bytes); }));
+  ASSERT_TRUE(export_ics(
+      reader, {"check", sys_seconds{}, {sys_days{2026y / 1 / 1}, sys_days{2027y / 12 / 31}}},
+      report, [&](std::string_view bytes) { check.feed(bytes); }));
   check.finish();
   EXPECT_EQ(check.fault(), "");
   EXPECT_GT(check.content_lines(), 8U * 6);

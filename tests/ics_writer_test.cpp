@@ -177,7 +177,8 @@ class ListProperty : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(ListProperty, SplitsIntoLinesOfAtMost100Values) {
   std::vector<std::string> values;
-  for (std::size_t i = 0; i < GetParam().values; ++i) values.push_back(std::to_string(20260000 + i));
+  for (std::size_t i = 0; i < GetParam().values; ++i)
+    values.push_back(std::to_string(20260000 + i));
   std::string written;
   IcsWriter ics([&written](std::string_view text) { written.append(text); });
   ics.list_property("RDATE;VALUE=DATE", values);
@@ -242,10 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
         DateTimeCase{"UtcAfterYear9999", format_utc_date_time(sys_days{10000y / January / 1}),
                      "19700101T000000Z"},
         DateTimeCase{"UtcLeastTime",
-                     format_utc_date_time(sys_seconds{seconds{std::numeric_limits<std::int64_t>::min()}}),
+                     format_utc_date_time(
+                         sys_seconds{seconds{std::numeric_limits<std::int64_t>::min()}}),
                      "19700101T000000Z"},
         DateTimeCase{"UtcGreatestTime",
-                     format_utc_date_time(sys_seconds{seconds{std::numeric_limits<std::int64_t>::max()}}),
+                     format_utc_date_time(
+                         sys_seconds{seconds{std::numeric_limits<std::int64_t>::max()}}),
                      "19700101T000000Z"}),
     testing::CaseName{});
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "appointment_file_builder.h"
-#include "support/memory_console.h"
 #include "support/case_name.h"
+#include "support/memory_console.h"
 #include "support/memory_source.h"
 #include "support/with.h"
 
@@ -41,10 +41,10 @@ Listing list(const std::string& bytes, testing::Seeking seeking = testing::Seeki
   ByteReader reader(source);
   testing::MemoryConsole console;
   Listing result;
-  result.status = list_appointments(reader, 2026y / December / 22, console,
-                                    [&](const FileError& fault) {
-                                      result.diagnostics.emplace_back(fault.what());
-                                    });
+  result.status =
+      list_appointments(reader, 2026y / December / 22, console, [&](const FileError& fault) {
+        result.diagnostics.emplace_back(fault.what());
+      });
   result.output = console.output();
   return result;
 }
@@ -81,8 +81,8 @@ TEST(ListAppointments, RejectedHeaderPrintsOnlyTheMessage) {
 TEST(ListAppointments, ReadsThePipeLikeTheFile) {
   std::vector<DayRecordSpec> days;
   for (int day = 1; day <= 21; ++day) {
-    days.push_back({.date = {126, 12, static_cast<std::uint8_t>(day)}, .note = "x",
-                    .padding = 100'000});
+    days.push_back(
+        {.date = {126, 12, static_cast<std::uint8_t>(day)}, .note = "x", .padding = 100'000});
   }
   days.push_back({.date = today_bytes, .entries = {{.hour = 8, .text = "found"}}});
   const std::string bytes = AppointmentFileBuilder::file(days).bytes();
@@ -100,7 +100,8 @@ TEST(ListAppointments, ReadsThePipeLikeTheFile) {
 // run got.
 AppointmentFileBuilder before_damage() {
   AppointmentFileBuilder file;
-  file.header().day({.date = today_bytes, .note = "seen", .entries = {{.hour = 8, .text = "before"}}});
+  file.header().day(
+      {.date = today_bytes, .note = "seen", .entries = {{.hour = 8, .text = "before"}}});
   return file;
 }
 const std::uint64_t damage_at = before_damage().size();  // where the record under test starts
@@ -161,11 +162,12 @@ std::string all_of(const std::string& notes, const std::string& kept) {
 const std::string only_before = "\n08:00\tbefore\n";
 
 DamageCase note_only(const char* name, std::uint64_t padding) {
-  return {name,
-          around(record_bytes({.date = today_bytes, .note = "only a note", .entry_block = false,
-                               .padding = padding})),
-          all_of("\nonly a note", ""),
-          {}};
+  return {
+      name,
+      around(record_bytes(
+          {.date = today_bytes, .note = "only a note", .entry_block = false, .padding = padding})),
+      all_of("\nonly a note", ""),
+      {}};
 }
 
 // A record for today whose last text has no NUL before R.
@@ -187,9 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A note and nothing after it but zero to three bytes: the record
         // has no room for an entry block, and nothing is damaged.
         note_only("NoteOnlyRecordWithNoPadding", 0), note_only("NoteOnlyRecordWithOnePadding", 1),
-        note_only("NoteOnlyRecordWithTwoPadding", 2), note_only("NoteOnlyRecordWithThreePadding", 3),
+        note_only("NoteOnlyRecordWithTwoPadding", 2),
+        note_only("NoteOnlyRecordWithThreePadding", 3),
         DamageCase{"NoNoteAndNoEntryBlock",
-                   around(record_bytes(with(todays_record(), [](auto& r) { r.entry_block = false; }))),
+                   around(
+                       record_bytes(with(todays_record(), [](auto& r) { r.entry_block = false; }))),
                    all_of("", ""),
                    {}},
 
@@ -200,65 +204,86 @@ INSTANTIATE_TEST_SUITE_P(
                    all_of("", "09:00\tkept\n"),
                    {"damaged at byte " + at(25) + ": entry 2 of " + record_name +
                     " runs past the end of its record"}},
-        DamageCase{"TextPastTheRecord", around(text_without_nul()), all_of("", "09:00\tkept\n"),
+        DamageCase{"TextPastTheRecord",
+                   around(text_without_nul()),
+                   all_of("", "09:00\tkept\n"),
                    {"damaged at byte " + at(40) + ": entry 2 of " + record_name +
                     " runs past the end of its record"}},
         DamageCase{"NotePastTheRecord",
-                   around(record_bytes(with(todays_record(), [](auto& r) {
-                     r.note = "a note";
-                     r.day_block_length = 9 + 7 + 100;
-                   }))),
+                   around(record_bytes(with(todays_record(),
+                                            [](auto& r) {
+                                              r.note = "a note";
+                                              r.day_block_length = 9 + 7 + 100;
+                                            }))),
                    all_of("", ""),
                    {"damaged at byte " + at(13) + ": the day note of " + record_name +
                     " runs past the end of its record"}},
         DamageCase{"DayBlockBelowNine",
-                   around(record_bytes(with(todays_record(), [](auto& r) { r.day_block_length = 8; }))),
+                   around(record_bytes(with(todays_record(),
+                                            [](auto& r) { r.day_block_length = 8; }))),
                    all_of("", ""),
                    {"damaged at byte " + at(4) + ": the day block length of " + record_name +
                     " is 8, below 9"}},
-        DamageCase{"RecordShorterThanItsFixedFields", around(twelve_byte_record), all_of("", ""),
+        DamageCase{"RecordShorterThanItsFixedFields",
+                   around(twelve_byte_record),
+                   all_of("", ""),
                    {"damaged at byte " + at(9) + ": the bytes after the date of " + record_name +
                     " run past the end of its record"}},
 
         // A length that cannot be trusted stops the scan where it stands.
         DamageCase{"TodayLengthBelowNine",
-                   around(record_bytes(with(todays_record(), [](auto& r) { r.record_length = 8; }))),
+                   around(
+                       record_bytes(with(todays_record(), [](auto& r) { r.record_length = 8; }))),
                    only_before,
                    {"damaged at byte " + at(0) + ": the record length of " + record_name +
                     " is 8, below 9"}},
         DamageCase{"TodayLengthNegative",
-                   around(record_bytes(with(todays_record(), [](auto& r) { r.record_length = -1; }))),
+                   around(
+                       record_bytes(with(todays_record(), [](auto& r) { r.record_length = -1; }))),
                    only_before,
                    {"damaged at byte " + at(0) + ": the record length of " + record_name +
                     " is -1, below 9"}},
         DamageCase{"TodayLengthPastTheEnd",
-                   around(record_bytes(
-                       with(todays_record(), [](auto& r) { r.record_length = 0x7FFFFFFF; }))),
+                   around(record_bytes(with(todays_record(),
+                                            [](auto& r) { r.record_length = 0x7FFFFFFF; }))),
                    "\n08:00\tbefore\n09:00\tkept\n",
                    {"damaged at byte " + at(25 + 26 + 9 + 32) + ": the record length of " +
                     record_name + " is cut off by the end of the file"}},
         DamageCase{"OtherDayLengthBelowNine",
-                   around(record_bytes({.date = {126, 1, 1}, .record_length = 8})), only_before,
-                   {"damaged at byte " + at(0) + ": the record length of the record for "
-                    "2026-01-01 at byte " + at(0) + " is 8, below 9"}},
+                   around(record_bytes({.date = {126, 1, 1}, .record_length = 8})),
+                   only_before,
+                   {"damaged at byte " + at(0) +
+                    ": the record length of the record for "
+                    "2026-01-01 at byte " +
+                    at(0) + " is 8, below 9"}},
         DamageCase{"OtherDayLengthPastTheEnd",
                    around(record_bytes({.date = {126, 1, 1}, .record_length = 0x7FFFFFFF})),
                    only_before,
-                   {"damaged at byte " + at(17 + 26 + 9 + 32) + ": the record length of the "
-                    "record for 2026-01-01 at byte " + at(0) + " is cut off by the end of the file"}},
+                   {"damaged at byte " + at(17 + 26 + 9 + 32) +
+                    ": the record length of the "
+                    "record for 2026-01-01 at byte " +
+                    at(0) + " is cut off by the end of the file"}},
 
         // The file ends early.
-        DamageCase{"EndsBeforeTheEndMarker", before_damage().bytes(), only_before,
+        DamageCase{"EndsBeforeTheEndMarker",
+                   before_damage().bytes(),
+                   only_before,
                    {"damaged at byte " + at(0) + ": the day record at byte " + at(0) +
                     " is cut off by the end of the file"}},
         DamageCase{"EndsInsideARecordForAnotherDay",
-                   cut(before_damage().day({.date = {126, 1, 1}, .note = "other"}), 3), only_before,
-                   {"damaged at byte " + at(20) + ": the record length of the record for "
-                    "2026-01-01 at byte " + at(0) + " is cut off by the end of the file"}},
-        DamageCase{"EndsInsideTheMarker", cut(before_damage().end_marker(), 1), only_before,
+                   cut(before_damage().day({.date = {126, 1, 1}, .note = "other"}), 3),
+                   only_before,
+                   {"damaged at byte " + at(20) +
+                    ": the record length of the record for "
+                    "2026-01-01 at byte " +
+                    at(0) + " is cut off by the end of the file"}},
+        DamageCase{"EndsInsideTheMarker",
+                   cut(before_damage().end_marker(), 1),
+                   only_before,
                    {"damaged at byte " + at(8) + ": the day record at byte " + at(0) +
                     " is cut off by the end of the file"}},
-        DamageCase{"EndsInsideTodaysRecord", cut(before_damage().day(todays_record()), 1),
+        DamageCase{"EndsInsideTodaysRecord",
+                   cut(before_damage().day(todays_record()), 1),
                    only_before,
                    {"damaged at byte " + at(24) + ": entry 1 of " + record_name +
                     " is cut off by the end of the file"}},
@@ -270,37 +295,47 @@ INSTANTIATE_TEST_SUITE_P(
                    {"damaged at byte " + at(11) + ": the bytes after the date of " + record_name +
                     " are cut off by the end of the file"}},
         DamageCase{"EndsBeforeTheRecurringCount",
-                   cut(before_damage().end_marker().recurring({}), 1), only_before,
-                   {"damaged at byte " + at(13) + ": the recurring section's entry count (the "
-                    "section starts at byte " + at(9) + ") is cut off by the end of the file"}},
+                   cut(before_damage().end_marker().recurring({}), 1),
+                   only_before,
+                   {"damaged at byte " + at(13) +
+                    ": the recurring section's entry count (the "
+                    "section starts at byte " +
+                    at(9) + ") is cut off by the end of the file"}},
         DamageCase{"RecurringSectionShortOfItsCount",
                    before_damage()
                        .end_marker()
                        .recurring({{.hour = 8, .rule = every_day_rule(), .text = ""}}, 3)
                        .bytes(),
                    only_before,
-                   {"damaged at byte " + at(9 + 5 + 18) + ": recurring entry 2 of 3 (the section "
-                    "starts at byte " + at(9) + ") is cut off by the end of the file"}},
+                   {"damaged at byte " + at(9 + 5 + 18) +
+                    ": recurring entry 2 of 3 (the section "
+                    "starts at byte " +
+                    at(9) + ") is cut off by the end of the file"}},
         DamageCase{"EndsInsideARecurringText",
                    cut(before_damage().end_marker().recurring(
                            {{.hour = 9, .rule = every_day_rule(), .text = "lost"}}),
                        1),
                    only_before,
-                   {"damaged at byte " + at(9 + 5 + 17 + 4) + ": recurring entry 1 of 1 (the "
-                    "section starts at byte " + at(9) + ") is cut off by the end of the file"}},
+                   {"damaged at byte " + at(9 + 5 + 17 + 4) +
+                    ": recurring entry 1 of 1 (the "
+                    "section starts at byte " +
+                    at(9) + ") is cut off by the end of the file"}},
         // So far below zero that the record's start plus R, reckoned
         // unsigned, would wrap to beyond the end of the file.
         DamageCase{"TodayLengthFarBelowZero",
-                   around(record_bytes(with(todays_record(), [](auto& r) {
-                     r.record_length = std::numeric_limits<std::int32_t>::min();
-                   }))),
+                   around(record_bytes(with(todays_record(),
+                                            [](auto& r) {
+                                              r.record_length =
+                                                  std::numeric_limits<std::int32_t>::min();
+                                            }))),
                    only_before,
                    {"damaged at byte " + at(0) + ": the record length of " + record_name +
                     " is -2147483648, below 9"}},
         // Fifteen bytes: room for E (5) but not for the count it announces.
         DamageCase{"EntryBlockLengthWithNoRoomForTheCount",
                    around(std::string("\x0F\x00\x00\x00\x09\x00\x7E\x0C\x16"
-                                      "\x5A\x5A\x5A\x5A\x05\x00", 15)),
+                                      "\x5A\x5A\x5A\x5A\x05\x00",
+                                      15)),
                    all_of("", ""),
                    {"damaged at byte " + at(15) + ": the entry count of " + record_name +
                     " runs past the end of its record"}}),

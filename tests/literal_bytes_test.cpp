@@ -13,8 +13,8 @@
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
 #include "schedule/todays_scans.h"
-#include "support/memory_console.h"
 #include "support/day_list_text.h"
+#include "support/memory_console.h"
 #include "support/memory_source.h"
 
 namespace doket {
@@ -54,10 +54,10 @@ const std::string todays_record = literal(
     "\x0E\x1E"          // 14:30
     "\xC3\xC4"          // for flag 80h
     "Dentist\x00"
-    "\x00"              // flags 0
-    "\x09\x05"          // 09:05
+    "\x00"      // flags 0
+    "\x09\x05"  // 09:05
     "Post\x00"
-    "\xEE\xEE\xEE");    // inside R after the entries, skipped
+    "\xEE\xEE\xEE");  // inside R after the entries, skipped
 
 const std::string end_marker = literal(
     "\x09\x00\x00\x00"  // R = 9
@@ -65,17 +65,17 @@ const std::string end_marker = literal(
     "\x00\x00\xFE");    // day FEh
 
 const std::string recurring_section = literal(
-    "\xD1"              // lead byte
-    "\xD2\xD3"          // not looked at
-    "\x01\x00"          // N = 1
-    "\xE1"              // flags
-    "\xE2\xE3"          // not looked at
-    "\x10\x2D"          // 16:45
-    "\xE4\xE5"          // not looked at
-    "\x7E\x0C\x16"      // year, month and day patterns: today's own bits
-    "\x00"              // weekday pattern 0: the weekday rule fails on a Tuesday
-    "\x7E\x0C\x14"      // first date: 20 December 2026
-    "\x7E\x0C\x18"      // last date: 24 December 2026
+    "\xD1"          // lead byte
+    "\xD2\xD3"      // not looked at
+    "\x01\x00"      // N = 1
+    "\xE1"          // flags
+    "\xE2\xE3"      // not looked at
+    "\x10\x2D"      // 16:45
+    "\xE4\xE5"      // not looked at
+    "\x7E\x0C\x16"  // year, month and day patterns: today's own bits
+    "\x00"          // weekday pattern 0: the weekday rule fails on a Tuesday
+    "\x7E\x0C\x14"  // first date: 20 December 2026
+    "\x7E\x0C\x18"  // last date: 24 December 2026
     "Gym\x00");
 
 using testing::describe;
@@ -95,12 +95,11 @@ TEST(LiteralBytes, BothScansReadEveryFieldWhereItStands) {
   scan_dated_section(reader, tuesday, list, console, no_damage);
   EXPECT_EQ(console.output(), "\nPlan");
   EXPECT_EQ(describe(list), (std::vector<std::string>{"14:30 Dentist", "9:5 Post"}));
-  EXPECT_EQ(reader.offset(), first_record + other_days_record.size() + todays_record.size() +
-                                 end_marker.size());
+  EXPECT_EQ(reader.offset(),
+            first_record + other_days_record.size() + todays_record.size() + end_marker.size());
 
   scan_recurring_section(reader, tuesday, list);
-  EXPECT_EQ(describe(list),
-            (std::vector<std::string>{"14:30 Dentist", "9:5 Post", "16:45 Gym"}));
+  EXPECT_EQ(describe(list), (std::vector<std::string>{"14:30 Dentist", "9:5 Post", "16:45 Gym"}));
   EXPECT_EQ(reader.offset(), file.size() - 1);
   EXPECT_EQ(reader.u8(), 0x77);
 }
@@ -110,7 +109,7 @@ TEST(LiteralBytes, RecordForAnotherDayOfNineBytesIsSkipped) {
   AppointmentFileBuilder file;
   file.raw(literal("\x09\x00\x00\x00"  // R = 9
                    "\x09\x00"          // D = 9
-                   "\x7E\x0C\x15"))   // 21 December 2026
+                   "\x7E\x0C\x15"))    // 21 December 2026
       .day({.date = {126, 12, 22}, .entries = {{.hour = 8, .text = "after"}}})
       .end_marker();
   testing::MemorySource source(file.bytes());

@@ -34,8 +34,9 @@ std::vector<sys_days> matching_days(const RecurringRule& rule, DayRange range) {
 // Rules whose bytes are drawn from the values the tests' comparisons turn
 // on (bounds, sign, subset patterns, the week numbers), and some at random.
 std::vector<RecurringRule> rules(int count) {
-  static constexpr std::array<std::uint8_t, 20> telling = {
-      0, 1, 2, 3, 5, 7, 12, 13, 15, 28, 29, 31, 0x1F, 0x2A, 0x55, 0x60, 0x7F, 0x80, 0xFE, 0xFF};
+  static constexpr std::array<std::uint8_t, 20> telling = {0,    1,    2,    3,    5,    7,    12,
+                                                           13,   15,   28,   29,   31,   0x1F, 0x2A,
+                                                           0x55, 0x60, 0x7F, 0x80, 0xFE, 0xFF};
   std::minstd_rand random(20261222);
   const auto byte = [&] {
     const auto pick = random();
@@ -49,8 +50,8 @@ std::vector<RecurringRule> rules(int count) {
     // others decide.
     for (std::uint8_t* field :
          {&rule.year_pattern, &rule.month_pattern, &rule.day_pattern, &rule.weekday_pattern,
-          &rule.first_year, &rule.first_month, &rule.first_day, &rule.last_year,
-          &rule.last_month, &rule.last_day}) {
+          &rule.first_year, &rule.first_month, &rule.first_day, &rule.last_year, &rule.last_month,
+          &rule.last_day}) {
       if (random() % 2 == 0) *field = byte();
     }
     drawn.push_back(rule);
@@ -63,11 +64,10 @@ TEST(OccurrenceDays, AreTheDaysRuleMatchesPassesFrom1900To2155) {
   for (const RecurringRule& rule : rules(150)) {
     const std::vector<sys_days> expected = matching_days(rule, file_days);
     EXPECT_EQ(occurrence_days(rule, file_days), expected)
-        << int{rule.year_pattern} << " " << int{rule.month_pattern} << " "
-        << int{rule.day_pattern} << " " << int{rule.weekday_pattern} << " "
-        << int{rule.first_year} << "/" << int{rule.first_month} << "/" << int{rule.first_day}
-        << " " << int{rule.last_year} << "/" << int{rule.last_month} << "/"
-        << int{rule.last_day};
+        << int{rule.year_pattern} << " " << int{rule.month_pattern} << " " << int{rule.day_pattern}
+        << " " << int{rule.weekday_pattern} << " " << int{rule.first_year} << "/"
+        << int{rule.first_month} << "/" << int{rule.first_day} << " " << int{rule.last_year} << "/"
+        << int{rule.last_month} << "/" << int{rule.last_day};
     if (!expected.empty()) ++matched;
   }
   // The rules are no test if they match nothing.
@@ -95,7 +95,8 @@ std::vector<sys_days> days_of(const std::vector<YearOfDays>& years) {
   for (const YearOfDays& y : years) {
     for (unsigned m = 1; m <= 12; ++m) {
       for (unsigned d = 1; d <= 31; ++d) {
-        if (((*y.months)[m - 1] >> d & 1U) != 0) days.push_back(sys_days{y.year / month{m} / day{d}});
+        if (((*y.months)[m - 1] >> d & 1U) != 0)
+          days.push_back(sys_days{y.year / month{m} / day{d}});
       }
     }
   }

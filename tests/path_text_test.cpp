@@ -36,38 +36,77 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"Bell", "bell\x07.app", "bell?.app", "bell?.app"},
         PathCase{"Tab", "a\tb", "a?b", "a?b"},
         PathCase{"LineFeedAndReturn", "a\nb\rc", "a?b?c", "a?b?c"},
-        PathCase{"Delete", "a\x7f" "b", "a?b", "a?b"},
+        PathCase{"Delete",
+                 "a\x7f"
+                 "b",
+                 "a?b", "a?b"},
         PathCase{"Nul", std::string("a\0b", 3), "a?b", "a?b"},
         // The C1 controls: two bytes each in UTF-8, one "?" each; as
         // bytes, the second byte is the control.
-        PathCase{"Utf8Csi", "a\xc2\x9b" "2J", "a?2J", "a\xc2?2J"},
+        PathCase{"Utf8Csi",
+                 "a\xc2\x9b"
+                 "2J",
+                 "a?2J", "a\xc2?2J"},
         PathCase{"Utf8C1Edges", "\xc2\x80\xc2\x9f\xc2\xa0", "??\xc2\xa0", "\xc2?\xc2?\xc2\xa0"},
-        PathCase{"Utf8NextLine", "a\xc2\x85" "b", "a?b", "a\xc2?b"},
-        PathCase{"EightBitCsi", "a\x9b" "2J", "a?2J", "a?2J"},
+        PathCase{"Utf8NextLine",
+                 "a\xc2\x85"
+                 "b",
+                 "a?b", "a\xc2?b"},
+        PathCase{"EightBitCsi",
+                 "a\x9b"
+                 "2J",
+                 "a?2J", "a?2J"},
         // The bidirectional controls, which reorder what a terminal shows:
         // right-to-left override (U+202E) and the ends of both ranges; their
         // neighbours (U+2029, U+202F, U+2065, U+206A) pass. As bytes, the
         // second bytes 80h and 81h are C1 controls.
-        PathCase{"RightToLeftOverride", "evil\xe2\x80\xae" "ppa.exe", "evil?ppa.exe",
-                 "evil\xe2?\xae" "ppa.exe"},
+        PathCase{"RightToLeftOverride",
+                 "evil\xe2\x80\xae"
+                 "ppa.exe",
+                 "evil?ppa.exe",
+                 "evil\xe2?\xae"
+                 "ppa.exe"},
         PathCase{"BidiEmbeddingEnds", "\xe2\x80\xaa\xe2\x80\xae", "??", "\xe2?\xaa\xe2?\xae"},
         PathCase{"BidiIsolateEnds", "\xe2\x81\xa6\xe2\x81\xa9", "??", "\xe2?\xa6\xe2?\xa9"},
         PathCase{"BidiNeighbours", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
                  "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
                  "\xe2?\xa9\xe2?\xaf\xe2?\xa5\xe2?\xaa"},
         // Overlong forms: two bytes for '/', three for '/', two for CSI.
-        PathCase{"OverlongTwoBytes", "a\xc0\xaf" "b", "a??b", "a\xc0\xaf" "b"},
-        PathCase{"OverlongThreeBytes", "a\xe0\x80\xaf" "b", "a???b", "a\xe0?\xaf" "b"},
+        PathCase{"OverlongTwoBytes",
+                 "a\xc0\xaf"
+                 "b",
+                 "a??b",
+                 "a\xc0\xaf"
+                 "b"},
+        PathCase{"OverlongThreeBytes",
+                 "a\xe0\x80\xaf"
+                 "b",
+                 "a???b",
+                 "a\xe0?\xaf"
+                 "b"},
         PathCase{"OverlongFourBytes", "\xf0\x80\x80\xaf", "????", "\xf0??\xaf"},
         PathCase{"OverlongCsi", "\xc1\x9b", "??", "\xc1?"},
         PathCase{"Surrogate", "\xed\xa0\x80", "???", "\xed\xa0?"},
         PathCase{"LastSurrogate", "\xed\xbf\xbf", "???", "\xed\xbf\xbf"},
         PathCase{"PastU10FFFF", "\xf4\x90\x80\x80", "????", "\xf4???"},
         PathCase{"LeadF5", "\xf5\x80\x80\x80", "????", "\xf5???"},
-        PathCase{"LeadFF", "\xff" "a", "?a", "\xff" "a"},
-        PathCase{"LoneContinuation", "a\xa9" "b", "a?b", "a\xa9" "b"},
+        PathCase{"LeadFF",
+                 "\xff"
+                 "a",
+                 "?a",
+                 "\xff"
+                 "a"},
+        PathCase{"LoneContinuation",
+                 "a\xa9"
+                 "b",
+                 "a?b",
+                 "a\xa9"
+                 "b"},
         PathCase{"TruncatedAtTheEnd", "euro\xe2\x82", "euro??", "euro\xe2?"},
-        PathCase{"TruncatedBeforeAscii", "\xe2\x82" "x", "??x", "\xe2?x"},
+        PathCase{"TruncatedBeforeAscii",
+                 "\xe2\x82"
+                 "x",
+                 "??x", "\xe2?x"},
         PathCase{"TruncatedFourBytes", "\xf0\x9f\x98", "???", "\xf0??"},
         PathCase{"TruncatedBeforeALead", "\xc3\xc3\xa9", "?\xc3\xa9", "\xc3\xc3\xa9"},
         // Well-formed names pass in UTF-8; as bytes, only their bytes

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -29,7 +29,7 @@ using builder::AppointmentFileBuilder;
 using builder::DayRecordSpec;
 
 struct Usage {
-  long peak_kib = 0;             // peak resident memory
+  long peak_kib = 0;                  // peak resident memory
   unsigned long long bytes_read = 0;  // by read(2), the whole process
   int status = -1;
 };

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "appointment_file_builder.h"
 #include "appointment_file/recurring_section.h"
+#include "appointment_file_builder.h"
 #include "support/case_name.h"
 #include "support/rules.h"
 
@@ -117,8 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"YearlyOn22DecemberFailsThe23rd", yearly(12, 22), 2026y / December / 23, false},
         RuleCase{"FirstDayIsInTheRange", range_only([](RecurringRule& r) { r.first_day = 22; }),
                  2026y / December / 22, true},
-        RuleCase{"DayBeforeTheFirstDayIsNot", range_only([](RecurringRule& r) { r.first_day = 22; }),
-                 2026y / December / 21, false},
+        RuleCase{"DayBeforeTheFirstDayIsNot",
+                 range_only([](RecurringRule& r) { r.first_day = 22; }), 2026y / December / 21,
+                 false},
         RuleCase{"LastDayIsInTheRange", range_only([](RecurringRule& r) { r.last_day = 22; }),
                  2026y / December / 22, true},
         RuleCase{"DayAfterTheLastDayIsNot", range_only([](RecurringRule& r) { r.last_day = 22; }),
@@ -141,13 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"LastYearIsInTheRange", range_only([](RecurringRule& r) { r.last_year = 126; }),
                  2026y / December / 31, true},
         RuleCase{"YearAfterTheLastYearIsNot",
-                 range_only([](RecurringRule& r) { r.last_year = 126; }), 2027y / January / 1, false},
-        RuleCase{"RangeAcrossTheNewYearNeverPassesInDecember",
-                 across_new_year,
+                 range_only([](RecurringRule& r) { r.last_year = 126; }), 2027y / January / 1,
+                 false},
+        RuleCase{"RangeAcrossTheNewYearNeverPassesInDecember", across_new_year,
                  2026y / December / 22, false},
-        RuleCase{"RangeAcrossTheNewYearNeverPassesInJanuary",
-                 across_new_year,
-                 2027y / January / 5, false},
+        RuleCase{"RangeAcrossTheNewYearNeverPassesInJanuary", across_new_year, 2027y / January / 5,
+                 false},
         RuleCase{"EachOfDayMonthYearHeldToItsOwnBounds",
                  with(every_day_rule(),
                       [](RecurringRule& r) {
@@ -171,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                  2026y / December / 22, true},
         RuleCase{"MondayMatchesAMonday", weekday_only(monday, 1), 2026y / December / 21, true},
         RuleCase{"MondayFailsATuesday", weekday_only(monday, 1), 2026y / December / 22, false},
-        RuleCase{"MondayAlsoMatchesASunday", weekday_only(monday, 1), 2026y / December / 20,
-                 true},
+        RuleCase{"MondayAlsoMatchesASunday", weekday_only(monday, 1), 2026y / December / 20, true},
         RuleCase{"WeekdayRuleStillNeedsTheMonthPattern",
                  with(weekday_only(0xFF, 1), [](RecurringRule& r) { r.month_pattern = 1; }),
                  2026y / December / 22, false},
@@ -187,12 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Week2SundayOnDay13", weekday_only(monday, 2), 2026y / December / 13, true},
         // The day pattern doubles as the week number: 2 lets the date range
         // pass on day 2 only, whatever the weekday.
-        RuleCase{"DayPattern2PassesDay2",
-                 day_pattern_2,
-                 2026y / December / 2 /* a Wednesday */, true},
-        RuleCase{"DayPattern2FailsDay3",
-                 day_pattern_2,
-                 2026y / December / 3, false},
+        RuleCase{"DayPattern2PassesDay2", day_pattern_2, 2026y / December / 2 /* a Wednesday */,
+                 true},
+        RuleCase{"DayPattern2FailsDay3", day_pattern_2, 2026y / December / 3, false},
         // A first year of FFh passes every year (years compare unsigned,
         // and FFh stands for "no start"); a first month or day of FFh
         // compares signed, as -1, below every month and day.
@@ -223,10 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
 // name, for rules that exercise each test: every RuleMatches case's rule.
 TEST(TabulatedRule, AgreesWithRuleMatchesOnEveryDayFrom1900To2155) {
   std::vector<RecurringRule> rules;
-  for (const RuleCase& c : {
-           RuleCase{"", every_day_rule(), {}, true}, RuleCase{"", across_new_year, {}, true},
-           RuleCase{"", month_pattern_0c, {}, true}, RuleCase{"", day_pattern_5, {}, true},
-           RuleCase{"", year_pattern_126, {}, true}, RuleCase{"", day_pattern_2, {}, true}}) {
+  for (const RuleCase& c :
+       {RuleCase{"", every_day_rule(), {}, true}, RuleCase{"", across_new_year, {}, true},
+        RuleCase{"", month_pattern_0c, {}, true}, RuleCase{"", day_pattern_5, {}, true},
+        RuleCase{"", year_pattern_126, {}, true}, RuleCase{"", day_pattern_2, {}, true}}) {
     rules.push_back(c.rule);
   }
   for (const int year : {0, 88, 127, 128, 130, 255}) {

@@ -155,7 +155,7 @@ int exit_status(pid_t pid) {
 struct TerminalCase {
   const char* name;
   const char* term;  // null: TERM is not set
-  bool clears;  // whether the terminal gets the clear sequence
+  bool clears;       // whether the terminal gets the clear sequence
   friend void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -248,10 +248,10 @@ TEST(PathEcho, ShowsBeforeTheFirstReadOfAFifo) {
   std::string path = dir.path("today.fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   const auto today = testing::local_today();
-  const std::string file = builder::AppointmentFileBuilder::file(
-                               {{.date = builder::date_bytes(today.date),
-                                 .entries = {{.hour = 8, .text = "From the FIFO"}}}})
-                               .bytes();
+  const std::string file =
+      builder::AppointmentFileBuilder::file({{.date = builder::date_bytes(today.date),
+                                              .entries = {{.hour = 8, .text = "From the FIFO"}}}})
+          .bytes();
   std::string binary = testing::doket_binary();
 
   int terminal = -1;

@@ -8,9 +8,9 @@
 
 #include "appointment_file/dated_section.h"
 #include "appointment_file_builder.h"
-#include "support/memory_console.h"
 #include "support/case_name.h"
 #include "support/day_list_text.h"
+#include "support/memory_console.h"
 #include "support/memory_source.h"
 #include "support/rules.h"
 #include "support/with.h"
@@ -79,8 +79,10 @@ std::vector<DatedEntrySpec> every_flag_combination() {
   std::vector<DatedEntrySpec> entries;
   int hour = 0;
   for (const int flags : {0x00, 0x01, 0x10, 0x80, 0x11, 0x81, 0x90, 0x91}) {
-    entries.push_back({.flags = static_cast<std::uint8_t>(flags), .hour = static_cast<std::int8_t>(hour++),
-                       .minute = 7, .text = "flags " + std::to_string(flags)});
+    entries.push_back({.flags = static_cast<std::uint8_t>(flags),
+                       .hour = static_cast<std::int8_t>(hour++),
+                       .minute = 7,
+                       .text = "flags " + std::to_string(flags)});
   }
   // Other bits change nothing.
   entries.push_back({.flags = 0x6E, .hour = 20, .minute = 8, .text = "flags 6E"});
@@ -147,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         DatedCase{"EveryCombinationOfOptionalBytes",
                   {today(std::nullopt, every_flag_combination()), witness},
                   "",
-                  {"0:7 flags 0", "1:7 flags 1", "2:7 flags 16", "3:7 flags 128",
-                   "4:7 flags 17", "5:7 flags 129", "6:7 flags 144", "7:7 flags 145",
-                   "20:8 flags 6E", "23:59 next"}},
+                  {"0:7 flags 0", "1:7 flags 1", "2:7 flags 16", "3:7 flags 128", "4:7 flags 17",
+                   "5:7 flags 129", "6:7 flags 144", "7:7 flags 145", "20:8 flags 6E",
+                   "23:59 next"}},
         DatedCase{"EntryBlockOfTwoReadsNoCount",
                   {with(today("n", {{.hour = 1, .text = "hidden"}}),
                         [](DayRecordSpec& r) { r.entry_block_length = 2; }),
@@ -229,9 +231,8 @@ TEST(ScanDatedSection, EndMarkerWithADateStillEndsTheScan) {
 TEST(ScanDatedSection, LargeRecordsForOtherDaysAreSkippedWithoutReading) {
   AppointmentFileBuilder file;
   for (int day = 1; day <= 20; ++day) {
-    file.day({.date = {126, 11, static_cast<std::uint8_t>(day)},
-              .note = "pad",
-              .padding = 1'000'000});
+    file.day(
+        {.date = {126, 11, static_cast<std::uint8_t>(day)}, .note = "pad", .padding = 1'000'000});
   }
   file.day(today(std::nullopt, {{.hour = 8, .text = "found"}})).end_marker();
   testing::MemorySource source(file.bytes());
@@ -256,11 +257,12 @@ std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
 
 TEST(ScanRecurringSection, AppendsMatchingEntriesInFileOrder) {
   const RecurringRule never = weekday_only(0x00, 6);
-  EXPECT_EQ(scan({{.hour = 9, .minute = 1, .rule = every_day_rule(), .text = "first"},
-                  {.hour = 8, .minute = 2, .rule = never, .text = "not today"},
-                  {.hour = 7, .minute = 3, .rule = every_day_rule(), .text = ""},
-                  {.hour = 6, .minute = 4, .rule = every_day_rule(), .text = std::string(50, 'z')}}),
-            (std::vector<std::string>{"9:1 first", "6:4 " + std::string(39, 'z')}));
+  EXPECT_EQ(
+      scan({{.hour = 9, .minute = 1, .rule = every_day_rule(), .text = "first"},
+            {.hour = 8, .minute = 2, .rule = never, .text = "not today"},
+            {.hour = 7, .minute = 3, .rule = every_day_rule(), .text = ""},
+            {.hour = 6, .minute = 4, .rule = every_day_rule(), .text = std::string(50, 'z')}}),
+      (std::vector<std::string>{"9:1 first", "6:4 " + std::string(39, 'z')}));
 }
 
 TEST(ScanRecurringSection, CountOfZeroOrBelowReadsNothingAfterIt) {

@@ -60,8 +60,9 @@ RecurringRule every_day_rule() {
 }
 
 std::vector<DayRecordSpec> typical_days(std::chrono::year_month_day first, int count) {
-  static constexpr std::array<std::string_view, 6> texts = {
-      "Team meeting", "Lunch, client", "Call the bank", "Dentist", "Figures due", "Train"};
+  static constexpr std::array<std::string_view, 6> texts = {"Team meeting",  "Lunch, client",
+                                                            "Call the bank", "Dentist",
+                                                            "Figures due",   "Train"};
   std::vector<DayRecordSpec> days;
   days.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -159,8 +160,8 @@ AppointmentFileBuilder& AppointmentFileBuilder::day(const DayRecordSpec& layout)
   for (const DatedEntrySpec& entry : layout.entries) entries += dated_entry(entry);
   std::string entry_block;
   if (layout.entry_block) {
-    put_u16(entry_block, layout.entry_block_length.value_or(
-                             static_cast<std::uint16_t>(4 + entries.size())));
+    put_u16(entry_block,
+            layout.entry_block_length.value_or(static_cast<std::uint16_t>(4 + entries.size())));
     put_u16(entry_block, static_cast<std::uint16_t>(layout.entry_count.value_or(
                              static_cast<std::int16_t>(layout.entries.size()))));
     entry_block += entries;
@@ -185,8 +186,7 @@ AppointmentFileBuilder& AppointmentFileBuilder::day(const DayRecordSpec& layout)
   return *this;
 }
 
-AppointmentFileBuilder& AppointmentFileBuilder::end_marker(std::uint8_t year,
-                                                           std::uint8_t month) {
+AppointmentFileBuilder& AppointmentFileBuilder::end_marker(std::uint8_t year, std::uint8_t month) {
   std::string& out = current();
   put_u32(out, 9);
   put_u16(out, 9);
@@ -200,8 +200,8 @@ AppointmentFileBuilder& AppointmentFileBuilder::recurring(
     const std::vector<RecurringEntrySpec>& entries, std::optional<std::int16_t> count) {
   std::string& out = current();
   out.append(3, filler);  // lead byte, two bytes
-  put_u16(out, static_cast<std::uint16_t>(
-                   count.value_or(static_cast<std::int16_t>(entries.size()))));
+  put_u16(out,
+          static_cast<std::uint16_t>(count.value_or(static_cast<std::int16_t>(entries.size()))));
   for (const RecurringEntrySpec& entry : entries) {
     out.append(3, filler);  // flags, two bytes
     put_u8(out, static_cast<std::uint8_t>(entry.hour));

@@ -42,7 +42,7 @@ struct DayRecordSpec {
   std::optional<std::string> note;
   bool note_terminated = true;
   std::vector<DatedEntrySpec> entries;
-  bool entry_block = true;  // false: no E, N or entries at all
+  bool entry_block = true;    // false: no E, N or entries at all
   std::uint64_t padding = 0;  // zero bytes after the entry block, inside R
   // Length fields written in place of the computed ones.
   std::optional<std::int32_t> record_length;

@@ -39,9 +39,8 @@ AppointmentFileBuilder sample_for(chrono::year_month_day today) {
   last_year.date.year = static_cast<std::uint8_t>(last_year.date.year - 1);
   last_year.entries = {{.hour = 11, .minute = 0, .text = "A year ago today"}};
 
-  RecurringEntrySpec every_day{.hour = 8, .minute = 30,
-                               .rule = doket::builder::every_day_rule(),
-                               .text = "Read the post"};
+  RecurringEntrySpec every_day{
+      .hour = 8, .minute = 30, .rule = doket::builder::every_day_rule(), .text = "Read the post"};
   // A weekly entry: the date range can never pass (first month 13), so the
   // weekday rule decides; week number 1 passes in every week.
   RecurringEntrySpec weekly{.hour = 17, .minute = 0, .rule = {}, .text = "Water the plants"};

@@ -44,11 +44,12 @@ std::string ByteReader::text(std::size_t keep) {
   for (;;) {
     if (offset() == limit_) fail(FileFault::outside_record);
     if (begin_ == end_ && !fill()) fail(FileFault::ends_early);
-    const auto within_limit = static_cast<std::size_t>(
-        std::min<std::uint64_t>(end_ - begin_, limit_ - offset()));
+    const auto within_limit =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end_ - begin_, limit_ - offset()));
     const auto* chunk = reinterpret_cast<const char*>(&buffer_[begin_]);
     const auto* nul = static_cast<const char*>(std::memchr(chunk, 0, within_limit));
-    const std::size_t length = nul != nullptr ? static_cast<std::size_t>(nul - chunk) : within_limit;
+    const std::size_t length =
+        nul != nullptr ? static_cast<std::size_t>(nul - chunk) : within_limit;
     if (result.size() < keep) result.append(chunk, std::min(length, keep - result.size()));
     if (nul != nullptr) {
       begin_ += length + 1;

@@ -34,8 +34,9 @@ class ByteReader {
 
   std::uint16_t u16() {
     require(2);
-    const auto value = static_cast<std::uint16_t>(std::to_integer<unsigned>(buffer_[begin_]) |
-                                                  std::to_integer<unsigned>(buffer_[begin_ + 1]) << 8);
+    const auto value =
+        static_cast<std::uint16_t>(std::to_integer<unsigned>(buffer_[begin_]) |
+                                   std::to_integer<unsigned>(buffer_[begin_ + 1]) << 8);
     begin_ += 2;
     return value;
   }
@@ -102,8 +103,8 @@ class ByteReader {
   ByteSource& source_;
   // Left uninitialized: only bytes that were read are ever looked at.
   std::unique_ptr<std::byte[]> buffer_;
-  std::size_t begin_ = 0;  // next unread byte in buffer_
-  std::size_t end_ = 0;    // one past the last valid byte in buffer_
+  std::size_t begin_ = 0;            // next unread byte in buffer_
+  std::size_t end_ = 0;              // one past the last valid byte in buffer_
   std::uint64_t buffer_offset_ = 0;  // offset of buffer_[0] in the data
   std::size_t read_ahead_;
   std::uint64_t limit_ = std::numeric_limits<std::uint64_t>::max();

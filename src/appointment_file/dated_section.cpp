@@ -79,8 +79,8 @@ void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t 
   // NUL, reckoned in 16 bits from R; a record without a note counts as if
   // an empty note and its NUL stood at offset 13. A record too short to
   // hold even E has no entry block.
-  const auto remainder = static_cast<std::uint16_t>(static_cast<std::uint32_t>(length) -
-                                                    (note_length + 1) - 17);
+  const auto remainder =
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(length) - (note_length + 1) - 17);
   if (remainder == 0 || record.end - reader.offset() < entry_block_length_size) return;
   field = {"the entry block length"};
   if (reader.u16() <= 2) return;

@@ -36,11 +36,11 @@ namespace doket {
 using DamageReport = std::function<void(const FileError&)>;
 
 struct DatedEntry {
-  std::int8_t hour = 0;    // 0 to 23 in a sound file
-  std::int8_t minute = 0;  // 0 to 59 in a sound file
-  std::string text;        // never empty; cut to the scan's text limit
+  std::int8_t hour = 0;      // 0 to 23 in a sound file
+  std::int8_t minute = 0;    // 0 to 59 in a sound file
+  std::string text;          // never empty; cut to the scan's text limit
   std::uint64_t offset = 0;  // where the entry starts in the file
-  int place = 0;  // among the record's entries, from 1, those without text counted
+  int place = 0;             // among the record's entries, from 1, those without text counted
 };
 
 // What a scan of the dated section does with the records it meets.

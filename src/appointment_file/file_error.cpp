@@ -62,7 +62,8 @@ FileError FileError::of(const std::string& field, Number number) const {
 std::string describe(FileFault fault, std::uint64_t offset, const std::string& reason) {
   if (fault == FileFault::not_appointment_file) return "not an appointment file: " + reason;
   if (fault == FileFault::day_list_full) return reason;
-  if (fault == FileFault::read_error) return "read error at byte " + std::to_string(offset) + ": " + reason;
+  if (fault == FileFault::read_error)
+    return "read error at byte " + std::to_string(offset) + ": " + reason;
   return "damaged at byte " + std::to_string(offset) + ": " + reason;
 }
 

@@ -23,8 +23,8 @@ void check_fields(ByteReader& reader) {
   for (const std::string_view field : zero_bytes) {
     const std::uint64_t at = reader.offset();
     if (reader.u8() != 0) {
-      reject(at, "the header's " + std::string(field) + " (byte " + std::to_string(at) +
-                     ") is not 0");
+      reject(at,
+             "the header's " + std::string(field) + " (byte " + std::to_string(at) + ") is not 0");
     }
   }
   if (reader.u16() > 2) reader.skip(3);  // L1, then a date
@@ -55,11 +55,12 @@ void check_header(ByteReader& reader) {
   try {
     check_fields(reader);
   } catch (const FileError& error) {
-    if (error.fault() == FileFault::not_appointment_file || error.fault() == FileFault::read_error) {
+    if (error.fault() == FileFault::not_appointment_file ||
+        error.fault() == FileFault::read_error) {
       throw;
     }
-    reject(error.offset(), "the file ends inside its header, at byte " +
-                               std::to_string(error.offset()));
+    reject(error.offset(),
+           "the file ends inside its header, at byte " + std::to_string(error.offset()));
   }
 }
 

@@ -46,9 +46,8 @@ std::string render_file_text(std::string_view file_text, TextRendering rendering
   out.reserve(file_text.size());
   for (const char c : file_text) {
     const auto byte = static_cast<unsigned char>(c);
-    const bool plain = byte >= 0x80
-                           ? rendering == TextRendering::bytes && !is_c1_control(byte)
-                           : !is_control(byte);
+    const bool plain = byte >= 0x80 ? rendering == TextRendering::bytes && !is_c1_control(byte)
+                                    : !is_control(byte);
     if (plain) {
       out += c;
     } else if (rendering == TextRendering::utf8_glyphs) {

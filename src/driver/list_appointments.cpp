@@ -10,8 +10,8 @@
 
 namespace doket {
 
-ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date,
-                             Console& console, const DamageReport& report) {
+ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
+                             const DamageReport& report) {
   try {
     check_header(reader);
   } catch (const FileError& rejection) {

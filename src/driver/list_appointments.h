@@ -17,7 +17,7 @@ namespace doket {
 // that ended the scans early. A damaged file still has what could be read
 // listed, then a message. Returns the exit status; OutputError passes
 // through.
-ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date,
-                             Console& console, const DamageReport& report);
+ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
+                             const DamageReport& report);
 
 }  // namespace doket

@@ -53,13 +53,13 @@ bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report
   std::vector<RecurringEntry> entries;
   try {
     crowded = read_dated_items(reader, range, report, [&](const DatedItem& item) {
-      AgendaDay& day = dated[item.day];
-      if (item.is_note) {
-        day.notes.emplace_back(item.text);
-      } else {
-        day.list.add_entry(item.hour, item.minute, item.text, item.offset);
-      }
-    }).crowded;
+                AgendaDay& day = dated[item.day];
+                if (item.is_note) {
+                  day.notes.emplace_back(item.text);
+                } else {
+                  day.list.add_entry(item.hour, item.minute, item.text, item.offset);
+                }
+              }).crowded;
     entries = read_recurring_entries(reader, report);
   } catch (const FileError& fault) {
     report.fault(fault);

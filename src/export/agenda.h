@@ -19,7 +19,6 @@ namespace doket {
 // appointment file's. A fault that ends the reading early is reported, and
 // the agenda shows what was read before it. A day whose list passes doket's
 // bound shows what doket lists, and the fault is reported.
-bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report,
-                  Console& console);
+bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report, Console& console);
 
 }  // namespace doket

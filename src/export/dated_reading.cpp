@@ -73,7 +73,8 @@ class ItemsOfRange final : public DayRecordVisitor {
   bool wants(DateBytes date, std::uint64_t record_offset) override {
     const auto day = real_day(date);
     if (!day) {
-      report_.left_out({.kind = LeftOutKind::record_for_no_day, .offset = record_offset,
+      report_.left_out({.kind = LeftOutKind::record_for_no_day,
+                        .offset = record_offset,
                         .detail = "is for " + format_date_bytes(date) + ", which is no day"});
       return false;
     }
@@ -87,8 +88,11 @@ class ItemsOfRange final : public DayRecordVisitor {
 
   void note(DateBytes /*date*/, std::string_view note, std::uint64_t record_offset) override {
     if (note.empty()) return;
-    each_(DatedItem{.day = day_, .is_note = true, .text = note,
-                    .record_of_day = record_of_day_, .place_in_record = 0,
+    each_(DatedItem{.day = day_,
+                    .is_note = true,
+                    .text = note,
+                    .record_of_day = record_of_day_,
+                    .place_in_record = 0,
                     .offset = record_offset});
   }
 
@@ -99,15 +103,20 @@ class ItemsOfRange final : public DayRecordVisitor {
       return;
     }
     if (!is_time_of_day(entry.hour, entry.minute)) {
-      report_.left_out({.kind = LeftOutKind::entry_at_no_time, .offset = entry.offset,
-                        .text = std::string(entry.text),
-                        .detail = "is at " + time_text(entry.hour, entry.minute) +
-                                  ", which is no time of day"});
+      report_.left_out(
+          {.kind = LeftOutKind::entry_at_no_time,
+           .offset = entry.offset,
+           .text = std::string(entry.text),
+           .detail = "is at " + time_text(entry.hour, entry.minute) + ", which is no time of day"});
       return;
     }
-    each_(DatedItem{.day = day_, .hour = entry.hour, .minute = entry.minute,
-                    .text = entry.text, .record_of_day = record_of_day_,
-                    .place_in_record = entry.place, .offset = entry.offset});
+    each_(DatedItem{.day = day_,
+                    .hour = entry.hour,
+                    .minute = entry.minute,
+                    .text = entry.text,
+                    .record_of_day = record_of_day_,
+                    .place_in_record = entry.place,
+                    .offset = entry.offset});
   }
 
   void damaged(const FileError& fault) override { report_.fault(fault); }

@@ -26,7 +26,7 @@ namespace doket {
 struct DatedItem {
   std::chrono::sys_days day;
   bool is_note = false;
-  std::int8_t hour = 0;  // entries: 0 to 23
+  std::int8_t hour = 0;    // entries: 0 to 23
   std::int8_t minute = 0;  // entries: 0 to 59
   std::string_view text;   // whole, up to its NUL; never empty
   // Where it stands: the n-th record for its day (from 0), and the item's
@@ -50,6 +50,6 @@ struct DatedReading {
 // when the scan cannot go on; faults that cost only a record are reported
 // and the walk goes on.
 DatedReading read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
-                             const std::function<void(const DatedItem&)>& each);
+                              const std::function<void(const DatedItem&)>& each);
 
 }  // namespace doket

@@ -129,10 +129,26 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   std::vector<std::string> to;
   std::vector<std::string> output;
   const auto take_all = CLI::MultiOptionPolicy::TakeAll;
-  app.add_option("--format", format)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("FORMAT");
-  app.add_option("--from", from)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("DATE");
-  app.add_option("--to", to)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("DATE");
-  app.add_option("--output", output)->expected(1)->allow_extra_args(false)->multi_option_policy(take_all)->type_name("FILE");
+  app.add_option("--format", format)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(take_all)
+      ->type_name("FORMAT");
+  app.add_option("--from", from)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(take_all)
+      ->type_name("DATE");
+  app.add_option("--to", to)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(take_all)
+      ->type_name("DATE");
+  app.add_option("--output", output)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(take_all)
+      ->type_name("FILE");
   ExportOptions options;
   app.add_flag("--verbose", options.verbose);
   app.add_option("FILE", options.path)->required();

@@ -181,8 +181,8 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
   try {
     DayRange range = calendar.range;
     if (calendar.first_year_from_file) range.first = file_days.first;
-    DatedReading dated = read_dated_items(reader, range, report,
-                                          [&](const DatedItem& item) { writer.dated(item); });
+    DatedReading dated =
+        read_dated_items(reader, range, report, [&](const DatedItem& item) { writer.dated(item); });
     if (calendar.first_year_from_file) {
       // No dated item is before the earliest year: only the recurring
       // entries' days change.
@@ -214,7 +214,8 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
       if (events.empty()) {
         // Days left out for the bound were reported as such.
         if (falls_on_a_day) continue;
-        report.left_out({.kind = LeftOutKind::recurring_on_no_day, .offset = entry.offset,
+        report.left_out({.kind = LeftOutKind::recurring_on_no_day,
+                         .offset = entry.offset,
                          .text = entry.text,
                          .detail = "falls on no day from " + iso_date(range.first) + " to " +
                                    iso_date(range.last),
@@ -237,8 +238,8 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportRep
   return export_calendar(reader, calendar, report, sink);
 }
 
-bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar,
-                       const ExportReport& report, const IcsEventSink& sink) {
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                       const IcsEventSink& sink) {
   return export_calendar(reader, calendar, report, sink);
 }
 

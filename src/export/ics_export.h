@@ -25,7 +25,7 @@
 namespace doket {
 
 struct IcsCalendar {
-  std::string name;  // X-WR-CALNAME, UTF-8
+  std::string name;                // X-WR-CALNAME, UTF-8
   std::chrono::sys_seconds stamp;  // DTSTAMP of every event
   DayRange range;
   // When set, the range begins on 1 January of the earliest year that the
@@ -49,8 +49,8 @@ using IcsEventSink = std::function<void(std::string_view uid, std::string_view v
 // The events export_ics writes, the same bytes in the same order, one at a
 // time and without the VCALENDAR around them. Returns false, having handed on
 // nothing, when the header is not an appointment file's.
-bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar,
-                       const ExportReport& report, const IcsEventSink& sink);
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+                       const IcsEventSink& sink);
 
 // A calendar of its own (VERSION, PRODID, CALSCALE) around VEVENTs as
 // export_ics_events hands them on.

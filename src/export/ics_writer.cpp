@@ -162,7 +162,8 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   using namespace std::chrono;
   // Four-digit years only: a time outside them stands as the epoch.
   constexpr sys_seconds first{sys_days{year{1} / January / 1}};
-  constexpr sys_seconds last{sys_days{year{9999} / December / 31} + hours{23} + minutes{59} + seconds{59}};
+  constexpr sys_seconds last{sys_days{year{9999} / December / 31} + hours{23} + minutes{59} +
+                             seconds{59}};
   if (time < first || time > last) time = sys_seconds{};
   const auto day = std::chrono::floor<std::chrono::days>(time);
   const std::chrono::year_month_day date{day};
@@ -179,7 +180,6 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   text.append(clock_text.data(), at);
   return text;
 }
-
 
 IcsWriter::IcsWriter(Sink sink) : sink_(std::move(sink)) { out_.reserve(chunk_size + 1024); }
 
@@ -229,7 +229,8 @@ void IcsWriter::list_property(std::string_view name_and_params,
                               std::span<const std::string> values) {
   std::string list;
   while (!values.empty()) {
-    const std::span<const std::string> line = values.first(std::min(values.size(), max_list_values));
+    const std::span<const std::string> line =
+        values.first(std::min(values.size(), max_list_values));
     list.clear();
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (i > 0) list.push_back(',');

@@ -42,8 +42,8 @@ std::string counted(LeftOutKind kind, std::size_t count, DayRange range) {
 }  // namespace
 
 std::string left_out_line(const LeftOut& item, std::string_view shown_text) {
-  std::string line = "the " + std::string(item_name(item.kind)) + " at byte " +
-                     std::to_string(item.offset);
+  std::string line =
+      "the " + std::string(item_name(item.kind)) + " at byte " + std::to_string(item.offset);
   if (item.kind != LeftOutKind::record_for_no_day) line += " (\"" + std::string(shown_text) + "\")";
   return line + " " + item.detail + "; left out";
 }
@@ -62,8 +62,7 @@ std::vector<std::string> LeftOutSummary::lines() const {
   std::vector<std::string> lines;
   for (std::size_t kind = 0; kind < kinds; ++kind) {
     if (counts_[kind] == 0) continue;
-    lines.push_back(counted(static_cast<LeftOutKind>(kind), counts_[kind], range_) +
-                    "; left out");
+    lines.push_back(counted(static_cast<LeftOutKind>(kind), counts_[kind], range_) + "; left out");
   }
   return lines;
 }

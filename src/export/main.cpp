@@ -31,9 +31,7 @@ namespace {
 
 constexpr const char* program = "doket-export";
 
-void say(const std::string& line) {
-  write_diagnostic(std::string(program) + ": " + line + "\n");
-}
+void say(const std::string& line) { write_diagnostic(std::string(program) + ": " + line + "\n"); }
 
 // Paths as messages show them: control bytes, and what the locale cannot
 // show, as "?". Rendered once: a damaged file may bring many messages.
@@ -75,17 +73,20 @@ std::optional<std::chrono::year> first_year_from_file(
 ExportReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
                                       bool& damaged, LeftOutSummary& left_out) {
   return {
-      .fault = [&shown, &damaged](const FileError& fault) {
-        damaged = true;
-        say(shown.file + ": " + fault.what());
-      },
-      .left_out = [&options, &shown, &left_out](const LeftOut& item) {
-        left_out.add(item);
-        if (!options.verbose) return;
-        const TextRendering rendering = locale_text_rendering();
-        say(shown.file + ": " +
-            left_out_line(item, render_path(render_file_text(item.text, rendering), rendering)));
-      },
+      .fault =
+          [&shown, &damaged](const FileError& fault) {
+            damaged = true;
+            say(shown.file + ": " + fault.what());
+          },
+      .left_out =
+          [&options, &shown, &left_out](const LeftOut& item) {
+            left_out.add(item);
+            if (!options.verbose) return;
+            const TextRendering rendering = locale_text_rendering();
+            say(shown.file + ": " +
+                left_out_line(item,
+                              render_path(render_file_text(item.text, rendering), rendering)));
+          },
   };
 }
 
@@ -111,8 +112,7 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
   const ExportReport report = report_on_standard_error(options, shown, damaged, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(*file.source);
-  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
-                             first_year};
+  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range, first_year};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -130,11 +130,11 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
   bool refused = false;
   try {
     // What was read in part may lack events: nothing is removed for them.
-    const VdirCounts counts = update_vdir(
-        *folder, *files, !damaged, [&](const std::string& name, const std::string& reason) {
-          refused = true;
-          say(shown_file(name) + ": " + reason);
-        });
+    const VdirCounts counts = update_vdir(*folder, *files, !damaged,
+                                          [&](const std::string& name, const std::string& reason) {
+                                            refused = true;
+                                            say(shown_file(name) + ": " + reason);
+                                          });
     if (options.verbose) {
       say(shown.output + ": " + std::to_string(counts.written) + " written, " +
           std::to_string(counts.unchanged) + " unchanged, " + std::to_string(counts.removed) +
@@ -150,9 +150,8 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
 ExitStatus run_export(const ExportOptions& options,
                       const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
-  const OpenedFile file = options.path == standard_input_path
-                              ? open_standard_input()
-                              : open_appointment_file(options.path);
+  const OpenedFile file = options.path == standard_input_path ? open_standard_input()
+                                                              : open_appointment_file(options.path);
   if (!file.source) {
     say(shown.file + ": " + file.error);
     return exit_not_opened;

@@ -46,11 +46,13 @@ void for_each_occurrence(const RecurringRule& rule, DayRange range, const Each& 
   for (year_month_day at{month_start}; month_start <= range.last;) {
     const int y = static_cast<int>(at.year());
     const auto m = static_cast<unsigned>(at.month());
-    const unsigned length = static_cast<unsigned>((at.year() / at.month() / std::chrono::last).day());
+    const unsigned length =
+        static_cast<unsigned>((at.year() / at.month() / std::chrono::last).day());
     const TabulatedRule::MonthTests tests =
         tabulated.month_tests(static_cast<std::uint8_t>((y - 1900) & 0xFF), static_cast<int>(m));
     const MonthMasks mask = month_masks(tabulated, tests, first_weekday, length);
-    const bool whole_month = month_start >= range.first && month_start + days{length - 1} <= range.last;
+    const bool whole_month =
+        month_start >= range.first && month_start + days{length - 1} <= range.last;
     for (std::uint32_t days_left = mask.all; days_left != 0; days_left &= days_left - 1) {
       const int d = std::countr_zero(days_left);
       const sys_days date = month_start + days{d - 1};
@@ -60,7 +62,8 @@ void for_each_occurrence(const RecurringRule& rule, DayRange range, const Each& 
     }
     month_start += days{length};
     first_weekday = (first_weekday + length) % 7;
-    at = m == 12 ? year_month_day{year{y + 1} / January / 1} : year_month_day{at.year() / month{m + 1} / 1};
+    at = m == 12 ? year_month_day{year{y + 1} / January / 1}
+                 : year_month_day{at.year() / month{m + 1} / 1};
   }
 }
 
@@ -77,8 +80,7 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   // A kind's months for all, by_date_range and by_weekday_rule.
   using Parts = std::array<const Months*, 3>;
   const auto parts_of = [this](const Masks& masks) -> Parts {
-    return {or_shared(masks.all), or_shared(masks.by_date_range),
-            or_shared(masks.by_weekday_rule)};
+    return {or_shared(masks.all), or_shared(masks.by_date_range), or_shared(masks.by_weekday_rule)};
   };
   std::array<Parts, whole_year_kinds> of_kind{};
   const auto make_masks = [&](year y) -> Masks& {
@@ -103,8 +105,9 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
     std::array<std::uint8_t, 256> table{};
     for (int y = 0; y < 256; ++y) {
       const year the_year{1900 + y};
-      table[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(
-          weekday{sys_days{the_year / January / 1}}.c_encoding() * 2 + (the_year.is_leap() ? 1 : 0));
+      table[static_cast<std::size_t>(y)] =
+          static_cast<std::uint8_t>(weekday{sys_days{the_year / January / 1}}.c_encoding() * 2 +
+                                    (the_year.is_leap() ? 1 : 0));
     }
     return table;
   }();
@@ -117,8 +120,9 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   for (year y = first_year; y <= last_year; ++y) {
     const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
     const TabulatedRule::MonthTests tests = tabulated.year_tests(year_byte);
-    const std::size_t kind = ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
-                             calendar_of[year_byte];
+    const std::size_t kind =
+        ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
+        calendar_of[year_byte];
     Parts parts = of_kind[kind];
     std::size_t year_kind = kind;
     if ((y == first_year && range.first != sys_days{y / January / 1}) ||
@@ -157,7 +161,8 @@ const OccurrenceYears::Months* OccurrenceYears::or_shared(const Months& months) 
 }
 
 bool OccurrenceYears::empty() const {
-  return std::all_of(all.begin(), all.end(), [this](const YearOfDays& y) { return y.months == &no_days_; });
+  return std::all_of(all.begin(), all.end(),
+                     [this](const YearOfDays& y) { return y.months == &no_days_; });
 }
 
 OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range) {

@@ -61,16 +61,16 @@ bool has_by_month_day(const RecurrenceRule& rule) {
 // One calendar month of the span from the first day to the last, or
 // `count` months alike: the same number, length, first weekday and days.
 struct Month {
-  sys_days first;                // its 1st (of one of them)
-  std::uint32_t within = 0;      // bit d: day d lies from the first day to the last
-  std::uint32_t days = 0;        // bit d: day d is one of the days
-  unsigned number = 0;           // 1 to 12
-  unsigned length = 0;           // 28 to 31
-  unsigned first_weekday = 0;    // of its 1st, 0 = Sunday
+  sys_days first;              // its 1st (of one of them)
+  std::uint32_t within = 0;    // bit d: day d lies from the first day to the last
+  std::uint32_t days = 0;      // bit d: day d is one of the days
+  unsigned number = 0;         // 1 to 12
+  unsigned length = 0;         // 28 to 31
+  unsigned first_weekday = 0;  // of its 1st, 0 = Sunday
   std::size_t count = 1;
 };
 
-constexpr std::array<unsigned, 13> month_lengths = {0, 31, 28, 31, 30, 31, 30,
+constexpr std::array<unsigned, 13> month_lengths = {0,  31, 28, 31, 30, 31, 30,
                                                     31, 31, 30, 31, 30, 31};
 
 // Calls each(month) for the twelve months of year y, days and within left
@@ -143,7 +143,8 @@ class YearSet {
     std::vector<sys_days> days;
     days.reserve(count_);
     for (const Month& month : months()) {
-      for_each_bit(month.days, [&](unsigned d) { days.push_back(month.first + std::chrono::days{d - 1}); });
+      for_each_bit(month.days,
+                   [&](unsigned d) { days.push_back(month.first + std::chrono::days{d - 1}); });
     }
     return days;
   }
@@ -168,7 +169,8 @@ class YearSet {
     for_each_month(y.year, [&](const Month& month) {
       const std::uint32_t bits = (*y.months)[month.number - 1];
       if (bits == 0 || (first && found)) return;
-      day = month.first + std::chrono::days{(first ? std::countr_zero(bits) : 31 - std::countl_zero(bits)) - 1};
+      day = month.first +
+            std::chrono::days{(first ? std::countr_zero(bits) : 31 - std::countl_zero(bits)) - 1};
       found = true;
     });
     return day;
@@ -264,7 +266,8 @@ DaysAsYears years_of(std::span<const sys_days> days) {
       next_year = sys_days{(year_month_day{next_year}.year() + years{1}) / January / 1};
     }
     const year_month_day date{day};
-    result.masks[i][static_cast<unsigned>(date.month()) - 1] |= bit(static_cast<unsigned>(date.day()));
+    result.masks[i][static_cast<unsigned>(date.month()) - 1] |=
+        bit(static_cast<unsigned>(date.day()));
   }
   for (i = 0; i < count; ++i) {
     result.years.push_back({first + years{static_cast<int>(i)}, i, &result.masks[i]});
@@ -291,8 +294,7 @@ constexpr std::uint32_t weekly = 0x10204081;
 // The first day of the month that falls on weekday w.
 unsigned first_on(unsigned w, const Month& month) {
   // 1 + i % 7 for i = w + 7 - first_weekday, 1 to 13.
-  static constexpr std::array<unsigned, 14> first_day = {1, 2, 3, 4, 5, 6, 7,
-                                                         1, 2, 3, 4, 5, 6, 7};
+  static constexpr std::array<unsigned, 14> first_day = {1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7};
   return first_day[w + 7 - month.first_weekday];
 }
 
@@ -357,9 +359,8 @@ std::optional<std::size_t> extra_days(const Candidate& candidate, const std::vec
 std::vector<sys_days> extra_day_list(const Candidate& candidate, const std::vector<Month>& months) {
   std::vector<sys_days> extra;
   for (const Month& month : months) {
-    for_each_bit(candidate.yielded_days(month) & ~month.days, [&](unsigned d) {
-      extra.push_back(month.first + std::chrono::days{d - 1});
-    });
+    for_each_bit(candidate.yielded_days(month) & ~month.days,
+                 [&](unsigned d) { extra.push_back(month.first + std::chrono::days{d - 1}); });
   }
   return extra;
 }
@@ -452,13 +453,14 @@ std::vector<Candidate> candidates(const Traits& traits) {
   for (const std::uint16_t months : {std::uint16_t{0}, all.months}) {
     if (months == every_month) continue;
     rules.emplace_back(RecurrenceRule{.months = months});
-    if (!any_weekday) rules.emplace_back(RecurrenceRule{.months = months, .weekdays = all.weekdays});
+    if (!any_weekday)
+      rules.emplace_back(RecurrenceRule{.months = months, .weekdays = all.weekdays});
     if (!any_month_day) {
       rules.emplace_back(RecurrenceRule{.months = months, .month_days = all.month_days});
     }
     if (!any_month_day_from_end) {
-      rules.emplace_back(
-          RecurrenceRule{.months = months, .month_days_from_end = all.month_days_from_end});
+      rules.emplace_back(RecurrenceRule{.months = months,
+                                        .month_days_from_end = all.month_days_from_end});
     }
     if (!any_split_day) {
       rules.emplace_back(RecurrenceRule{.months = months,
@@ -466,8 +468,8 @@ std::vector<Candidate> candidates(const Traits& traits) {
                                         .month_days_from_end = traits.late_month_days_from_end});
     }
     if (!any_weekday && !any_month_day) {
-      rules.emplace_back(RecurrenceRule{
-          .months = months, .month_days = all.month_days, .weekdays = all.weekdays});
+      rules.emplace_back(
+          RecurrenceRule{.months = months, .month_days = all.month_days, .weekdays = all.weekdays});
     }
     if (!any_weekday && !any_month_day_from_end) {
       rules.emplace_back(RecurrenceRule{.months = months,
@@ -478,8 +480,8 @@ std::vector<Candidate> candidates(const Traits& traits) {
       rules.emplace_back(RecurrenceRule{.months = months, .nth_weekdays = all.nth_weekdays});
     }
     if (all.nth_weekdays_from_end != every.nth_weekdays_from_end) {
-      rules.emplace_back(
-          RecurrenceRule{.months = months, .nth_weekdays_from_end = all.nth_weekdays_from_end});
+      rules.emplace_back(RecurrenceRule{.months = months,
+                                        .nth_weekdays_from_end = all.nth_weekdays_from_end});
     }
   }
   std::stable_sort(rules.begin(), rules.end(), [](const Candidate& a, const Candidate& b) {

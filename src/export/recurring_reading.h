@@ -10,8 +10,8 @@
 namespace doket {
 
 // After read_dated_items: the recurring entries that can show, texts whole,
-// in file order, each with its place in the section. When the section ends early, the fault is reported and the
-// entries read before it are returned, as doket lists them.
+// in file order, each with its place in the section. When the section ends early, the fault is
+// reported and the entries read before it are returned, as doket lists them.
 std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report);
 
 }  // namespace doket

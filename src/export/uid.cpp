@@ -21,7 +21,9 @@ class Fnv1a {
       hash_ *= 0x100000001B3ULL;
     }
   }
-  void add_byte(std::uint8_t byte) { add(std::string_view(reinterpret_cast<const char*>(&byte), 1)); }
+  void add_byte(std::uint8_t byte) {
+    add(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+  }
   // A field of its own: its length first, so that no two lists of fields
   // run together into the same bytes.
   void add_field(std::string_view bytes) {

@@ -6,7 +6,9 @@
 
 namespace doket {
 
-std::optional<std::chrono::year_month_day> local_date() { return local_date_at(std::time(nullptr)); }
+std::optional<std::chrono::year_month_day> local_date() {
+  return local_date_at(std::time(nullptr));
+}
 
 std::optional<std::chrono::year_month_day> local_date_at(std::time_t now) {
   std::tm fields{};

@@ -40,8 +40,8 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
 }
 
 struct OpenedFile {
-  std::unique_ptr<ByteSource> source;  // null when the file was not opened
-  std::string error;                   // why not, as the system says it
+  std::unique_ptr<ByteSource> source;   // null when the file was not opened
+  std::string error;                    // why not, as the system says it
   std::chrono::sys_seconds modified{};  // when the file was last written
   FileIdentity identity;
 };
@@ -70,8 +70,8 @@ std::unique_ptr<Console> open_standard_console();
 
 struct OpenedOutput {
   std::unique_ptr<ExportOutput> output;  // null when not opened
-  std::string error;     // why not, as the system says it
-  bool is_input = false;  // refused: it is the file being read
+  std::string error;                     // why not, as the system says it
+  bool is_input = false;                 // refused: it is the file being read
 };
 
 // An export's output: standard output when path is empty; else a regular

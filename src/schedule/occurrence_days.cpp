@@ -12,17 +12,22 @@ MonthShape MonthShape::holding(sys_days day) {
   const year_month_day date{day};
   const year_month_day first{date.year() / date.month() / 1};
   const sys_days start{first};
-  return {.first = first, .start = start, .first_weekday = weekday{start}.c_encoding(),
-          .length = static_cast<unsigned>((first.year() / first.month() / std::chrono::last).day())};
+  return {.first = first,
+          .start = start,
+          .first_weekday = weekday{start}.c_encoding(),
+          .length =
+              static_cast<unsigned>((first.year() / first.month() / std::chrono::last).day())};
 }
 
 MonthShape MonthShape::next() const {
   const year_month_day after = first.month() == December
                                    ? year_month_day{(first.year() + years{1}) / January / 1}
                                    : year_month_day{first.year() / (first.month() + months{1}) / 1};
-  return {.first = after, .start = start + days{length},
+  return {.first = after,
+          .start = start + days{length},
           .first_weekday = (first_weekday + length) % 7,
-          .length = static_cast<unsigned>((after.year() / after.month() / std::chrono::last).day())};
+          .length =
+              static_cast<unsigned>((after.year() / after.month() / std::chrono::last).day())};
 }
 
 std::uint32_t RuleMonths::days_of(const MonthShape& month) {

@@ -96,10 +96,14 @@ class TabulatedRule {
   static constexpr std::size_t size = weekdays_at + 7;
   static std::size_t index(DateField field, int value) {
     switch (field) {
-      case DateField::year: return static_cast<std::uint8_t>(value);
-      case DateField::month: return months_at + static_cast<std::size_t>(value);
-      case DateField::day: return days_at + static_cast<std::size_t>(value);
-      case DateField::weekday: return weekdays_at + static_cast<std::size_t>(value);
+      case DateField::year:
+        return static_cast<std::uint8_t>(value);
+      case DateField::month:
+        return months_at + static_cast<std::size_t>(value);
+      case DateField::day:
+        return days_at + static_cast<std::size_t>(value);
+      case DateField::weekday:
+        return weekdays_at + static_cast<std::size_t>(value);
     }
     return 0;
   }

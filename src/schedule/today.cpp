@@ -32,8 +32,8 @@ Today read_today(std::chrono::year_month_day date, Console& console) {
   const Today today = make_today(date);
   std::array<char, 64> line{};
   std::snprintf(line.data(), line.size(), "\n\nToday is %.*s %d/%d/%d",
-                static_cast<int>(today.weekday_name.size()), today.weekday_name.data(),
-                today.month, today.day, today.years_since_1900);
+                static_cast<int>(today.weekday_name.size()), today.weekday_name.data(), today.month,
+                today.day, today.years_since_1900);
   console.write(line.data());
   return today;
 }

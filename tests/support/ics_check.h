@@ -150,8 +150,9 @@ class IcsCheck {
     if (closed_) return fail("a line after END:VCALENDAR: " + std::string(line.substr(0, 40)));
     const std::size_t name_end = line.find_first_of(";:");
     if (name_end == 0 || name_end == std::string_view::npos ||
-        line.substr(0, name_end).find_first_not_of(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-") !=
+        line.substr(0, name_end)
+                .find_first_not_of(
+                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-") !=
             std::string_view::npos) {
       return fail("a line that is no NAME:VALUE: " + std::string(line.substr(0, 40)));
     }
@@ -163,7 +164,8 @@ class IcsCheck {
       components_.emplace_back(component);
       return;
     }
-    if (components_.empty()) return fail("a line outside VCALENDAR: " + std::string(line.substr(0, 40)));
+    if (components_.empty())
+      return fail("a line outside VCALENDAR: " + std::string(line.substr(0, 40)));
     if (line.starts_with("END:")) {
       if (line.substr(4) != components_.back()) {
         return fail(std::string(line) + " closes BEGIN:" + components_.back());
@@ -188,12 +190,12 @@ class IcsCheck {
   Utf8Check utf8_;
   std::size_t offset_ = 0;
   bool after_cr_ = false;
-  std::string physical_;  // the physical line so far, without CR LF
+  std::string physical_;         // the physical line so far, without CR LF
   std::size_t line_octets_ = 0;  // its octets, counted before they are in physical_
-  std::string content_;   // the content line so far, unfolded
+  std::string content_;          // the content line so far, unfolded
   bool has_content_ = false;
   std::vector<std::string> components_;  // begun and not yet ended, outermost first
-  bool closed_ = false;  // the calendar has ended
+  bool closed_ = false;                  // the calendar has ended
   std::size_t content_lines_ = 0;
   std::string fault_;
 };

@@ -28,8 +28,8 @@ class MemorySource final : public ByteSource {
   [[nodiscard]] bool can_seek() const override { return seeking_ == Seeking::allowed; }
 
   std::uint64_t seek_forward(std::uint64_t count) override {
-    const auto moved = static_cast<std::size_t>(
-        std::min<std::uint64_t>(count, data_.size() - position_));
+    const auto moved =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, data_.size() - position_));
     position_ += moved;
     return moved;
   }

@@ -152,7 +152,8 @@ std::string folder_of(const std::string& path) {
 // A name in `folder` for a temporary: hidden, and unlikely to be taken.
 std::string temporary_name(const std::string& folder) {
   static std::mt19937_64 random{std::random_device{}()};
-  constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  constexpr std::string_view letters =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   std::string name = folder + "/.doket-export-";
   for (int i = 0; i < 12; ++i) name += letters[random() % letters.size()];
   return name;
@@ -170,10 +171,7 @@ class ReplacingFile final : public BufferedOutput {
  public:
   // temporary: the named temporary's path, or empty for an unnamed one.
   ReplacingFile(int fd, std::string temporary, std::string target, Replaced replaced)
-      : fd_(fd),
-        temporary_(std::move(temporary)),
-        target_(std::move(target)),
-        replaced_(replaced) {
+      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), replaced_(replaced) {
     if (!temporary_.empty()) removed_on_signal_.emplace(temporary_);
   }
   ~ReplacingFile() override {
@@ -322,8 +320,8 @@ OpenedOutput open_file_output(const std::string& path, const FileIdentity& input
     if (same_file(identity_of(status), input)) return {.is_input = true};
     if (S_ISDIR(status.st_mode)) fail(EISDIR);
     if (!S_ISREG(status.st_mode)) return open_in_place(*name, input);
-    replaced = {.exists = true, .mode = status.st_mode, .owner = status.st_uid,
-                .group = status.st_gid};
+    replaced = {
+        .exists = true, .mode = status.st_mode, .owner = status.st_uid, .group = status.st_gid};
   } else if (errno != ENOENT) {
     fail(errno);
   } else if (name->ends_with('/')) {

@@ -91,7 +91,8 @@ OpenedFile open_appointment_file(const std::string& path) {
   return {std::make_unique<PosixFile>(fd, regular, S_ISFIFO(status.st_mode),
                                       regular ? static_cast<std::uint64_t>(status.st_size) : 0),
           {},
-          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}, identity_of(status)};
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}},
+          identity_of(status)};
 }
 
 OpenedFile open_standard_input() {
@@ -102,8 +103,10 @@ OpenedFile open_standard_input() {
   // wherever the descriptor's offset stands.
   const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return {nullptr, std::strerror(errno)};
-  return {std::make_unique<PosixFile>(fd, false, false, 0), {},
-          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}}, identity_of(status)};
+  return {std::make_unique<PosixFile>(fd, false, false, 0),
+          {},
+          std::chrono::sys_seconds{std::chrono::seconds{status.st_mtime}},
+          identity_of(status)};
 }
 
 }  // namespace doket

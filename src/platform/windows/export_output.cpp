@@ -180,11 +180,11 @@ OpenedOutput open_device(const std::wstring& path) {
 bool is_input(HANDLE handle, const FileIdentity& input) {
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(handle, &information) != 0;
-  const FileIdentity identity{
-      .volume = information.dwVolumeSerialNumber,
-      .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-               information.nFileIndexLow,
-      .known = known};
+  const FileIdentity identity{.volume = information.dwVolumeSerialNumber,
+                              .index =
+                                  (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                                  information.nFileIndexLow,
+                              .known = known};
   return same_file(identity, input);
 }
 

@@ -35,7 +35,8 @@ class WindowsFile final : public PositionedFile {
     // too, and says why.
     if (!ReadFile(handle_, buffer.data(), want, &got, regular() ? &at : nullptr)) {
       const DWORD error = GetLastError();
-      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) read_error_ = system_message(error);
+      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE)
+        read_error_ = system_message(error);
       return 0;
     }
     advance(got);
@@ -106,7 +107,9 @@ OpenedFile open_standard_input() {
     return {nullptr, system_message(GetLastError())};
   }
   // Read in turn, from where standard input stands.
-  return {std::make_unique<WindowsFile>(handle, false, 0), {}, last_written(handle),
+  return {std::make_unique<WindowsFile>(handle, false, 0),
+          {},
+          last_written(handle),
           identity_of(handle, GetFileType(handle) == FILE_TYPE_DISK)};
 }
 
