@@ -51,11 +51,17 @@ Run run_listing(const doket::fuzz::FuzzInput& input, doket::testing::Seeking see
   ByteReader reader(source);
   testing::MemoryConsole console(input.utf8 ? TextRendering::utf8_glyphs : TextRendering::bytes);
   std::string diagnostics;
-  const ExitStatus status =
-      list_appointments(reader, input.date, console, [&](const FileError& fault) {
-        diagnostics += fault.what();
-        diagnostics += '\n';
-      });
+  const ExitStatus status = list_appointments(reader, input.date, console,
+                                              {.damage =
+                                                   [&](const FileError& fault) {
+                                                     diagnostics += fault.what();
+                                                     diagnostics += '\n';
+                                                   },
+                                               .day_list_full =
+                                                   [&](const DayListFull& full) {
+                                                     diagnostics += full.message();
+                                                     diagnostics += '\n';
+                                                   }});
   if (reader.offset() > input.file.size()) {
     std::fprintf(stderr, "consumed %llu bytes of %zu\n",
                  static_cast<unsigned long long>(reader.offset()), input.file.size());

@@ -138,6 +138,16 @@ TEST(DayList, GrowsPastAHundredEntries) {
   EXPECT_EQ(list.entries().size(), 250U);
 }
 
+// A full day is said with its date and the bound, and where it filled; it
+// is no fault of the file, whose messages say "damaged at byte N".
+TEST(DayListFull, SaysTheDayAndTheBoundAndWhereTheListFilled) {
+  using namespace std::chrono;
+  const DayListFull full{sys_days{2026y / December / 22}, 90};
+  EXPECT_EQ(full.message(),
+            "more than 1048576 appointments on 2026-12-22; only the first 1048576 are kept");
+  EXPECT_EQ(full.offset, 90U);
+}
+
 TEST(DayList, KeepsTheFirstEntriesUpToItsBoundAndRefusesTheRest) {
   DayList list;
   std::size_t refused = 0;
@@ -273,10 +283,16 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   std::vector<std::string> diagnostics;
   std::vector<std::uint64_t> offsets;
   const ExitStatus status =
-      list_appointments(reader, 2026y / December / 22, console, [&](const FileError& fault) {
-        diagnostics.emplace_back(fault.what());
-        offsets.push_back(fault.offset());
-      });
+      list_appointments(reader, 2026y / December / 22, console,
+                        {.damage =
+                             [&](const FileError& fault) {
+                               ADD_FAILURE() << "a sound file is no damaged one: " << fault.what();
+                             },
+                         .day_list_full =
+                             [&](const DayListFull& full) {
+                               diagnostics.push_back(full.message());
+                               offsets.push_back(full.offset);
+                             }});
   EXPECT_TRUE(console.output() == expected) << where_they_part(console.output(), expected);
   EXPECT_EQ(status, exit_bad_file);
   EXPECT_EQ(diagnostics, std::vector<std::string>{"more than 1048576 appointments on 2026-12-22; "

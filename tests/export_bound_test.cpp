@@ -46,10 +46,11 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   std::vector<std::uint64_t> offsets;
   std::size_t events = 0;
   std::string recurring;
-  const ExportReport report{.fault =
-                                [&](const FileError& f) {
-                                  faults.emplace_back(f.what());
-                                  offsets.push_back(f.offset());
+  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                            .day_list_full =
+                                [&](const DayListFull& full) {
+                                  faults.push_back(full.message());
+                                  offsets.push_back(full.offset);
                                 },
                             .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(reader,
@@ -88,7 +89,9 @@ TEST(ExportBound, ARecurringEntryThatPassesTheBoundIsReportedWhereItStands) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::vector<std::uint64_t> offsets;
-  const ExportReport report{.fault = [&](const FileError& f) { offsets.push_back(f.offset()); },
+  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                            .day_list_full =
+                                [&](const DayListFull& full) { offsets.push_back(full.offset); },
                             .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(reader,
                          {"crowded",
@@ -113,10 +116,11 @@ TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
   testing::MemoryConsole console;
   std::vector<std::string> faults;
   std::vector<std::uint64_t> offsets;
-  const ExportReport report{.fault =
-                                [&](const FileError& f) {
-                                  faults.emplace_back(f.what());
-                                  offsets.push_back(f.offset());
+  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                            .day_list_full =
+                                [&](const DayListFull& full) {
+                                  faults.push_back(full.message());
+                                  offsets.push_back(full.offset);
                                 },
                             .left_out = [](const std::string&) {}};
   ASSERT_TRUE(print_agenda(

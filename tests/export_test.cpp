@@ -56,6 +56,7 @@ Exported export_calendar(const std::string& file, DayRange range,
   Exported out;
   const ExportReport report{
       .fault = [&](const FileError& fault) { out.faults.emplace_back(fault.what()); },
+      .day_list_full = [&](const DayListFull& full) { out.faults.push_back(full.message()); },
       .left_out = [&](const std::string& reason) { out.left_out.push_back(reason); }};
   out.accepted = export_ics(reader, {name, sys_seconds{}, range}, report,
                             [&](std::string_view bytes) { out.ics += bytes; });
@@ -373,6 +374,8 @@ TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   ByteReader reader(source);
   testing::MemoryConsole console;
   const ExportReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+                            .day_list_full =
+                                [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
                             .left_out = [](const std::string&) {}};
   EXPECT_TRUE(print_agenda(reader, day, report, console));
   EXPECT_EQ(console.output(), "Tuesday 2026-12-22\n09:00\tSound\n");
@@ -474,8 +477,10 @@ std::vector<std::string> doket_listing(const std::string& file, sys_days day,
   testing::MemorySource source(file);
   ByteReader reader(source);
   testing::MemoryConsole console(rendering);
-  list_appointments(reader, year_month_day{day}, console,
-                    [](const FileError& fault) { ADD_FAILURE() << fault.what(); });
+  list_appointments(
+      reader, year_month_day{day}, console,
+      {.damage = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+       .day_list_full = [](const DayListFull& full) { ADD_FAILURE() << full.message(); }});
   const std::string& output = console.output();
   std::istringstream lines(output.substr(output.find("Today is ")));
   std::string line;
@@ -560,6 +565,8 @@ TEST_P(AgendaWeek, EachDayIsDoketsListingOfThatDay) {
   ByteReader reader(source);
   testing::MemoryConsole console(rendering);
   const ExportReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+                            .day_list_full =
+                                [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
                             .left_out = [](const std::string&) {}};
   EXPECT_TRUE(print_agenda(reader, {week.first, week.first + days{6}}, report, console));
   EXPECT_EQ(console.output(), expected);

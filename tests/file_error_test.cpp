@@ -65,11 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FileError::not_appointment_file(6, "the header's year (byte 6) is not 0")
                         .of("the header"),
                     FileFault::not_appointment_file, 6,
-                    "not an appointment file: the header's year (byte 6) is not 0"},
-        MessageCase{
-            "DayListFull",
-            FileError::day_list_full(90, "more than 3 appointments for today").of("the day list"),
-            FileFault::day_list_full, 90, "more than 3 appointments for today"}),
+                    "not an appointment file: the header's year (byte 6) is not 0"}),
     testing::CaseName{});
 
 }  // namespace

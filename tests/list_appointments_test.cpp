@@ -41,10 +41,11 @@ Listing list(const std::string& bytes, testing::Seeking seeking = testing::Seeki
   ByteReader reader(source);
   testing::MemoryConsole console;
   Listing result;
-  result.status =
-      list_appointments(reader, 2026y / December / 22, console, [&](const FileError& fault) {
-        result.diagnostics.emplace_back(fault.what());
-      });
+  result.status = list_appointments(
+      reader, 2026y / December / 22, console,
+      {.damage = [&](const FileError& fault) { result.diagnostics.emplace_back(fault.what()); },
+       .day_list_full =
+           [&](const DayListFull& full) { result.diagnostics.push_back(full.message()); }});
   result.output = console.output();
   return result;
 }

@@ -42,18 +42,13 @@ FileError FileError::outside_record(std::uint64_t offset, std::optional<ShortLen
   return FileError(FileFault::outside_record, offset, length, "").of("a field");
 }
 
-FileError FileError::day_list_full(std::uint64_t offset, std::string reason) {
-  return {FileFault::day_list_full, offset, std::nullopt, std::move(reason)};
-}
-
 FileError FileError::read_error(std::uint64_t offset, std::string reason) {
   return {FileFault::read_error, offset, std::nullopt, std::move(reason)};
 }
 
 FileError FileError::of(const std::string& field, Number number) const {
   // The system's reason for a failed read is about no field.
-  if (fault_ == FileFault::not_appointment_file || fault_ == FileFault::day_list_full ||
-      fault_ == FileFault::read_error) {
+  if (fault_ == FileFault::not_appointment_file || fault_ == FileFault::read_error) {
     return *this;
   }
   return {fault_, offset_, length_, said_of(fault_, field, number, length_)};
@@ -61,7 +56,6 @@ FileError FileError::of(const std::string& field, Number number) const {
 
 std::string describe(FileFault fault, std::uint64_t offset, const std::string& reason) {
   if (fault == FileFault::not_appointment_file) return "not an appointment file: " + reason;
-  if (fault == FileFault::day_list_full) return reason;
   if (fault == FileFault::read_error)
     return "read error at byte " + std::to_string(offset) + ": " + reason;
   return "damaged at byte " + std::to_string(offset) + ": " + reason;

@@ -17,9 +17,6 @@ enum class FileFault {
   // A field passes the end of the record that holds it, or a length
   // points backwards.
   outside_record,
-  // Today holds more appointments than the day list keeps: the file may be
-  // sound, but the listing is as incomplete as a damaged file's.
-  day_list_full,
   // The system could not read the file (a device error): what was read
   // before is all there is.
   read_error,
@@ -47,8 +44,6 @@ class FileError : public std::runtime_error {
   // end it gives would lie before them.
   static FileError outside_record(std::uint64_t offset,
                                   std::optional<ShortLength> length = std::nullopt);
-  // Today's list filled at offset; reason says how, as a whole sentence.
-  static FileError day_list_full(std::uint64_t offset, std::string reason);
   // The system could not read the file at offset; reason is the system's.
   static FileError read_error(std::uint64_t offset, std::string reason);
 
@@ -76,7 +71,7 @@ class FileError : public std::runtime_error {
 
 // The fault as a diagnostic says it: "not an appointment file: REASON",
 // "damaged at byte N: REASON", "read error at byte N: REASON" (the
-// system's), or for a full day list the reason alone.
+// system's).
 // (what() says the same.)
 std::string describe(FileFault fault, std::uint64_t offset, const std::string& reason);
 

@@ -11,11 +11,11 @@
 namespace doket {
 
 ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
-                             const DamageReport& report) {
+                             const ListingReport& report) {
   try {
     check_header(reader);
   } catch (const FileError& rejection) {
-    report(rejection);
+    report.damage(rejection);
     console.write("\n NOT A PROPER APPOINTMENT FILE");
     return exit_bad_file;
   }
@@ -25,7 +25,7 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   bool damaged = false;
   const DamageReport note_damage = [&](const FileError& fault) {
     damaged = true;
-    report(fault);
+    report.damage(fault);
   };
   try {
     scan_dated_section(reader, today, list, console, note_damage);
@@ -36,7 +36,8 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   // Appointments left out past the list's bound leave the listing as
   // incomplete as damage does; the scans went on to check the whole file.
   if (list.overflowed()) {
-    note_damage(day_list_full(std::chrono::sys_days{date}, list.filled_at()));
+    damaged = true;
+    report.day_list_full({std::chrono::sys_days{date}, list.filled_at()});
   }
 
   sort_day_list(list);

@@ -2,22 +2,32 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/dated_section.h"
 #include "console/console.h"
 #include "driver/exit_status.h"
+#include "schedule/day_list.h"
 
 namespace doket {
 
+// Where a listing says what it met.
+struct ListingReport {
+  // Each fault of the file, in the order found: a header that is not an
+  // appointment file's, each record that is damaged inside, and the fault
+  // that ended the scans early.
+  DamageReport damage;
+  // Today's list filled: appointments were left out of a sound file.
+  std::function<void(const DayListFull&)> day_list_full;
+};
+
 // Checks the header, prints the "Today is" line for `date`, today's notes
-// and today's appointments, and the closing "\n\n". Every fault found in
-// the file goes to `report`, in the order found: a header that is not an
-// appointment file's, each record that is damaged inside, and the fault
-// that ended the scans early. A damaged file still has what could be read
-// listed, then a message. Returns the exit status; OutputError passes
-// through.
+// and today's appointments, and the closing "\n\n", saying to `report`
+// what it met. A damaged file still has what could be read listed, then a
+// message. Returns the exit status (a full day list's is a damaged file's);
+// OutputError passes through.
 ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
-                             const DamageReport& report);
+                             const ListingReport& report);
 
 }  // namespace doket

@@ -56,8 +56,10 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
     write_diagnostic("doket: cannot read the clock\n");
     return exit_no_resources;
   }
-  return list_appointments(reader, *date, console,
-                           [&](const FileError& fault) { report(path, console, fault.what()); });
+  return list_appointments(
+      reader, *date, console,
+      {.damage = [&](const FileError& fault) { report(path, console, fault.what()); },
+       .day_list_full = [&](const DayListFull& full) { report(path, console, full.message()); }});
 }
 
 }  // namespace

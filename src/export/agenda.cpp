@@ -104,7 +104,7 @@ bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report
       const auto crowd = crowded.find(day);
       const bool reported = crowd != crowded.end() && crowd->second > DayList::max_entries;
       if (agenda.list.overflowed() && !reported) {
-        report.fault(day_list_full(day, agenda.list.filled_at()));
+        report.day_list_full({day, agenda.list.filled_at()});
       }
       print_day(day, agenda, first, console);
       first = false;

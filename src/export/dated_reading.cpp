@@ -99,7 +99,7 @@ class ItemsOfRange final : public DayRecordVisitor {
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
     const std::size_t entries = entries_of_day_.increment(day_);
     if (entries > DayList::max_entries) {
-      if (entries == DayList::max_entries + 1) report_.fault(day_list_full(day_, entry.offset));
+      if (entries == DayList::max_entries + 1) report_.day_list_full({day_, entry.offset});
       return;
     }
     if (!is_time_of_day(entry.hour, entry.minute)) {

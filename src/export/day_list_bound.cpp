@@ -13,7 +13,7 @@ void keep_within_day_lists(std::vector<sys_days>& days, CrowdedDays& crowded,
     const auto found = crowded.find(day);
     if (found == crowded.end()) return false;
     if (found->second == DayList::max_entries) {
-      report.fault(day_list_full(day, entry_offset));
+      report.day_list_full({day, entry_offset});
       ++found->second;  // reported once
       return true;
     }

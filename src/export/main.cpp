@@ -67,16 +67,28 @@ std::optional<std::chrono::year> first_year_from_file(
   return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified)}.year();
 }
 
-// What the file brings, on standard error: each fault at once, setting
-// `damaged`; what was left out gathered in `left_out` (and, with --verbose,
-// each item at once).
+// What a run met in the file that ends it with the status of a damaged file.
+struct Incomplete {
+  bool damaged = false;        // a fault of the file
+  bool day_list_full = false;  // a day past the bound on one day's list
+  [[nodiscard]] bool any() const { return damaged || day_list_full; }
+};
+
+// What the file brings, on standard error: each fault and full day at once,
+// noted in `incomplete`; what was left out gathered in `left_out` (and,
+// with --verbose, each item at once).
 ExportReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
-                                      bool& damaged, LeftOutSummary& left_out) {
+                                      Incomplete& incomplete, LeftOutSummary& left_out) {
   return {
       .fault =
-          [&shown, &damaged](const FileError& fault) {
-            damaged = true;
+          [&shown, &incomplete](const FileError& fault) {
+            incomplete.damaged = true;
             say(shown.file + ": " + fault.what());
+          },
+      .day_list_full =
+          [&shown, &incomplete](const DayListFull& full) {
+            incomplete.day_list_full = true;
+            say(shown.file + ": " + full.message());
           },
       .left_out =
           [&options, &shown, &left_out](const LeftOut& item) {
@@ -107,9 +119,9 @@ struct TellLeftOut {
 // first, so that one that is no appointment file leaves the folder alone.
 ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
                            const ShownPaths& shown, std::optional<std::chrono::year> first_year) {
-  bool damaged = false;
+  Incomplete incomplete;
   LeftOutSummary left_out;
-  const ExportReport report = report_on_standard_error(options, shown, damaged, left_out);
+  const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(*file.source);
   const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range, first_year};
@@ -129,8 +141,9 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
   }
   bool refused = false;
   try {
-    // What was read in part may lack events: nothing is removed for them.
-    const VdirCounts counts = update_vdir(*folder, *files, !damaged,
+    // What was read in part, or a day cut at the bound, may lack events:
+    // nothing is removed for them.
+    const VdirCounts counts = update_vdir(*folder, *files, !incomplete.any(),
                                           [&](const std::string& name, const std::string& reason) {
                                             refused = true;
                                             say(shown_file(name) + ": " + reason);
@@ -144,7 +157,7 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
     say(shown_file(failure.name()) + ": " + failure.what());
     return exit_write_error;
   }
-  return damaged || refused ? exit_bad_file : exit_ok;
+  return incomplete.any() || refused ? exit_bad_file : exit_ok;
 }
 
 ExitStatus run_export(const ExportOptions& options,
@@ -175,9 +188,9 @@ ExitStatus run_export(const ExportOptions& options,
     return exit_write_error;
   }
 
-  bool damaged = false;
+  Incomplete incomplete;
   LeftOutSummary left_out;
-  const ExportReport report = report_on_standard_error(options, shown, damaged, left_out);
+  const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(*file.source);
   bool accepted = false;
@@ -202,7 +215,7 @@ ExitStatus run_export(const ExportOptions& options,
         failure.what());
     return exit_write_error;
   }
-  return damaged ? exit_bad_file : exit_ok;
+  return incomplete.any() ? exit_bad_file : exit_ok;
 }
 
 ExitStatus run(int argc, char* argv[]) {

@@ -55,11 +55,10 @@ bool DayList::add_entry(std::int8_t hour, std::int8_t minute, std::string_view t
   return true;
 }
 
-FileError day_list_full(std::chrono::sys_days day, std::uint64_t offset) {
+std::string DayListFull::message() const {
   const std::string bound = std::to_string(DayList::max_entries);
-  return FileError::day_list_full(offset, "more than " + bound + " appointments on " +
-                                              iso_date(day) + "; only the first " + bound +
-                                              " are kept");
+  return "more than " + bound + " appointments on " + iso_date(day) + "; only the first " + bound +
+         " are kept";
 }
 
 void sort_day_list(DayList& list) {

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "appointment_file/file_error.h"
 #include "console/console.h"
 
 namespace doket {
@@ -62,11 +62,18 @@ class DayList {
   std::uint64_t filled_at_ = 0;
 };
 
-// What a day whose appointments pass max_entries is, in doket and in
-// doket-export alike: a fault that leaves the listing as incomplete as
-// damage does ("more than 1048576 appointments on 2026-12-22; only the
-// first 1048576 are kept"), at the offset of the first entry left out.
-FileError day_list_full(std::chrono::sys_days day, std::uint64_t offset);
+// A day whose appointments pass max_entries, in doket and in doket-export
+// alike. No fault of the file (a sound file may hold that many), but it
+// leaves the day's listing as incomplete as damage does: it is said on
+// standard error and ends the run with the status of a damaged file.
+struct DayListFull {
+  std::chrono::sys_days day;
+  std::uint64_t offset = 0;  // where the first entry left out starts
+
+  // "more than 1048576 appointments on 2026-12-22; only the first 1048576
+  // are kept"
+  [[nodiscard]] std::string message() const;
+};
 
 // Ascending by hour, then minute, both signed; entries at the same time keep
 // the order in which they were appended.
