@@ -29,15 +29,22 @@ struct Record {
   }
 };
 
-// A field of a record, as a diagnostic names it.
+// A field of a record, as a diagnostic names it. Named without a string of
+// its own, since most records are read without a fault: an entry's field
+// is "entry N", with N its place from 1.
 struct Field {
-  std::string name;
+  std::string_view name;
   Number number = Number::singular;
+  int entry = 0;
+
+  [[nodiscard]] std::string text() const {
+    return entry > 0 ? "entry " + std::to_string(entry) : std::string(name);
+  }
 };
 
 // The reader's fault with the field and the record named.
 FileError named(const FileError& fault, const Field& field, const Record& record) {
-  return fault.of(field.name + " of " + record.name(), field.number);
+  return fault.of(field.text() + " of " + record.name(), field.number);
 }
 
 DatedEntry read_dated_entry(ByteReader& reader, std::size_t text_limit) {
@@ -87,7 +94,7 @@ void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t 
   field = {"the entry count"};
   const auto count = static_cast<std::int16_t>(reader.u16());
   for (std::int16_t i = 0; i < count; ++i) {
-    field = {"entry " + std::to_string(i + 1)};
+    field = {.entry = i + 1};
     DatedEntry entry = read_dated_entry(reader, text_limit);
     entry.place = i + 1;
     if (!entry.text.empty()) visitor.entry(record.date, entry);

@@ -15,29 +15,43 @@ constexpr std::string_view uid_domain = "@doket-export";
 // million million.
 class Fnv1a {
  public:
-  void add(std::string_view bytes) {
+  constexpr void add(std::string_view bytes) {
     for (const char c : bytes) {
       hash_ ^= static_cast<unsigned char>(c);
       hash_ *= 0x100000001B3ULL;
     }
   }
-  void add_byte(std::uint8_t byte) {
-    add(std::string_view(reinterpret_cast<const char*>(&byte), 1));
+  constexpr void add_byte(std::uint8_t byte) {
+    hash_ ^= byte;
+    hash_ *= 0x100000001B3ULL;
   }
   // A field of its own: its length first, so that no two lists of fields
   // run together into the same bytes.
-  void add_field(std::string_view bytes) {
+  constexpr void add_field(std::string_view bytes) {
     add_number(bytes.size());
     add(bytes);
   }
-  void add_number(std::uint64_t value) {
+  constexpr void add_number(std::uint64_t value) {
     for (int i = 0; i < 8; ++i) add_byte(static_cast<std::uint8_t>(value >> (8 * i)));
   }
-  [[nodiscard]] std::uint64_t value() const { return hash_; }
+  [[nodiscard]] constexpr std::uint64_t value() const { return hash_; }
 
  private:
   std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };
+
+// A dated item's hash starts with its kind: the state after it is the same
+// for every note, and for every entry, and is worked out once.
+constexpr Fnv1a note_kind = [] {
+  Fnv1a hash;
+  hash.add_field("note");
+  return hash;
+}();
+constexpr Fnv1a entry_kind = [] {
+  Fnv1a hash;
+  hash.add_field("entry");
+  return hash;
+}();
 
 // "00" to "ff".
 constexpr std::array<char, 512> hex_pairs = [] {
@@ -76,8 +90,7 @@ std::string stem(std::uint64_t hash, int count) {
 }  // namespace
 
 std::uint64_t dated_item_hash(const DatedItem& item) {
-  Fnv1a hash;
-  hash.add_field(item.is_note ? "note" : "entry");
+  Fnv1a hash = item.is_note ? note_kind : entry_kind;
   hash.add_number(static_cast<std::uint64_t>(item.day.time_since_epoch().count()));
   if (!item.is_note) {
     hash.add_byte(static_cast<std::uint8_t>(item.hour));
