@@ -73,18 +73,18 @@ class CalendarWriter {
     ics_.short_lines_with([&](std::string& out) {
       out.append("BEGIN:VEVENT\r\nUID:");
       if (events_ != nullptr) {
-        uid_ = event_uid(stems_.dated(item));
-        out.append(uid_);
+        const std::string stem = stems_.dated(item);
+        uid_ = event_uid(stem);
+        out.append(stem);
       } else {
-        stems_.append_dated_uid(out, item);
+        stems_.append_dated_stem(out, item);
       }
-      out.append(stamp_line_);  // CR LF DTSTAMP:... CR LF
       if (item.is_note) {
-        out.append("DTSTART;VALUE=DATE:").append(day_digits_).append("\r\nDTEND;VALUE=DATE:");
+        out.append(note_after_stem_).append(day_digits_).append("\r\nDTEND;VALUE=DATE:");
         append_date(out, year_month_day{item.day + days{1}});
         out.append("\r\nTRANSP:TRANSPARENT\r\n");
       } else {
-        out.append("DTSTART:");
+        out.append(entry_after_stem_);
         append_local_time(out, day_digits_, item.hour, item.minute);
         // An appointment of the file has a start and no length.
         out.append("\r\nDURATION:PT0S\r\n");
@@ -164,7 +164,11 @@ class CalendarWriter {
   std::string uid_;    // its UID
   IcsWriter ics_;
   std::string stamp_;
-  const std::string stamp_line_{"\r\nDTSTAMP:" + stamp_ + "\r\n"};  // ending the line before it
+  // A dated item's lines from its UID's domain to its DTSTART's value, the
+  // same for every note and for every entry: one copy each.
+  const std::string stamp_lines_{std::string(uid_domain) + "\r\nDTSTAMP:" + stamp_ + "\r\n"};
+  const std::string note_after_stem_{stamp_lines_ + "DTSTART;VALUE=DATE:"};
+  const std::string entry_after_stem_{stamp_lines_ + "DTSTART:"};
   const TextValueTable text_values_{file_text};
   UidStems stems_;
   const IcsEventSink* events_ = nullptr;

@@ -8,8 +8,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr std::string_view uid_domain = "@doket-export";
-
 // FNV-1a, 64 bits: the same on every system, and enough that two different
 // items of one file share a hash by chance far less often than one in a
 // million million.
@@ -134,10 +132,9 @@ std::string UidStems::dated(const DatedItem& item) {
   return stem(hash, dated_count(item, hash));
 }
 
-void UidStems::append_dated_uid(std::string& out, const DatedItem& item) {
+void UidStems::append_dated_stem(std::string& out, const DatedItem& item) {
   const std::uint64_t hash = dated_item_hash(item);
   append_stem(out, hash, dated_count(item, hash));
-  out.append(uid_domain);
 }
 
 std::string UidStems::recurring(const RecurringEntry& entry) {

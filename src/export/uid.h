@@ -36,8 +36,8 @@ class UidStems {
  public:
   std::string dated(const DatedItem& item);
   std::string recurring(const RecurringEntry& entry);
-  // event_uid(dated(item)), appended to out: no string of its own.
-  void append_dated_uid(std::string& out, const DatedItem& item);
+  // dated(item), appended to out: no string of its own.
+  void append_dated_stem(std::string& out, const DatedItem& item);
 
  private:
   // The dated items of the record being read: where it is, and how many
@@ -50,6 +50,9 @@ class UidStems {
   // Every recurring entry's so far (32767 at most).
   std::map<std::uint64_t, int> recurring_hashes_;
 };
+
+// What follows every UID's stem.
+constexpr std::string_view uid_domain = "@doket-export";
 
 // "<stem>@doket-export", and "<stem>-<part>@doket-export" for an item
 // written as several events.
