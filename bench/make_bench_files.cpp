@@ -27,9 +27,9 @@ AppointmentFileBuilder diary(int years, std::uint64_t padding) {
   const int days = 365 * years;
   // Today falls in the diary's last year, as it does in a diary in use.
   const chrono::year_month_day first{chrono::sys_days{today} - chrono::days{days - 100}};
-  std::vector<DayRecordSpec> records = typical_days(first, days);
+  std::vector<DayRecordFields> records = typical_days(first, days);
   const DateBytes today_bytes = date_bytes(today);
-  for (DayRecordSpec& record : records) {
+  for (DayRecordFields& record : records) {
     const bool is_today = record.date.year == today_bytes.year &&
                           record.date.month == today_bytes.month &&
                           record.date.day == today_bytes.day;
@@ -56,7 +56,7 @@ AppointmentFileBuilder all_days() {
 // monthly and yearly rules, each with years of its own (from 1900 to 2027,
 // for 2 to 65 years), its own weekdays and week, day or date.
 AppointmentFileBuilder many_rules() {
-  std::vector<RecurringEntrySpec> entries;
+  std::vector<RecurringEntryFields> entries;
   constexpr int count = 32767;
   entries.reserve(count);
   for (int i = 0; i < count; ++i) {

@@ -33,8 +33,8 @@ std::string seed(DateBytes first, std::uint8_t span, std::uint8_t flags, const s
 }
 
 // Rules of the kinds describe_days writes, and some it cannot.
-std::vector<RecurringEntrySpec> rules() {
-  std::vector<RecurringEntrySpec> entries;
+std::vector<RecurringEntryFields> rules() {
+  std::vector<RecurringEntryFields> entries;
   const auto add = [&](const RecurringRule& rule, const std::string& text) {
     entries.push_back({.hour = static_cast<std::int8_t>(8 + entries.size() % 12),
                        .minute = static_cast<std::int8_t>(entries.size() * 7 % 60),

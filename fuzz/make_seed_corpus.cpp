@@ -23,7 +23,7 @@ std::string seed(const std::string& file, std::uint8_t flags = 0) {
 constexpr DateBytes today{126, 12, 22};
 
 std::vector<std::pair<std::string, std::string>> seeds() {
-  std::vector<DatedEntrySpec> all_flags;
+  std::vector<DatedEntryFields> all_flags;
   for (const int flags : {0x00, 0x01, 0x10, 0x80, 0x11, 0x81, 0x90, 0x91}) {
     all_flags.push_back(
         {.flags = static_cast<std::uint8_t>(flags), .hour = 13, .minute = 5, .text = "entry"});
@@ -44,7 +44,7 @@ std::vector<std::pair<std::string, std::string>> seeds() {
            {.hour = 17, .minute = 30, .rule = weekly, .text = "weekly \x1b[2J"},
            {.hour = 8, .rule = month_0c, .text = "quarterly"}})
           .bytes();
-  std::vector<DatedEntrySpec> many;
+  std::vector<DatedEntryFields> many;
   for (int i = 0; i < 31; ++i) {
     many.push_back({.hour = static_cast<std::int8_t>(i % 24), .minute = 1, .text = "x"});
   }

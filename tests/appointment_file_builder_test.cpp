@@ -18,10 +18,10 @@ namespace doket {
 namespace {
 
 using builder::AppointmentFileBuilder;
-using builder::DayRecordSpec;
+using builder::DayRecordFields;
 
-const DayRecordSpec padded{.date = {126, 12, 22}, .note = "padded", .padding = 70'000};
-const DayRecordSpec unpadded{.date = {126, 12, 23}, .entries = {{.hour = 9, .text = "after"}}};
+const DayRecordFields padded{.date = {126, 12, 22}, .note = "padded", .padding = 70'000};
+const DayRecordFields unpadded{.date = {126, 12, 23}, .entries = {{.hour = 9, .text = "after"}}};
 
 struct WrittenCase {
   const char* name;

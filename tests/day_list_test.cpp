@@ -242,19 +242,19 @@ std::string where_they_part(const std::string& actual, const std::string& expect
 // listing ends as for a damaged file.
 TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   using namespace std::chrono;
-  using builder::DatedEntrySpec;
+  using builder::DatedEntryFields;
   constexpr builder::DateBytes today{126, 12, 22};
   constexpr std::size_t per_record = 32767;  // a record's entry count is 16-bit
   constexpr std::size_t named = DayList::max_entries + 5;
 
-  std::vector<builder::DayRecordSpec> records;
+  std::vector<builder::DayRecordFields> records;
   for (std::size_t first = 0; first < named; first += per_record) {
-    builder::DayRecordSpec record{.date = today};
+    builder::DayRecordFields record{.date = today};
     for (std::size_t i = first; i < std::min(named, first + per_record); ++i) {
       record.entries.push_back(i < DayList::max_entries
-                                   ? DatedEntrySpec{.hour = static_cast<std::int8_t>(i % 12),
-                                                    .text = "#" + std::to_string(i)}
-                                   : DatedEntrySpec{.hour = 0, .text = "past the bound"});
+                                   ? DatedEntryFields{.hour = static_cast<std::int8_t>(i % 12),
+                                                      .text = "#" + std::to_string(i)}
+                                   : DatedEntryFields{.hour = 0, .text = "past the bound"});
     }
     records.push_back(std::move(record));
   }

@@ -25,8 +25,8 @@ namespace doket {
 namespace {
 
 using builder::AppointmentFileBuilder;
-using builder::DayRecordSpec;
-using builder::HeaderSpec;
+using builder::DayRecordFields;
+using builder::HeaderFields;
 using testing::local_today;
 using testing::LocalToday;
 using testing::run_doket;
@@ -52,8 +52,9 @@ const std::string usage_screen =
 // A record for `today`: each test reads the clock once, for its file and its
 // expected "Today is" line alike, so that a run across midnight cannot
 // disagree with itself.
-DayRecordSpec todays_record(const LocalToday& today, std::vector<builder::DatedEntrySpec> entries,
-                            std::optional<std::string> note = std::nullopt) {
+DayRecordFields todays_record(const LocalToday& today,
+                              std::vector<builder::DatedEntryFields> entries,
+                              std::optional<std::string> note = std::nullopt) {
   return {.date = builder::date_bytes(today.date),
           .note = std::move(note),
           .entries = std::move(entries)};
@@ -125,7 +126,7 @@ TEST(DoketBinary, ReadsAPipeAsItReadsAFile) {
   }
   const TempDir dir;
   const LocalToday today = local_today();
-  std::vector<DayRecordSpec> days;
+  std::vector<DayRecordFields> days;
   // Records for other days larger than any buffer, to be read past.
   for (int i = 1; i <= 3; ++i) {
     days.push_back({.date = {1, 1, static_cast<std::uint8_t>(i)}, .padding = 300'000});
@@ -145,7 +146,7 @@ TEST(DoketBinary, ReadsAPipeAsItReadsAFile) {
 TEST(DoketBinary, PagesWithStandardInputAtItsEnd) {
   const TempDir dir;
   const LocalToday today = local_today();
-  std::vector<builder::DatedEntrySpec> entries;
+  std::vector<builder::DatedEntryFields> entries;
   for (int i = 1; i <= 30; ++i) entries.push_back({.hour = 8, .text = std::to_string(i)});
   const std::string path =
       dir.write("busy.app", AppointmentFileBuilder::file({todays_record(today, entries)}).bytes());
@@ -268,7 +269,7 @@ TEST(DoketBinary, ClosedPipeEndsQuietly) {
   }
   const TempDir dir;
   const LocalToday today = local_today();
-  std::vector<builder::DatedEntrySpec> entries;
+  std::vector<builder::DatedEntryFields> entries;
   entries.reserve(4000);
   // Far more than a pipe holds.
   for (int i = 0; i < 4000; ++i) entries.push_back({.hour = 8, .text = std::string(30, 'x')});
@@ -283,7 +284,7 @@ TEST(DoketBinary, ClosedPipeEndsQuietly) {
 
 struct HeaderCase {
   const char* name;
-  HeaderSpec header;
+  HeaderFields header;
   bool accepted;
   const char* reason = "";  // why a rejected header is rejected
   friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }

@@ -33,7 +33,7 @@ namespace {
 
 using builder::AppointmentFileBuilder;
 using builder::date_bytes;
-using builder::DayRecordSpec;
+using builder::DayRecordFields;
 using builder::every_day_rule;
 using testing::date_text;
 using testing::local_today;
@@ -462,7 +462,7 @@ class DefaultRange : public ::testing::TestWithParam<DefaultRangeCase> {};
 TEST_P(DefaultRange, BeginsWithTheFilesEarliestYear) {
   const DefaultRangeCase& c = GetParam();
   const TempDir dir;
-  std::vector<DayRecordSpec> records;
+  std::vector<DayRecordFields> records;
   for (const int year : c.years) {
     records.push_back({.date = {static_cast<std::uint8_t>(year - 1900), 3, 14},
                        .entries = {{.hour = 9, .text = "Dated " + std::to_string(year)}}});
@@ -649,8 +649,8 @@ TEST(LeftOut, RecurringEntriesOnNoDayOfALimitedRangeAreOneLine) {
   june.month_pattern = june.first_month = june.last_month = 6;
   june.day_pattern = june.first_day = june.last_day = 15;
   june.weekday_pattern = 0;
-  const std::vector<builder::RecurringEntrySpec> junes(300,
-                                                       {.hour = 9, .rule = june, .text = "June"});
+  const std::vector<builder::RecurringEntryFields> junes(300,
+                                                         {.hour = 9, .rule = june, .text = "June"});
   const std::string path = dir.write(
       "june.app", AppointmentFileBuilder::file(
                       {{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "x"}}}}, junes)
@@ -710,7 +710,7 @@ TEST_P(AgendaOfToday, IsDoketsListingOfToday) {
   const std::string locale = GetParam();
   const TempDir dir;
   const LocalToday today = local_today();
-  std::vector<builder::DatedEntrySpec> entries;
+  std::vector<builder::DatedEntryFields> entries;
   for (int i = 1; i <= 16; ++i) {
     entries.push_back({.hour = static_cast<std::int8_t>(8 + i % 3),
                        .text = "Entry " + std::to_string(i) + ", caf\x82 \x01"});
@@ -773,7 +773,7 @@ class RelativeDates : public ::testing::TestWithParam<RelativeCase> {};
 TEST_P(RelativeDates, CountFromToday) {
   const TempDir dir;
   const LocalToday today = local_today();
-  std::vector<DayRecordSpec> days_around;
+  std::vector<DayRecordFields> days_around;
   for (int offset = -10; offset <= 10; ++offset) {
     days_around.push_back({.date = date_bytes(year_month_day{day_of(today) + days{offset}}),
                            .note = "Day " + std::to_string(offset)});

@@ -16,8 +16,8 @@ namespace doket {
 namespace {
 
 using builder::AppointmentFileBuilder;
-using builder::DatedEntrySpec;
-using builder::DayRecordSpec;
+using builder::DatedEntryFields;
+using builder::DayRecordFields;
 using namespace std::chrono;
 
 std::size_t count_of(const std::string& text, const std::string& what) {
@@ -32,8 +32,8 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   // Records for the crowded day (a record holds at most 32767 entries),
   // together past the bound, and a recurring entry for every day, which
   // doket cannot list on that day either; the next day is not crowded.
-  const std::vector<DatedEntrySpec> many(32'000, {.hour = 9, .text = "x"});
-  std::vector<DayRecordSpec> records(33, {.date = {126, 12, 22}, .entries = many});
+  const std::vector<DatedEntryFields> many(32'000, {.hour = 9, .text = "x"});
+  std::vector<DayRecordFields> records(33, {.date = {126, 12, 22}, .entries = many});
   // The first entry past the bound, where the list fills.
   records.back().entries.at(DayList::max_entries - 32 * many.size()).text = "first left out";
   const std::string file =

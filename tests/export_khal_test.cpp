@@ -59,11 +59,11 @@ TEST(KhalRoundTrip, ImportAfterAnEditShowsEachItemOnceOnItsOwnDay) {
   const sys_days today{testing::local_today().date};
   const sys_days tomorrow = today + days{1};
   const auto file = [&](bool with_lunch) {
-    std::vector<builder::DatedEntrySpec> entries;
+    std::vector<builder::DatedEntryFields> entries;
     if (with_lunch) entries.push_back({.hour = 12, .text = "Lunch"});
     entries.push_back({.hour = 16, .text = "Tea"});
     entries.push_back({.hour = 23, .minute = 30, .text = "Late"});
-    std::vector<builder::RecurringEntrySpec> daily{
+    std::vector<builder::RecurringEntryFields> daily{
         {.hour = 8, .rule = every_day_rule(), .text = "A daily"}};
     if (with_lunch) daily.push_back({.hour = 9, .rule = every_day_rule(), .text = "B daily"});
     daily.push_back({.hour = 10, .rule = every_day_rule(), .text = "C daily"});

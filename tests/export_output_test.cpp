@@ -392,7 +392,7 @@ TEST(OutputTarget, StandardOutputThatIsTheInputIsRefused) {
 
 // Enough to take a while: an agenda of 256 years with lines every day.
 std::string long_export_file() {
-  std::vector<builder::RecurringEntrySpec> daily;
+  std::vector<builder::RecurringEntryFields> daily;
   daily.reserve(40);
   for (int i = 0; i < 40; ++i) {
     daily.push_back({.hour = static_cast<std::int8_t>(i % 24),
@@ -618,7 +618,7 @@ TEST(AgendaMemory, AWholeRangeAgendaStaysSmall) {
 #endif
   const TempDir dir;
   // A timed entry on every fifth day of the 256 years.
-  std::vector<builder::DayRecordSpec> days;
+  std::vector<builder::DayRecordFields> days;
   const std::chrono::sys_days first{std::chrono::year{1900} / 1 / 1};
   for (int d = 0; d < 93'500; d += 5) {
     days.push_back({.date = date_bytes(std::chrono::year_month_day{first + std::chrono::days{d}}),

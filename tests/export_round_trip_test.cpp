@@ -29,9 +29,9 @@ namespace doket {
 namespace {
 
 using builder::AppointmentFileBuilder;
-using builder::DayRecordSpec;
+using builder::DayRecordFields;
 using builder::every_day_rule;
-using builder::RecurringEntrySpec;
+using builder::RecurringEntryFields;
 using testing::range_only;
 using testing::weekday_only;
 using testing::with;

@@ -31,9 +31,9 @@ namespace {
 
 using builder::AppointmentFileBuilder;
 using builder::date_bytes;
-using builder::DayRecordSpec;
+using builder::DayRecordFields;
 using builder::every_day_rule;
-using builder::RecurringEntrySpec;
+using builder::RecurringEntryFields;
 using testing::Component;
 using testing::date_text;
 using testing::parse_calendar;
@@ -173,10 +173,10 @@ std::map<std::string, std::string> uids_by_event(const std::string& ics) {
 }
 
 TEST(CalendarUids, EveryUidIsUniqueWhereDaysTimesAndTextsRepeat) {
-  const DayRecordSpec busy{.date = {126, 12, 22},
-                           .note = "Same",
-                           .entries = {{.hour = 9, .text = "Same"}, {.hour = 9, .text = "Same"}}};
-  DayRecordSpec next_day = busy;
+  const DayRecordFields busy{.date = {126, 12, 22},
+                             .note = "Same",
+                             .entries = {{.hour = 9, .text = "Same"}, {.hour = 9, .text = "Same"}}};
+  DayRecordFields next_day = busy;
   next_day.date = {126, 12, 23};
   const std::string file =
       AppointmentFileBuilder::file({busy, busy, next_day, busy},
@@ -208,7 +208,7 @@ TEST(CalendarUids, EveryUidIsUniqueWhereDaysTimesAndTextsRepeat) {
 // record among that day's, its place in the record, or a recurring entry's
 // place in its section.
 struct Diary {
-  std::vector<DayRecordSpec> days = {
+  std::vector<DayRecordFields> days = {
       {.date = {126, 12, 22},
        .note = "Figures due",
        .entries = {{.hour = 7, .text = "Coffee"},
@@ -217,7 +217,7 @@ struct Diary {
       {.date = {126, 12, 23}, .entries = {{.hour = 8, .text = "Post"}}},
       {.date = {126, 12, 22}, .note = "Second record", .entries = {{.hour = 11, .text = "Call"}}},
   };
-  std::vector<RecurringEntrySpec> recurring = {
+  std::vector<RecurringEntryFields> recurring = {
       {.hour = 6, .rule = weekday_only(0x02, 1), .text = "Early"},
       {.hour = 8, .rule = every_day_rule(), .text = "Daily"},
       {.hour = 12, .rule = monthly_on(15), .text = "Rent"},
@@ -230,7 +230,7 @@ struct Diary {
 
 const DayRange diary_range{sys_days{2026y / December / 1}, sys_days{2027y / January / 31}};
 
-DayRecordSpec other_day(DateBytes date) {
+DayRecordFields other_day(DateBytes date) {
   return {.date = date, .note = "Inserted", .entries = {{.hour = 10, .text = "Inserted entry"}}};
 }
 
@@ -331,9 +331,9 @@ TEST(CalendarNote, IsATransparentAllDayEvent) {
 // that says it is the first entry of the day's first record.
 struct LeftOutCase {
   const char* name;
-  std::vector<builder::DatedEntrySpec> entries_after;  // in the sound entry's record
-  std::vector<DayRecordSpec> records_after;
-  std::vector<RecurringEntrySpec> recurring;
+  std::vector<builder::DatedEntryFields> entries_after;  // in the sound entry's record
+  std::vector<DayRecordFields> records_after;
+  std::vector<RecurringEntryFields> recurring;
   std::size_t reasons;  // how many the report names
   friend void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -342,9 +342,9 @@ class LeftOutItem : public ::testing::TestWithParam<LeftOutCase> {};
 
 TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   const LeftOutCase& c = GetParam();
-  DayRecordSpec record{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "Sound"}}};
+  DayRecordFields record{.date = {126, 12, 22}, .entries = {{.hour = 9, .text = "Sound"}}};
   record.entries.insert(record.entries.end(), c.entries_after.begin(), c.entries_after.end());
-  std::vector<DayRecordSpec> records{record};
+  std::vector<DayRecordFields> records{record};
   records.insert(records.end(), c.records_after.begin(), c.records_after.end());
   const std::string file = AppointmentFileBuilder::file(records, c.recurring).bytes();
   const DayRange day{sys_days{2026y / December / 22}, sys_days{2026y / December / 22}};
@@ -500,7 +500,7 @@ std::vector<std::string> doket_listing(const std::string& file, sys_days day,
 // A week of everything doket shows, with records on the days around it.
 std::string week_file(sys_days first) {
   const auto on = [&](int offset) { return date_bytes(year_month_day{first + days{offset}}); };
-  std::vector<builder::DatedEntrySpec> many;
+  std::vector<builder::DatedEntryFields> many;
   for (int i = 16; i >= 1; --i) {
     many.push_back({.hour = static_cast<std::int8_t>(6 + i % 5),
                     .text = "Entry " + std::to_string(i)});

@@ -20,19 +20,20 @@ namespace doket {
 namespace {
 
 using builder::AppointmentFileBuilder;
-using builder::DayRecordSpec;
-using builder::RecurringEntrySpec;
+using builder::DayRecordFields;
+using builder::RecurringEntryFields;
 using namespace std::chrono;
 
-struct FileSpec {
-  std::vector<DayRecordSpec> records;
-  std::vector<RecurringEntrySpec> recurring;
+struct DiaryContents {
+  std::vector<DayRecordFields> records;
+  std::vector<RecurringEntryFields> recurring;
 };
 
 // Each event's summary with its UIDs, in file order.
-std::map<std::string, std::vector<std::string>> uids_by_summary(const FileSpec& spec,
+std::map<std::string, std::vector<std::string>> uids_by_summary(const DiaryContents& contents,
                                                                 DayRange range = file_days) {
-  const std::string file = AppointmentFileBuilder::file(spec.records, spec.recurring).bytes();
+  const std::string file =
+      AppointmentFileBuilder::file(contents.records, contents.recurring).bytes();
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::string ics;
@@ -60,7 +61,7 @@ RecurringRule weekly_rule() {
   return rule;
 }
 
-FileSpec diary() {
+DiaryContents diary() {
   return {{{.date = {126, 12, 22},
             .note = "Rent due",
             .entries = {{.hour = 9, .text = "Meeting"}, {.hour = 10, .text = "Dentist"}}},
@@ -72,7 +73,7 @@ FileSpec diary() {
 
 struct EditCase {
   const char* name;
-  std::function<void(FileSpec&)> edit;
+  std::function<void(DiaryContents&)> edit;
   std::set<std::string> changed;  // the summaries whose UIDs change; any other stays
   friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -81,7 +82,7 @@ class UidAfterAnEdit : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(UidAfterAnEdit, ChangesForTheEditedItemAlone) {
   const auto before = uids_by_summary(diary());
-  FileSpec edited = diary();
+  DiaryContents edited = diary();
   GetParam().edit(edited);
   const auto after = uids_by_summary(edited);
   for (const auto& [summary, uids] : before) {
@@ -112,57 +113,59 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, UidAfterAnEdit,
     ::testing::Values(
         EditCase{"EntryInsertedBefore",
-                 [](FileSpec& f) {
+                 [](DiaryContents& f) {
                    f.records[0].entries.insert(f.records[0].entries.begin(),
                                                {.hour = 7, .text = "Early"});
                  },
                  {}},
         EditCase{"RecordInsertedBefore",
-                 [](FileSpec& f) {
+                 [](DiaryContents& f) {
                    f.records.insert(f.records.begin(),
                                     {.date = {126, 12, 21}, .entries = {{.hour = 9, .text = "x"}}});
                  },
                  {}},
         EditCase{"EntryRemovedBefore",
-                 [](FileSpec& f) { f.records[0].entries.erase(f.records[0].entries.begin()); },
+                 [](DiaryContents& f) { f.records[0].entries.erase(f.records[0].entries.begin()); },
                  {}},
-        EditCase{"NoteRemovedBefore", [](FileSpec& f) { f.records[0].note = ""; }, {}},
+        EditCase{"NoteRemovedBefore", [](DiaryContents& f) { f.records[0].note = ""; }, {}},
         EditCase{"EntryTextEdited",
-                 [](FileSpec& f) { f.records[0].entries[0].text = "Meeting!"; },
+                 [](DiaryContents& f) { f.records[0].entries[0].text = "Meeting!"; },
                  {"Meeting"}},
         EditCase{"EntryMovedToAnotherTime",
-                 [](FileSpec& f) { f.records[0].entries[1].minute = 30; },
+                 [](DiaryContents& f) { f.records[0].entries[1].minute = 30; },
                  {"Dentist"}},
         EditCase{"EntryMovedToAnotherDay",
-                 [](FileSpec& f) {
+                 [](DiaryContents& f) {
                    f.records[1].date = {126, 12, 24};
                  },
                  {"Train"}},
-        EditCase{"NoteEdited", [](FileSpec& f) { f.records[0].note = "Rent due today"; }, {}},
+        EditCase{"NoteEdited", [](DiaryContents& f) { f.records[0].note = "Rent due today"; }, {}},
         EditCase{"RecurringEntryRemovedBefore",
-                 [](FileSpec& f) { f.recurring.erase(f.recurring.begin()); },
+                 [](DiaryContents& f) { f.recurring.erase(f.recurring.begin()); },
                  {}},
         EditCase{"RecurringEntryInsertedBefore",
-                 [](FileSpec& f) {
+                 [](DiaryContents& f) {
                    f.recurring.insert(f.recurring.begin(),
                                       {.hour = 6, .rule = builder::every_day_rule(), .text = "Up"});
                  },
                  {}},
         EditCase{"RecurringEntryRuleEdited",
-                 [](FileSpec& f) { f.recurring[1].rule.weekday_pattern = 0x04; },
+                 [](DiaryContents& f) { f.recurring[1].rule.weekday_pattern = 0x04; },
                  {"Lunch"}},
         EditCase{"RecurringEntryTimeEdited",
-                 [](FileSpec& f) { f.recurring[1].hour = 13; },
+                 [](DiaryContents& f) { f.recurring[1].hour = 13; },
                  {"Lunch"}},
-        EditCase{"RecurringEntryTextEdited", [](FileSpec& f) { f.recurring[2].text = "Run"; }, {}}),
+        EditCase{"RecurringEntryTextEdited",
+                 [](DiaryContents& f) { f.recurring[2].text = "Run"; },
+                 {}}),
     testing::CaseName{});
 
 TEST(ExportUids, EqualItemsAreCountedInFileOrderAndUnequalOnesAreNot) {
-  const DayRecordSpec twice{.date = {126, 12, 22},
-                            .entries = {{.hour = 9, .text = "Tea"},
-                                        {.hour = 9, .text = "Tea"},
-                                        {.hour = 10, .text = "Tea"}}};
-  const RecurringEntrySpec daily{.hour = 8, .rule = builder::every_day_rule(), .text = "Post"};
+  const DayRecordFields twice{.date = {126, 12, 22},
+                              .entries = {{.hour = 9, .text = "Tea"},
+                                          {.hour = 9, .text = "Tea"},
+                                          {.hour = 10, .text = "Tea"}}};
+  const RecurringEntryFields daily{.hour = 8, .rule = builder::every_day_rule(), .text = "Post"};
   const auto uids = uids_by_summary({{twice}, {daily, daily}});
   ASSERT_EQ(uids.at("Tea").size(), 3U);
   ASSERT_EQ(uids.at("Post").size(), 2U);
@@ -186,7 +189,7 @@ TEST(ExportUids, EqualItemsAreCountedInFileOrderAndUnequalOnesAreNot) {
 TEST(ExportUids, AreUniqueAndTheSameWhateverTheRange) {
   // The same texts on several days, in several records of one day, as a
   // note and as an entry, and as recurring entries.
-  const FileSpec file{
+  const DiaryContents file{
       {{.date = {126, 12, 22}, .note = "Tea", .entries = {{.hour = 9, .text = "Tea"}}},
        {.date = {0, 1, 1}, .entries = {{.hour = 9, .text = "Tea"}}},
        {.date = {126, 12, 22}, .note = "Tea", .entries = {{.hour = 9, .text = "Tea"}}},

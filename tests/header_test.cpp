@@ -17,7 +17,7 @@ namespace doket {
 namespace {
 
 using builder::AppointmentFileBuilder;
-using builder::HeaderSpec;
+using builder::HeaderFields;
 
 // The literal bytes of an accepted header, to pin the layout.
 const std::string literal_header(
@@ -40,7 +40,7 @@ TEST(CheckHeader, LeavesTheReaderAtTheFirstDayRecord) {
 
 struct HeaderCase {
   const char* name;
-  HeaderSpec header;
+  HeaderFields header;
   const char* reason = nullptr;  // why the header is rejected; null: accepted
   friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -65,7 +65,7 @@ TEST_P(HeaderCheck, AcceptsOnlyTheAppointmentFileSignature) {
   }
 }
 
-HeaderSpec signature(std::string field) { return {.signature_field = std::move(field)}; }
+HeaderFields signature(std::string field) { return {.signature_field = std::move(field)}; }
 
 constexpr const char* not_the_signature = "the signature at byte 14 is not \"CALENDAR 3/87\"";
 

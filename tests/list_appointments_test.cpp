@@ -19,9 +19,9 @@ namespace {
 
 using builder::AppointmentFileBuilder;
 using builder::DateBytes;
-using builder::DayRecordSpec;
+using builder::DayRecordFields;
 using builder::every_day_rule;
-using builder::RecurringEntrySpec;
+using builder::RecurringEntryFields;
 using testing::with;
 using namespace std::chrono;
 
@@ -80,7 +80,7 @@ TEST(ListAppointments, RejectedHeaderPrintsOnlyTheMessage) {
 }
 
 TEST(ListAppointments, ReadsThePipeLikeTheFile) {
-  std::vector<DayRecordSpec> days;
+  std::vector<DayRecordFields> days;
   for (int day = 1; day <= 21; ++day) {
     days.push_back(
         {.date = {126, 12, static_cast<std::uint8_t>(day)}, .note = "x", .padding = 100'000});
@@ -116,13 +116,13 @@ std::string around(const std::string& record) {
   return file.bytes();
 }
 
-std::string record_bytes(const DayRecordSpec& record) {
+std::string record_bytes(const DayRecordFields& record) {
   AppointmentFileBuilder file;
   file.day(record);
   return file.bytes();
 }
 
-DayRecordSpec todays_record() {
+DayRecordFields todays_record() {
   return {.date = today_bytes, .entries = {{.hour = 9, .text = "kept"}}};
 }
 
@@ -173,7 +173,7 @@ DamageCase note_only(const char* name, std::uint64_t padding) {
 
 // A record for today whose last text has no NUL before R.
 std::string text_without_nul() {
-  std::string record = record_bytes(with(todays_record(), [](DayRecordSpec& r) {
+  std::string record = record_bytes(with(todays_record(), [](DayRecordFields& r) {
     r.entries.push_back({.hour = 9, .minute = 30, .text = "a long text"});
   }));
   record.back() = 'x';

@@ -26,7 +26,7 @@ namespace doket {
 namespace {
 
 using builder::AppointmentFileBuilder;
-using builder::DayRecordSpec;
+using builder::DayRecordFields;
 
 struct Usage {
   long peak_kib = 0;                  // peak resident memory
@@ -68,7 +68,7 @@ Usage run_measured(const std::string& path, const std::string& err_path = "/dev/
   return usage;
 }
 
-DayRecordSpec day(int index, std::uint64_t padding) {
+DayRecordFields day(int index, std::uint64_t padding) {
   return {.date = {100, static_cast<std::uint8_t>(index / 28 % 12 + 1),
                    static_cast<std::uint8_t>(index % 28 + 1)},
           .note = index % 5 == 0 ? std::optional<std::string>("A note for the day") : std::nullopt,
@@ -79,7 +79,7 @@ DayRecordSpec day(int index, std::uint64_t padding) {
 }
 
 AppointmentFileBuilder file_of(int days, std::uint64_t padding) {
-  std::vector<DayRecordSpec> records;
+  std::vector<DayRecordFields> records;
   records.reserve(static_cast<std::size_t>(days) + 1);
   for (int i = 0; i < days; ++i) records.push_back(day(i, padding));
   records.push_back({.date = builder::date_bytes(testing::local_today().date),

@@ -70,7 +70,7 @@ Output read_to_end(int fd, std::chrono::milliseconds quiet) {
 // A file for today with `count` entries at 08:00, "entry 1" to "entry N".
 std::string write_busy_file(const testing::TempDir& dir, const testing::LocalToday& today,
                             int count) {
-  std::vector<builder::DatedEntrySpec> entries;
+  std::vector<builder::DatedEntryFields> entries;
   for (int i = 1; i <= count; ++i) {
     entries.push_back({.hour = 8, .text = "entry " + std::to_string(i)});
   }

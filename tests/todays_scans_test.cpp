@@ -20,10 +20,10 @@ namespace {
 
 using builder::AppointmentFileBuilder;
 using builder::DateBytes;
-using builder::DatedEntrySpec;
-using builder::DayRecordSpec;
+using builder::DatedEntryFields;
+using builder::DayRecordFields;
 using builder::every_day_rule;
-using builder::RecurringEntrySpec;
+using builder::RecurringEntryFields;
 using testing::weekday_only;
 using testing::with;
 using namespace std::chrono;
@@ -39,7 +39,7 @@ using testing::describe;
 
 struct DatedCase {
   const char* name;
-  std::vector<DayRecordSpec> records;
+  std::vector<DayRecordFields> records;
   std::string notes;
   std::vector<std::string> entries;
   friend void PrintTo(const DatedCase& c, std::ostream* os) { *os << c.name; }
@@ -49,7 +49,7 @@ class ScanDatedSection : public ::testing::TestWithParam<DatedCase> {};
 
 TEST_P(ScanDatedSection, PrintsTodaysNotesAppendsTodaysEntriesStopsAfterTheMarker) {
   AppointmentFileBuilder file;
-  for (const DayRecordSpec& record : GetParam().records) file.day(record);
+  for (const DayRecordFields& record : GetParam().records) file.day(record);
   file.end_marker().raw(std::string(1, after_marker));
   testing::MemorySource source(file.bytes());
   ByteReader reader(source);
@@ -64,19 +64,21 @@ TEST_P(ScanDatedSection, PrintsTodaysNotesAppendsTodaysEntriesStopsAfterTheMarke
   EXPECT_EQ(reader.u8(), static_cast<std::uint8_t>(after_marker));
 }
 
-DayRecordSpec today(std::optional<std::string> note, std::vector<DatedEntrySpec> entries) {
-  return DayRecordSpec{.date = today_bytes, .note = std::move(note), .entries = std::move(entries)};
+DayRecordFields today(std::optional<std::string> note, std::vector<DatedEntryFields> entries) {
+  return DayRecordFields{.date = today_bytes,
+                         .note = std::move(note),
+                         .entries = std::move(entries)};
 }
 
-DayRecordSpec other_day(DateBytes date) {
-  return DayRecordSpec{.date = date, .note = "not today", .entries = {{.hour = 1, .text = "no"}}};
+DayRecordFields other_day(DateBytes date) {
+  return DayRecordFields{.date = date, .note = "not today", .entries = {{.hour = 1, .text = "no"}}};
 }
 
 // A record for today that, when the position is right, shows it.
-const DayRecordSpec witness = today(std::nullopt, {{.hour = 23, .minute = 59, .text = "next"}});
+const DayRecordFields witness = today(std::nullopt, {{.hour = 23, .minute = 59, .text = "next"}});
 
-std::vector<DatedEntrySpec> every_flag_combination() {
-  std::vector<DatedEntrySpec> entries;
+std::vector<DatedEntryFields> every_flag_combination() {
+  std::vector<DatedEntryFields> entries;
   int hour = 0;
   for (const int flags : {0x00, 0x01, 0x10, 0x80, 0x11, 0x81, 0x90, 0x91}) {
     entries.push_back({.flags = static_cast<std::uint8_t>(flags),
@@ -123,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"7:0 x"}},
         DatedCase{"NoteWithoutNulPrintedToTheEndOfItsField",
                   {with(today("abc", {{.hour = 7, .text = "x"}}),
-                        [](DayRecordSpec& r) { r.note_terminated = false; }),
+                        [](DayRecordFields& r) { r.note_terminated = false; }),
                    witness},
                   "\nabc",
                   {"7:0 x", "23:59 next"}},
@@ -154,13 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "23:59 next"}},
         DatedCase{"EntryBlockOfTwoReadsNoCount",
                   {with(today("n", {{.hour = 1, .text = "hidden"}}),
-                        [](DayRecordSpec& r) { r.entry_block_length = 2; }),
+                        [](DayRecordFields& r) { r.entry_block_length = 2; }),
                    witness},
                   "\nn",
                   {"23:59 next"}},
         DatedCase{"RemainderZeroReadsNoEntryBlock",
                   {with(today("n", {}),
-                        [](DayRecordSpec& r) {
+                        [](DayRecordFields& r) {
                           r.entry_block = false;
                           r.padding = 4;  // exactly four bytes after the note's NUL
                         }),
@@ -169,13 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"23:59 next"}},
         DatedCase{"CountOfZero",
                   {with(today(std::nullopt, {{.hour = 1, .text = "hidden"}}),
-                        [](DayRecordSpec& r) { r.entry_count = 0; }),
+                        [](DayRecordFields& r) { r.entry_count = 0; }),
                    witness},
                   "",
                   {"23:59 next"}},
         DatedCase{"NegativeCount",
                   {with(today(std::nullopt, {{.hour = 1, .text = "hidden"}}),
-                        [](DayRecordSpec& r) { r.entry_count = -1; }),
+                        [](DayRecordFields& r) { r.entry_count = -1; }),
                    witness},
                   "",
                   {"23:59 next"}},
@@ -183,33 +185,33 @@ INSTANTIATE_TEST_SUITE_P(
         // found at the record's start plus R.
         DatedCase{"CountBelowTheEntriesPresent",
                   {with(today(std::nullopt, {{.hour = 1, .text = "a"}, {.hour = 2, .text = "b"}}),
-                        [](DayRecordSpec& r) { r.entry_count = 1; }),
+                        [](DayRecordFields& r) { r.entry_count = 1; }),
                    witness},
                   "",
                   {"1:0 a", "23:59 next"}},
         DatedCase{"EntryBlockLengthOfOne",
                   {with(today("n", {{.hour = 1, .text = "a"}}),
-                        [](DayRecordSpec& r) { r.entry_block_length = 1; }),
+                        [](DayRecordFields& r) { r.entry_block_length = 1; }),
                    witness},
                   "\nn",
                   {"23:59 next"}},
         DatedCase{"BytesAfterTheEntriesSkipped",
                   {with(today("n", {{.hour = 1, .text = "a"}}),
-                        [](DayRecordSpec& r) { r.padding = 300; }),
+                        [](DayRecordFields& r) { r.padding = 300; }),
                    witness},
                   "\nn",
                   {"1:0 a", "23:59 next"}},
         // The four bytes after the note's NUL hold E = 4 and N = 1: read as
         // an entry block, its entry would run past R.
         DatedCase{"RemainderZeroLeavesFourBytesUnread",
-                  {with(today("n", {}), [](DayRecordSpec& r) { r.entry_count = 1; }), witness},
+                  {with(today("n", {}), [](DayRecordFields& r) { r.entry_count = 1; }), witness},
                   "\nn",
                   {"23:59 next"}},
         // R = 65536 + 2 + 17: four bytes after the note's NUL in 16 bits, so
         // the entry block that does follow is not read.
         DatedCase{"RemainderIsReckonedIn16Bits",
                   {with(today("n", {{.hour = 1, .text = "hidden"}}),
-                        [](DayRecordSpec& r) {
+                        [](DayRecordFields& r) {
                           r.padding = 65536 + 2 + 17 - AppointmentFileBuilder().day(r).size();
                         }),
                    witness},
@@ -244,7 +246,7 @@ TEST(ScanDatedSection, LargeRecordsForOtherDaysAreSkippedWithoutReading) {
   EXPECT_LT(source.bytes_read(), 1'000'000U);
 }
 
-std::vector<std::string> scan(const std::vector<RecurringEntrySpec>& entries,
+std::vector<std::string> scan(const std::vector<RecurringEntryFields>& entries,
                               std::optional<std::int16_t> count = std::nullopt) {
   AppointmentFileBuilder file;
   file.recurring(entries, count);

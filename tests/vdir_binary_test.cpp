@@ -33,9 +33,9 @@ namespace {
 
 using builder::AppointmentFileBuilder;
 using builder::date_bytes;
-using builder::DayRecordSpec;
+using builder::DayRecordFields;
 using builder::every_day_rule;
-using builder::RecurringEntrySpec;
+using builder::RecurringEntryFields;
 using testing::local_today;
 using testing::LocalToday;
 using testing::parse_calendar;
@@ -133,15 +133,15 @@ struct Diary {
   }
 
   sys_days day;
-  std::vector<DayRecordSpec> records{{.date = date_bytes(year_month_day{day}),
-                                      .note = "Pay the rent, 300; cash",
-                                      .entries = {{.hour = 14, .minute = 15, .text = "Dentist"},
-                                                  {.hour = 9, .minute = 30, .text = "Meeting"}}},
-                                     {.date = date_bytes(year_month_day{day + days{1}}),
-                                      .entries = {{.hour = 10, .text = "Train to Leeds"}}},
-                                     {.date = date_bytes(year_month_day{day + days{40}}),
-                                      .entries = {{.hour = 8, .text = "Later"}}}};
-  std::vector<RecurringEntrySpec> recurring{
+  std::vector<DayRecordFields> records{{.date = date_bytes(year_month_day{day}),
+                                        .note = "Pay the rent, 300; cash",
+                                        .entries = {{.hour = 14, .minute = 15, .text = "Dentist"},
+                                                    {.hour = 9, .minute = 30, .text = "Meeting"}}},
+                                       {.date = date_bytes(year_month_day{day + days{1}}),
+                                        .entries = {{.hour = 10, .text = "Train to Leeds"}}},
+                                       {.date = date_bytes(year_month_day{day + days{40}}),
+                                        .entries = {{.hour = 8, .text = "Later"}}}};
+  std::vector<RecurringEntryFields> recurring{
       {.hour = 12, .rule = every_day_rule(), .text = "Lunch"}};
 };
 

@@ -117,7 +117,7 @@ std::string every_byte() {
 constexpr std::size_t chunk = 32;
 
 std::string every_byte_file(const LocalToday& today) {
-  std::vector<builder::DatedEntrySpec> entries;
+  std::vector<builder::DatedEntryFields> entries;
   for (std::size_t at = 0; at < every_byte().size(); at += chunk) {
     entries.push_back({.hour = 7,
                        .minute = static_cast<std::int8_t>(at / chunk),
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(CodePages, RedirectedPathEcho,
 
 // Far more than a pipe holds.
 std::string long_listing(const LocalToday& today) {
-  std::vector<builder::DatedEntrySpec> entries(4000, {.hour = 9, .text = "An appointment"});
+  std::vector<builder::DatedEntryFields> entries(4000, {.hour = 9, .text = "An appointment"});
   return AppointmentFileBuilder::file(
              {{.date = builder::date_bytes(today.date), .entries = entries}})
       .bytes();

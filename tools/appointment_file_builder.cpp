@@ -30,7 +30,7 @@ void put_text(std::string& out, std::string_view text) {
   out += '\0';
 }
 
-std::string dated_entry(const DatedEntrySpec& layout) {
+std::string dated_entry(const DatedEntryFields& layout) {
   std::string out;
   put_u8(out, layout.flags);
   if ((layout.flags & 0x01) != 0) out += filler;
@@ -59,14 +59,14 @@ RecurringRule every_day_rule() {
   return rule;
 }
 
-std::vector<DayRecordSpec> typical_days(std::chrono::year_month_day first, int count) {
+std::vector<DayRecordFields> typical_days(std::chrono::year_month_day first, int count) {
   static constexpr std::array<std::string_view, 6> texts = {"Team meeting",  "Lunch, client",
                                                             "Call the bank", "Dentist",
                                                             "Figures due",   "Train"};
-  std::vector<DayRecordSpec> days;
+  std::vector<DayRecordFields> days;
   days.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    DayRecordSpec day{.date = date_bytes(std::chrono::sys_days{first} + std::chrono::days{i})};
+    DayRecordFields day{.date = date_bytes(std::chrono::sys_days{first} + std::chrono::days{i})};
     if (i % 5 == 0) day.note = "Report due";
     const int entries = i % 10 == 9 ? 2 : 3;
     for (int e = 0; e < entries; ++e) {
@@ -79,8 +79,8 @@ std::vector<DayRecordSpec> typical_days(std::chrono::year_month_day first, int c
   return days;
 }
 
-std::vector<RecurringEntrySpec> typical_recurring(int count) {
-  std::vector<RecurringEntrySpec> entries;
+std::vector<RecurringEntryFields> typical_recurring(int count) {
+  std::vector<RecurringEntryFields> entries;
   entries.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     RecurringRule rule = every_day_rule();
@@ -114,12 +114,12 @@ std::vector<RecurringEntrySpec> typical_recurring(int count) {
 }
 
 AppointmentFileBuilder crowded_day(DateBytes date, std::size_t count,
-                                   const std::vector<RecurringEntrySpec>& recurring) {
+                                   const std::vector<RecurringEntryFields>& recurring) {
   constexpr std::size_t per_record = 32767;
   AppointmentFileBuilder file;
   file.header();
   for (std::size_t first = 0; first < count; first += per_record) {
-    DayRecordSpec record{.date = date};
+    DayRecordFields record{.date = date};
     for (std::size_t i = first; i < std::min(count, first + per_record); ++i) {
       record.entries.push_back({.hour = static_cast<std::int8_t>(i % 24),
                                 .minute = static_cast<std::int8_t>(i % 60),
@@ -133,7 +133,7 @@ AppointmentFileBuilder crowded_day(DateBytes date, std::size_t count,
 
 std::string& AppointmentFileBuilder::current() { return chunks_.back().bytes; }
 
-AppointmentFileBuilder& AppointmentFileBuilder::header(const HeaderSpec& layout) {
+AppointmentFileBuilder& AppointmentFileBuilder::header(const HeaderFields& layout) {
   std::string& out = current();
   put_u32(out, 0x5A5A5A5A);  // record length, not looked at
   put_u16(out, 0x5A5A);      // block length, not looked at
@@ -150,14 +150,14 @@ AppointmentFileBuilder& AppointmentFileBuilder::header(const HeaderSpec& layout)
   return *this;
 }
 
-AppointmentFileBuilder& AppointmentFileBuilder::day(const DayRecordSpec& layout) {
+AppointmentFileBuilder& AppointmentFileBuilder::day(const DayRecordFields& layout) {
   std::string note_field;
   if (layout.note) {
     note_field = *layout.note;
     if (layout.note_terminated) note_field += '\0';
   }
   std::string entries;
-  for (const DatedEntrySpec& entry : layout.entries) entries += dated_entry(entry);
+  for (const DatedEntryFields& entry : layout.entries) entries += dated_entry(entry);
   std::string entry_block;
   if (layout.entry_block) {
     put_u16(entry_block,
@@ -197,12 +197,12 @@ AppointmentFileBuilder& AppointmentFileBuilder::end_marker(std::uint8_t year, st
 }
 
 AppointmentFileBuilder& AppointmentFileBuilder::recurring(
-    const std::vector<RecurringEntrySpec>& entries, std::optional<std::int16_t> count) {
+    const std::vector<RecurringEntryFields>& entries, std::optional<std::int16_t> count) {
   std::string& out = current();
   out.append(3, filler);  // lead byte, two bytes
   put_u16(out,
           static_cast<std::uint16_t>(count.value_or(static_cast<std::int16_t>(entries.size()))));
-  for (const RecurringEntrySpec& entry : entries) {
+  for (const RecurringEntryFields& entry : entries) {
     out.append(3, filler);  // flags, two bytes
     put_u8(out, static_cast<std::uint8_t>(entry.hour));
     put_u8(out, static_cast<std::uint8_t>(entry.minute));
@@ -225,10 +225,10 @@ AppointmentFileBuilder& AppointmentFileBuilder::raw(std::string_view bytes) {
 }
 
 AppointmentFileBuilder AppointmentFileBuilder::file(
-    const std::vector<DayRecordSpec>& days, const std::vector<RecurringEntrySpec>& recurring) {
+    const std::vector<DayRecordFields>& days, const std::vector<RecurringEntryFields>& recurring) {
   AppointmentFileBuilder builder;
   builder.header();
-  for (const DayRecordSpec& day : days) builder.day(day);
+  for (const DayRecordFields& day : days) builder.day(day);
   builder.end_marker().recurring(recurring);
   return builder;
 }

@@ -18,7 +18,7 @@ using DateBytes = doket::DateBytes;
 
 DateBytes date_bytes(std::chrono::year_month_day date);
 
-struct HeaderSpec {
+struct HeaderFields {
   std::uint8_t year = 0;
   std::uint8_t month = 0;
   std::uint8_t day = 0;
@@ -29,19 +29,19 @@ struct HeaderSpec {
   std::optional<std::uint16_t> signature_length;
 };
 
-struct DatedEntrySpec {
+struct DatedEntryFields {
   std::uint8_t flags = 0;  // 01h, 10h and 80h add optional bytes
   std::int8_t hour = 0;
   std::int8_t minute = 0;
   std::string text;  // written with a NUL after it
 };
 
-struct DayRecordSpec {
+struct DayRecordFields {
   DateBytes date;
   // The note, written with a NUL after it unless note_terminated is false.
   std::optional<std::string> note;
   bool note_terminated = true;
-  std::vector<DatedEntrySpec> entries;
+  std::vector<DatedEntryFields> entries;
   bool entry_block = true;    // false: no E, N or entries at all
   std::uint64_t padding = 0;  // zero bytes after the entry block, inside R
   // Length fields written in place of the computed ones.
@@ -51,7 +51,7 @@ struct DayRecordSpec {
   std::optional<std::int16_t> entry_count;
 };
 
-struct RecurringEntrySpec {
+struct RecurringEntryFields {
   std::int8_t hour = 0;
   std::int8_t minute = 0;
   RecurringRule rule;
@@ -63,11 +63,11 @@ RecurringRule every_day_rule();
 
 // Records for `count` days from `first` on, as a busy diary holds them: three
 // timed entries on most days, two on every tenth, a note one day in five.
-std::vector<DayRecordSpec> typical_days(std::chrono::year_month_day first, int count);
+std::vector<DayRecordFields> typical_days(std::chrono::year_month_day first, int count);
 
 // `count` recurring entries of the usual kinds: daily, weekly, monthly and
 // yearly ones.
-std::vector<RecurringEntrySpec> typical_recurring(int count);
+std::vector<RecurringEntryFields> typical_recurring(int count);
 
 class AppointmentFileBuilder;
 
@@ -75,22 +75,22 @@ class AppointmentFileBuilder;
 // times that vary), in records of 32767, the most a record's 16-bit count
 // holds; then the recurring entries.
 AppointmentFileBuilder crowded_day(DateBytes date, std::size_t count,
-                                   const std::vector<RecurringEntrySpec>& recurring = {});
+                                   const std::vector<RecurringEntryFields>& recurring = {});
 
 class AppointmentFileBuilder {
  public:
-  AppointmentFileBuilder& header(const HeaderSpec& layout = {});
-  AppointmentFileBuilder& day(const DayRecordSpec& layout);
+  AppointmentFileBuilder& header(const HeaderFields& layout = {});
+  AppointmentFileBuilder& day(const DayRecordFields& layout);
   // The record whose day byte FEh ends the dated section.
   AppointmentFileBuilder& end_marker(std::uint8_t year = 0, std::uint8_t month = 0);
   // The recurring section; count defaults to entries.size().
-  AppointmentFileBuilder& recurring(const std::vector<RecurringEntrySpec>& entries,
+  AppointmentFileBuilder& recurring(const std::vector<RecurringEntryFields>& entries,
                                     std::optional<std::int16_t> count = std::nullopt);
   AppointmentFileBuilder& raw(std::string_view bytes);
 
   // A sound file: header, the records, end marker, recurring section.
-  static AppointmentFileBuilder file(const std::vector<DayRecordSpec>& days,
-                                     const std::vector<RecurringEntrySpec>& recurring = {});
+  static AppointmentFileBuilder file(const std::vector<DayRecordFields>& days,
+                                     const std::vector<RecurringEntryFields>& recurring = {});
 
   // The whole file, padding as zero bytes.
   [[nodiscard]] std::string bytes() const;
