@@ -184,13 +184,13 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
   writer.begin(calendar);
   try {
     DayRange range = calendar.range;
-    if (calendar.first_year_from_file) range.first = file_days.first;
+    if (calendar.year_if_none_named) range.first = file_days.first;
     DatedReading dated =
         read_dated_items(reader, range, report, [&](const DatedItem& item) { writer.dated(item); });
-    if (calendar.first_year_from_file) {
+    if (calendar.year_if_none_named) {
       // No dated item is before the earliest year: only the recurring
       // entries' days change.
-      const year first = std::min(dated.earliest_year.value_or(*calendar.first_year_from_file),
+      const year first = std::min(dated.earliest_year.value_or(*calendar.year_if_none_named),
                                   year_month_day{range.last}.year());
       range.first = sys_days{first / January / 1};
     }

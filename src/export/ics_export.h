@@ -30,8 +30,9 @@ struct IcsCalendar {
   DayRange range;
   // When set, the range begins on 1 January of the earliest year that the
   // dated section names, whatever range.first says: of this year (the
-  // value) when it names none, of range.last's when that is earlier.
-  std::optional<std::chrono::year> first_year_from_file;
+  // value) when the section names none, of range.last's when that is
+  // earlier.
+  std::optional<std::chrono::year> year_if_none_named;
 };
 
 // Reads the file from its start and writes the calendar to `sink`, as it

@@ -59,7 +59,7 @@ std::string calendar_name(const std::string& path) {
 // With no --from, the calendar begins with the file's earliest year; when
 // the file names none, with this year (the file's own when the clock cannot
 // be read).
-std::optional<std::chrono::year> first_year_from_file(
+std::optional<std::chrono::year> year_if_none_named(
     const ExportOptions& options, const OpenedFile& file,
     const std::optional<std::chrono::year_month_day>& today) {
   if (!options.first_year_from_file) return std::nullopt;
@@ -170,7 +170,7 @@ ExitStatus run_export(const ExportOptions& options,
     return exit_not_opened;
   }
   if (options.format == ExportFormat::vdir) {
-    return run_vdir_export(options, file, shown, first_year_from_file(options, file, today));
+    return run_vdir_export(options, file, shown, year_if_none_named(options, file, today));
   }
   // An agenda on standard output goes through the console, in text mode;
   // everything else through an export output, in binary.
@@ -197,7 +197,7 @@ ExitStatus run_export(const ExportOptions& options,
   try {
     if (options.format == ExportFormat::ics) {
       const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
-                                 first_year_from_file(options, file, today)};
+                                 year_if_none_named(options, file, today)};
       accepted = export_ics(reader, calendar, report,
                             [&](std::string_view bytes) { output->write(bytes); });
     } else if (to_console) {

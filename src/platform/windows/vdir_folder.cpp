@@ -13,6 +13,7 @@
 #include "console/output_error.h"
 #include "platform/platform.h"
 #include "platform/windows/handle.h"
+#include "platform/windows/long_path.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
 
@@ -146,7 +147,9 @@ class WindowsVdirFolder final : public VdirFolder {
 }  // namespace
 
 std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error) {
-  std::wstring folder = to_utf16(path);
+  // In its "\\?\" form, as every path the program opens: a folder and its
+  // files may be as long as Windows allows.
+  std::wstring folder = extended_path(to_utf16(path)).value_or(to_utf16(path));
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     error = system_message(GetLastError());
     return nullptr;
