@@ -39,6 +39,17 @@ std::string ByteReader::bytes(std::size_t count) {
   return result;
 }
 
+std::string_view ByteReader::bytes(std::size_t count, std::string& spill) {
+  if (count > buffer_capacity) {
+    spill = bytes(count);
+    return spill;
+  }
+  require(count);
+  const auto* start = reinterpret_cast<const char*>(&buffer_[begin_]);
+  begin_ += count;
+  return {start, count};
+}
+
 std::string ByteReader::text(std::size_t keep) {
   std::string result;
   for (;;) {

@@ -10,11 +10,14 @@
 // and discard where it does not (a pipe).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "appointment_file/byte_source.h"
 #include "appointment_file/file_error.h"
@@ -54,9 +57,30 @@ class ByteReader {
   // Reads count bytes.
   std::string bytes(std::size_t count);
 
+  // The same as a view into the buffer, or into `spill` when count is more
+  // than the buffer holds. The view lasts until the next read.
+  std::string_view bytes(std::size_t count, std::string& spill);
+
   // Reads a NUL-terminated text, the NUL included, and returns its first
   // `keep` characters (the NUL not counted).
   std::string text(std::size_t keep);
+
+  // The same without a copy where it can: a view into the buffer when the
+  // text and its NUL lie in it (almost always), else into `spill`. The view
+  // lasts until the next read.
+  std::string_view text(std::size_t keep, std::string& spill) {
+    const auto within_limit =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end_ - begin_, limit_ - offset()));
+    const auto* chunk = reinterpret_cast<const char*>(&buffer_[begin_]);
+    const auto* nul = static_cast<const char*>(std::memchr(chunk, 0, within_limit));
+    if (nul == nullptr) {
+      spill = text(keep);
+      return spill;
+    }
+    const auto length = static_cast<std::size_t>(nul - chunk);
+    begin_ += length + 1;
+    return {chunk, std::min(length, keep)};
+  }
 
   void skip(std::uint64_t count) {
     if (count <= end_ - begin_ && count <= limit_ - offset()) {

@@ -47,7 +47,8 @@ FileError named(const FileError& fault, const Field& field, const Record& record
   return fault.of(field.text() + " of " + record.name(), field.number);
 }
 
-DatedEntry read_dated_entry(ByteReader& reader, std::size_t text_limit) {
+// The entry's text lies in the reader's buffer, or in spill.
+DatedEntry read_dated_entry(ByteReader& reader, std::size_t text_limit, std::string& spill) {
   DatedEntry entry;
   entry.offset = reader.offset();
   const std::uint8_t flags = reader.u8();
@@ -56,7 +57,7 @@ DatedEntry read_dated_entry(ByteReader& reader, std::size_t text_limit) {
   entry.hour = static_cast<std::int8_t>(reader.u8());
   entry.minute = static_cast<std::int8_t>(reader.u8());
   if ((flags & flag_word_after_minute) != 0) reader.skip(2);
-  entry.text = reader.text(text_limit);
+  entry.text = reader.text(text_limit, spill);
   return entry;
 }
 
@@ -76,8 +77,9 @@ void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t 
   std::size_t note_length = 0;
   if (day_block > day_block_without_note) {
     field = {"the day note"};
-    const std::string text = reader.bytes(day_block - day_block_without_note);
-    const std::string_view note = std::string_view(text).substr(0, text.find('\0'));
+    std::string spill;
+    const std::string_view text = reader.bytes(day_block - day_block_without_note, spill);
+    const std::string_view note = text.substr(0, text.find('\0'));
     note_length = note.size();
     visitor.note(record.date, note, record.start);
   }
@@ -93,9 +95,10 @@ void read_record_fields(ByteReader& reader, const Record& record, std::uint16_t 
   if (reader.u16() <= 2) return;
   field = {"the entry count"};
   const auto count = static_cast<std::int16_t>(reader.u16());
+  std::string spill;
   for (std::int16_t i = 0; i < count; ++i) {
     field = {.entry = i + 1};
-    DatedEntry entry = read_dated_entry(reader, text_limit);
+    DatedEntry entry = read_dated_entry(reader, text_limit, spill);
     entry.place = i + 1;
     if (!entry.text.empty()) visitor.entry(record.date, entry);
   }

@@ -14,6 +14,11 @@ namespace doket {
 class BufferedOutput : public ExportOutput {
  public:
   void write(std::string_view bytes) final {
+    if (buffer_.empty() && bytes.size() >= buffer_limit) {
+      // A chunk as large as the buffer goes out as it is, not copied.
+      send(bytes);
+      return;
+    }
     buffer_ += bytes;
     if (buffer_.size() >= buffer_limit) drain();
   }
