@@ -36,8 +36,8 @@ namespace doket {
 using DamageReport = std::function<void(const FileError&)>;
 
 struct DatedEntry {
-  std::int8_t hour = 0;      // 0 to 23 in a sound file
-  std::int8_t minute = 0;    // 0 to 59 in a sound file
+  std::int8_t hour = 0;    // 0 to 23 in a sound file
+  std::int8_t minute = 0;  // 0 to 59 in a sound file
   // Never empty; cut to the scan's text limit. It lies in the scan's
   // buffer: it lasts while the visitor is called with the entry.
   std::string_view text;

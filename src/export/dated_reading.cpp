@@ -17,10 +17,10 @@ namespace {
 
 using namespace std::chrono;
 
-std::optional<sys_days> real_day(DateBytes date) {
+std::optional<year_month_day> real_day(DateBytes date) {
   const year_month_day day{year{1900 + date.year}, month{date.month}, std::chrono::day{date.day}};
   if (!day.ok()) return std::nullopt;
-  return sys_days{day};
+  return day;
 }
 
 // A counter for every day a file can name, in blocks of a year made when
@@ -30,16 +30,24 @@ std::optional<sys_days> real_day(DateBytes date) {
 template <class Count>
 class DayCounters {
  public:
-  // Adds one to the counter of day, one of file_days; returns its new value.
-  Count increment(sys_days day) {
-    const year_month_day date{day};
+  // The counter of a day of file_days (date and day are the same day),
+  // found once for all the counts of a record.
+  struct Slot {
+    sys_days day;
+    std::uint16_t* small = nullptr;
+  };
+  Slot slot(year_month_day date, sys_days day) {
     const auto y = static_cast<std::size_t>(static_cast<int>(date.year()) - 1900);
     const auto d = static_cast<std::size_t>((day - sys_days{date.year() / 1 / 1}).count());
     std::unique_ptr<Year>& counts = years_.at(y);
     if (!counts) counts = std::make_unique<Year>();
-    std::uint16_t& small = counts->at(d);
-    if (small < large_) return ++small;
-    return ++large_counts_.try_emplace(day, Count{large_}).first->second;
+    return {day, &counts->at(d)};
+  }
+
+  // Adds one to the counter; returns its new value.
+  Count increment(Slot slot) {
+    if (*slot.small < large_) return ++*slot.small;
+    return ++large_counts_.try_emplace(slot.day, Count{large_}).first->second;
   }
 
   // Calls each(day, count) for every day counted above zero, in order.
@@ -78,11 +86,13 @@ class ItemsOfRange final : public DayRecordVisitor {
                         .detail = "is for " + format_date_bytes(date) + ", which is no day"});
       return false;
     }
-    const year this_year = year_month_day{*day}.year();
+    const year this_year = day->year();
     if (!earliest_year_ || this_year < *earliest_year_) earliest_year_ = this_year;
-    if (*day < range_.first || *day > range_.last) return false;
-    day_ = *day;
-    record_of_day_ = records_of_day_.increment(*day) - 1;
+    const sys_days at{*day};
+    if (at < range_.first || at > range_.last) return false;
+    day_ = at;
+    record_of_day_ = records_of_day_.increment(records_of_day_.slot(*day, at)) - 1;
+    entries_of_this_day_ = entries_of_day_.slot(*day, at);
     return true;
   }
 
@@ -97,7 +107,7 @@ class ItemsOfRange final : public DayRecordVisitor {
   }
 
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
-    const std::size_t entries = entries_of_day_.increment(day_);
+    const std::size_t entries = entries_of_day_.increment(entries_of_this_day_);
     if (entries > DayList::max_entries) {
       if (entries == DayList::max_entries + 1) report_.day_list_full({day_, entry.offset});
       return;
@@ -140,6 +150,7 @@ class ItemsOfRange final : public DayRecordVisitor {
   // How many records, and entries, each day has had so far.
   DayCounters<int> records_of_day_;
   DayCounters<std::size_t> entries_of_day_;
+  DayCounters<std::size_t>::Slot entries_of_this_day_;  // of the record being read
 
   sys_days day_;
   int record_of_day_ = 0;

@@ -1,6 +1,8 @@
 #include "export/ics_export.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,6 +24,17 @@ namespace doket {
 namespace {
 
 using namespace std::chrono;
+
+// Copies text to `at`; returns the end.
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+template <std::size_t n>
+char* put(char* at, const std::array<char, n>& text) {
+  std::memcpy(at, text.data(), n);
+  return at + n;
+}
 
 std::string file_text(std::string_view text) {
   return render_file_text(text, TextRendering::utf8_glyphs);
@@ -60,38 +73,56 @@ class CalendarWriter {
   }
 
   // From the item into the output, its UID, dates and text with no string
-  // of their own.
+  // of their own: every line but SUMMARY is short by its format (a UID of at
+  // most max_stem_octets and its domain, dates).
   void dated(const DatedItem& item) {
     if (item.day != day_) {
-      // A day's items come together: its date is written out once.
+      // A day's items come together: its date is worked out once.
       day_ = item.day;
-      day_digits_.clear();
-      append_date(day_digits_, year_month_day{item.day});
+      put_date(day_digits_.data(), year_month_day{item.day});
     }
-    // Every line but SUMMARY is short by its format (a UID of at most 16
-    // digits, a dot and five, and its domain).
-    ics_.short_lines_with([&](std::string& out) {
-      out.append("BEGIN:VEVENT\r\nUID:");
-      if (events_ != nullptr) {
-        const std::string stem = stems_.dated(item);
-        uid_ = event_uid(stem);
-        out.append(stem);
-      } else {
-        stems_.append_dated_stem(out, item);
-      }
-      if (item.is_note) {
-        out.append(note_after_stem_).append(day_digits_).append("\r\nDTEND;VALUE=DATE:");
-        append_date(out, year_month_day{item.day + days{1}});
-        out.append("\r\nTRANSP:TRANSPARENT\r\n");
-      } else {
-        out.append(entry_after_stem_);
-        append_local_time(out, day_digits_, item.hour, item.minute);
-        // An appointment of the file has a start and no length.
-        out.append("\r\nDURATION:PT0S\r\n");
-      }
-    });
-    ics_.property_with("SUMMARY", [&](std::string& out) { text_values_.append(out, item.text); });
-    ics_.lines("END:VEVENT\r\n");
+    const std::size_t value_most = TextValueTable::most_per_byte * item.text.size();
+    char* const begin =
+        ics_.room(dated_lines_most_ + IcsWriter::most_folded(summary_name.size() + value_most) +
+                  end_of_event.size());
+    // The text is read once, for the UID's hash and SUMMARY's value
+    // together: the value is written where it belongs when the stem has no
+    // count (all but equal items of a record), and moved if it has one.
+    char* value = begin + (item.is_note ? note_value_at_ : entry_value_at_);
+    char* value_end = value;
+    std::uint64_t hash = dated_hash_before_text(item);
+    for (const char c : item.text) {
+      hash = dated_hash_add(hash, c);
+      value_end = text_values_.put(value_end, c);
+    }
+    char* at = put(begin, event_start);
+    char* const stem = at;
+    at = stems_.put_dated_stem(at, item, dated_hash_after_text(hash, item));
+    if (const auto longer = static_cast<std::size_t>(at - stem) - uncounted_stem_octets;
+        longer > 0) {
+      std::memmove(value + longer, value, static_cast<std::size_t>(value_end - value));
+      value += longer;
+      value_end += longer;
+    }
+    if (events_ != nullptr) uid_ = event_uid(std::string_view(stem, at));
+    if (item.is_note) {
+      at = put(at, note_after_stem_);
+      at = put(at, day_digits_);
+      at = put(at, note_end);
+      at = put_date(at, year_month_day{item.day + days{1}});
+      at = put(at, note_is_transparent);
+    } else {
+      at = put(at, entry_after_stem_);
+      at = put(at, day_digits_);
+      at = put_local_time(at, item.hour, item.minute);
+      at = put(at, entry_has_no_length);
+    }
+    // SUMMARY's name ends where its value begins.
+    char* const summary = at;
+    at = put(at, summary_name) + (value_end - value);
+    at = ics_.end_line_in_room(summary, at);
+    at = put(at, end_of_event);
+    ics_.commit(at);
     hand_on_event();
   }
 
@@ -169,11 +200,33 @@ class CalendarWriter {
   const std::string stamp_lines_{std::string(uid_domain) + "\r\nDTSTAMP:" + stamp_ + "\r\n"};
   const std::string note_after_stem_{stamp_lines_ + "DTSTART;VALUE=DATE:"};
   const std::string entry_after_stem_{stamp_lines_ + "DTSTART:"};
+  // The fixed parts of a dated item's lines.
+  static constexpr std::string_view event_start = "BEGIN:VEVENT\r\nUID:";
+  static constexpr std::string_view note_end = "\r\nDTEND;VALUE=DATE:";
+  static constexpr std::string_view note_is_transparent = "\r\nTRANSP:TRANSPARENT\r\n";
+  // An appointment of the file has a start and no length.
+  static constexpr std::string_view entry_has_no_length = "\r\nDURATION:PT0S\r\n";
+  static constexpr std::string_view summary_name = "SUMMARY:";
+  static constexpr std::string_view end_of_event = "END:VEVENT\r\n";
+  // The most octets of a dated item's lines but SUMMARY: its fixed parts
+  // (fewer than 100), the stem, and the longer of the two runs above.
+  const std::size_t dated_lines_most_ = 100 + max_stem_octets + note_after_stem_.size();
+  // Where SUMMARY's value begins, from BEGIN:VEVENT, when the stem has no
+  // count: for a note, and for a timed entry.
+  static constexpr std::size_t uncounted_stem_octets = 16;
+  static constexpr std::size_t date_octets = 8;        // YYYYMMDD
+  static constexpr std::size_t date_time_octets = 15;  // YYYYMMDDTHHMM00
+  const std::size_t note_value_at_ = event_start.size() + uncounted_stem_octets +
+                                     note_after_stem_.size() + date_octets + note_end.size() +
+                                     date_octets + note_is_transparent.size() + summary_name.size();
+  const std::size_t entry_value_at_ = event_start.size() + uncounted_stem_octets +
+                                      entry_after_stem_.size() + date_time_octets +
+                                      entry_has_no_length.size() + summary_name.size();
   const TextValueTable text_values_{file_text};
   UidStems stems_;
   const IcsEventSink* events_ = nullptr;
   sys_days day_{days{std::numeric_limits<int>::min()}};  // no day of a file
-  std::string day_digits_;                               // day_ as a DATE
+  std::array<char, 8> day_digits_{};                     // day_ as a DATE
 };
 
 template <class Sink>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace doket {
@@ -91,6 +92,8 @@ char* put_digits(char* at, unsigned value, int width) {
   return at + width;
 }
 
+}  // namespace
+
 // YYYYMMDD. Calendars and this program's dates lie in years 0 to 9999.
 char* put_date(char* at, std::chrono::year_month_day date) {
   at = put_digits(at, static_cast<unsigned>(static_cast<int>(date.year())), 4);
@@ -98,7 +101,14 @@ char* put_date(char* at, std::chrono::year_month_day date) {
   return put_digits(at, as_unsigned(date.day()), 2);
 }
 
-}  // namespace
+char* put_local_time(char* at, int hour, int minute) {
+  at[0] = 'T';
+  std::memcpy(at + 1, &digit_pairs[2 * static_cast<std::size_t>(hour)], 2);
+  std::memcpy(at + 3, &digit_pairs[2 * static_cast<std::size_t>(minute)], 2);
+  at[5] = '0';
+  at[6] = '0';
+  return at + 7;
+}
 
 void append_date(std::string& out, std::chrono::year_month_day date) {
   std::array<char, 8> text{};
@@ -109,12 +119,7 @@ void append_date(std::string& out, std::chrono::year_month_day date) {
 void append_local_time(std::string& out, std::string_view date_value, int hour, int minute) {
   out.append(date_value);
   std::array<char, 7> time{};
-  char* at = time.data();
-  *at++ = 'T';
-  at = put_digits(at, static_cast<unsigned>(hour), 2);
-  at = put_digits(at, static_cast<unsigned>(minute), 2);
-  *at++ = '0';
-  *at = '0';
+  put_local_time(time.data(), hour, minute);
   out.append(time.data(), time.size());
 }
 
@@ -126,24 +131,9 @@ void append_local_date_time(std::string& out, std::chrono::year_month_day date, 
 }
 
 void TextValueTable::set(unsigned char byte, std::string_view value) {
-  Value& entry = values_[byte];
-  entry.size = static_cast<std::uint8_t>(std::min(value.size(), entry.bytes.size()));
-  std::copy_n(value.begin(), entry.size, entry.bytes.begin());
-  entry.is_itself = value.size() == 1 && static_cast<unsigned char>(value[0]) == byte;
-}
-
-void TextValueTable::append(std::string& out, std::string_view text) const {
-  // Runs of bytes that stand for themselves, most of a text, are copied
-  // whole.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const Value& value = values_[static_cast<unsigned char>(text[i])];
-    if (value.is_itself) continue;
-    out.append(text.data() + run, i - run);
-    out.append(value.bytes.data(), value.size);
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
+  // A rendered character is at most four octets, escaped at most two.
+  sizes_[byte] = static_cast<std::uint8_t>(std::min<std::size_t>(value.size(), 6));
+  std::copy_n(value.begin(), sizes_[byte], values_[byte].begin());
 }
 
 std::string format_date(std::chrono::year_month_day date) {
@@ -181,7 +171,33 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   return text;
 }
 
-IcsWriter::IcsWriter(Sink sink) : sink_(std::move(sink)) { out_.reserve(chunk_size + 1024); }
+IcsWriter::IcsWriter(Sink sink)
+    : sink_(std::move(sink)),
+      out_(std::make_unique_for_overwrite<char[]>(2 * chunk_size)),
+      capacity_(2 * chunk_size) {}
+
+void IcsWriter::grow(std::size_t most) {
+  // Only a content line longer than a chunk needs more than the start.
+  const std::size_t capacity = std::max(2 * capacity_, size_ + most);
+  auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+  std::memcpy(grown.get(), out_.get(), size_);
+  out_ = std::move(grown);
+  capacity_ = capacity;
+}
+
+char* IcsWriter::fold_in_room(char* start, char* end) {
+  line_.assign(start, end);
+  folded_.clear();
+  append_folded(folded_, line_);
+  std::memcpy(start, folded_.data(), folded_.size());
+  return start + folded_.size();
+}
+
+void IcsWriter::append(std::string_view octets) {
+  char* at = room(octets.size());
+  std::memcpy(at, octets.data(), octets.size());
+  size_ += octets.size();
+}
 
 void IcsWriter::begin(std::string_view component) { property("BEGIN", component); }
 
@@ -190,33 +206,24 @@ void IcsWriter::end(std::string_view component) { property("END", component); }
 void IcsWriter::property(std::string_view name_and_params, std::string_view raw_value) {
   if (name_and_params.size() + 1 + raw_value.size() <= max_line_octets) {
     // Most lines need no folding.
-    out_.append(name_and_params);
-    out_.push_back(':');
-    out_.append(raw_value);
-    out_.append("\r\n");
-  } else {
-    line_.assign(name_and_params);
-    line_.push_back(':');
-    line_.append(raw_value);
-    append_folded(out_, line_);
+    char* at = room(max_line_octets + 2);
+    std::memcpy(at, name_and_params.data(), name_and_params.size());
+    at += name_and_params.size();
+    *at++ = ':';
+    std::memcpy(at, raw_value.data(), raw_value.size());
+    at += raw_value.size();
+    *at++ = '\r';
+    *at++ = '\n';
+    commit(at);
+    return;
   }
-  if (out_.size() >= chunk_size) flush();
-}
-
-void IcsWriter::lines(std::string_view whole_lines) {
-  out_.append(whole_lines);
-  if (out_.size() >= chunk_size) flush();
-}
-
-void IcsWriter::end_line(std::size_t start) {
-  if (out_.size() - start > max_line_octets) {
-    line_.assign(out_, start);
-    out_.resize(start);
-    append_folded(out_, line_);
-  } else {
-    out_.append("\r\n");
-  }
-  if (out_.size() >= chunk_size) flush();
+  line_.assign(name_and_params);
+  line_.push_back(':');
+  line_.append(raw_value);
+  folded_.clear();
+  append_folded(folded_, line_);
+  append(folded_);
+  if (size_ >= chunk_size) flush();
 }
 
 void IcsWriter::text_property(std::string_view name_and_params, std::string_view text) {
@@ -242,9 +249,9 @@ void IcsWriter::list_property(std::string_view name_and_params,
 }
 
 void IcsWriter::flush() {
-  if (out_.empty()) return;
-  sink_(out_);
-  out_.clear();
+  if (size_ == 0) return;
+  sink_(std::string_view(out_.get(), size_));
+  size_ = 0;
 }
 
 }  // namespace doket

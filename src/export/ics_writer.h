@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +46,10 @@ std::string format_local_date_time(std::chrono::year_month_day date, int hour, i
 // is written as the epoch, 19700101T000000Z.
 std::string format_utc_date_time(std::chrono::sys_seconds time);
 
+// The same written at `at`, which has room; each returns the end.
+char* put_date(char* at, std::chrono::year_month_day date);  // 8 octets
+char* put_local_time(char* at, int hour, int minute);        // "THHMM00"
+
 // format_date and format_local_date_time, appended to out.
 void append_date(std::string& out, std::chrono::year_month_day date);
 void append_local_date_time(std::string& out, std::chrono::year_month_day date, int hour,
@@ -64,18 +70,25 @@ class TextValueTable {
     }
   }
 
-  // The text's bytes as they read in the value, appended to out.
-  void append(std::string& out, std::string_view text) const;
+  // The room one byte of a text takes: the most octets it becomes (six),
+  // and what put() writes past them.
+  static constexpr std::size_t most_per_byte = 8;
+
+  // What the byte reads as in the value, written at `at`, which has room
+  // for most_per_byte octets; returns the end. The same few steps for every
+  // byte, with no test of what it is: all eight octets of its entry are
+  // copied, and those past its value are written over by what follows.
+  char* put(char* at, char byte) const {
+    const auto index = static_cast<unsigned char>(byte);
+    std::memcpy(at, values_[index].data(), most_per_byte);
+    return at + sizes_[index];
+  }
 
  private:
   void set(unsigned char byte, std::string_view value);
 
-  struct Value {
-    std::array<char, 6> bytes{};
-    std::uint8_t size = 0;
-    bool is_itself = false;  // the byte itself
-  };
-  std::array<Value, 256> values_{};
+  std::array<std::array<char, most_per_byte>, 256> values_{};
+  std::array<std::uint8_t, 256> sizes_{};
 };
 
 // Writes content lines, folded, to a sink. They are gathered and handed on
@@ -102,42 +115,54 @@ class IcsWriter {
   // than max_list_values. Nothing for no values.
   void list_property(std::string_view name_and_params, std::span<const std::string> values);
 
-  // name_and_params:value, where write(std::string& out) appends the raw
-  // value to out: a line built in place, with no copy of its value.
-  template <class Write>
-  void property_with(std::string_view name_and_params, const Write& write) {
-    const std::size_t start = out_.size();
-    out_.append(name_and_params);
-    out_.push_back(':');
-    write(out_);
-    end_line(start);
+  // Room for `most` octets after what is written: content lines built in
+  // place at the pointer returned and ended by commit(end), so that an
+  // event of a fixed form is written with no copy of its parts. The room
+  // lasts until the next call on the writer.
+  char* room(std::size_t most) {
+    if (capacity_ - size_ < most) grow(most);
+    return out_.get() + size_;
+  }
+  void commit(const char* end) {
+    size_ = static_cast<std::size_t>(end - out_.get());
+    if (size_ >= chunk_size) flush();
   }
 
-  // Content lines as they are, each short and ended with CR LF already.
-  void lines(std::string_view whole_lines);
-
-  // Content lines that write(std::string& out) appends, each of at most
-  // max_line_octets and ended with CR LF: lines short by their format
-  // (dates, UIDs), written with no look at their length.
-  template <class Write>
-  void short_lines_with(const Write& write) {
-    write(out_);
-    if (out_.size() >= chunk_size) flush();
+  // The most octets a content line of this many octets takes folded, its
+  // CR LFs counted.
+  static constexpr std::size_t most_folded(std::size_t octets) {
+    return octets + 3 * (octets / (max_line_octets - 1) + 1);
+  }
+  // Ends the content line that begins at `start` and ends at `end`, both in
+  // the room, folded where it is long; the room must hold most_folded of
+  // it. Returns the end of its last CR LF.
+  char* end_line_in_room(char* start, char* end) {
+    if (static_cast<std::size_t>(end - start) > max_line_octets) return fold_in_room(start, end);
+    *end++ = '\r';
+    *end++ = '\n';
+    return end;
   }
 
   // Hands everything written so far to the sink.
   void flush();
 
  private:
-  // Ends the content line that begins at out_[start], folded.
-  void end_line(std::size_t start);
+  void append(std::string_view octets);
+  // Makes room for `most` more octets.
+  void grow(std::size_t most);
+  // end_line_in_room for a line that needs folding.
+  char* fold_in_room(char* start, char* end);
 
   // Gathered output is handed on in chunks about this large.
   static constexpr std::size_t chunk_size = std::size_t{64} * 1024;
 
   Sink sink_;
-  std::string out_;      // whole content lines not yet handed on
+  // Whole content lines not yet handed on: out_[0, size_) of capacity_.
+  std::unique_ptr<char[]> out_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
   std::string line_;     // a long content line being written, unfolded
+  std::string folded_;   // and folded
   std::string escaped_;  // a TEXT value being escaped
 };
 

@@ -1,6 +1,8 @@
 #include "export/uid.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace doket {
 
@@ -13,15 +15,24 @@ using namespace std::chrono;
 // million million.
 class Fnv1a {
  public:
+  constexpr Fnv1a() = default;
+  constexpr explicit Fnv1a(std::uint64_t state) : hash_(state) {}
+
   constexpr void add(std::string_view bytes) {
-    for (const char c : bytes) {
-      hash_ ^= static_cast<unsigned char>(c);
-      hash_ *= 0x100000001B3ULL;
+    // Four bytes a turn: a text's hash is most of a dated item's cost, and
+    // the loop's own steps would be half of it.
+    std::size_t i = 0;
+    for (; i + 4 <= bytes.size(); i += 4) {
+      add_byte(static_cast<std::uint8_t>(bytes[i]));
+      add_byte(static_cast<std::uint8_t>(bytes[i + 1]));
+      add_byte(static_cast<std::uint8_t>(bytes[i + 2]));
+      add_byte(static_cast<std::uint8_t>(bytes[i + 3]));
     }
+    for (; i < bytes.size(); ++i) add_byte(static_cast<std::uint8_t>(bytes[i]));
   }
   constexpr void add_byte(std::uint8_t byte) {
     hash_ ^= byte;
-    hash_ *= 0x100000001B3ULL;
+    hash_ *= prime;
   }
   // A field of its own: its length first, so that no two lists of fields
   // run together into the same bytes.
@@ -29,12 +40,25 @@ class Fnv1a {
     add_number(bytes.size());
     add(bytes);
   }
+  // Its eight bytes, the lowest first. A zero byte only multiplies by the
+  // prime: the six zero bytes above a number below 65536 are one
+  // multiplication by its sixth power.
   constexpr void add_number(std::uint64_t value) {
+    if (value <= 0xFFFF) {
+      // The common case: a text's length, a day from 1970 to 2149.
+      add_byte(static_cast<std::uint8_t>(value));
+      add_byte(static_cast<std::uint8_t>(value >> 8));
+      hash_ *= prime_to_the_sixth;
+      return;
+    }
     for (int i = 0; i < 8; ++i) add_byte(static_cast<std::uint8_t>(value >> (8 * i)));
   }
   [[nodiscard]] constexpr std::uint64_t value() const { return hash_; }
 
  private:
+  static constexpr std::uint64_t prime = fnv1a_prime;
+  static constexpr std::uint64_t prime_to_the_sixth = prime * prime * prime * prime * prime * prime;
+
   std::uint64_t hash_ = 0xCBF29CE484222325ULL;
 };
 
@@ -62,41 +86,50 @@ constexpr std::array<char, 512> hex_pairs = [] {
   return pairs;
 }();
 
-void append_hex(std::string& out, std::uint64_t value) {
-  std::array<char, 16> text{};
+// The stem of the count-th item (from 1) with this hash, written at `at`;
+// returns the end.
+char* put_stem(char* at, std::uint64_t hash, int count) {
   for (std::size_t i = 16; i > 0; i -= 2) {
-    const std::size_t byte = value & 0xFFU;
-    text[i - 2] = hex_pairs[2 * byte];
-    text[i - 1] = hex_pairs[2 * byte + 1];
-    value >>= 8;
+    std::memcpy(at + i - 2, &hex_pairs[2 * (hash & 0xFFU)], 2);
+    hash >>= 8;
   }
-  out.append(text.data(), text.size());
-}
-
-// The stem of the count-th item (from 1) with this hash, appended to out.
-void append_stem(std::string& out, std::uint64_t hash, int count) {
-  append_hex(out, hash);
-  if (count != 1) out.append(".").append(std::to_string(count));
+  at += 16;
+  if (count != 1) {
+    *at++ = '.';
+    at = std::to_chars(at, at + 10, count).ptr;
+  }
+  return at;
 }
 
 std::string stem(std::uint64_t hash, int count) {
-  std::string text;
-  append_stem(text, hash, count);
-  return text;
+  std::array<char, max_stem_octets> text{};
+  return {text.data(), put_stem(text.data(), hash, count)};
 }
 
 }  // namespace
 
-std::uint64_t dated_item_hash(const DatedItem& item) {
+std::uint64_t dated_hash_before_text(const DatedItem& item) {
   Fnv1a hash = item.is_note ? note_kind : entry_kind;
   hash.add_number(static_cast<std::uint64_t>(item.day.time_since_epoch().count()));
   if (!item.is_note) {
     hash.add_byte(static_cast<std::uint8_t>(item.hour));
     hash.add_byte(static_cast<std::uint8_t>(item.minute));
   }
-  hash.add_field(item.text);
-  if (item.record_of_day > 0) hash.add_number(static_cast<std::uint64_t>(item.record_of_day));
+  // The text is a field: its length, then its bytes.
+  hash.add_number(item.text.size());
   return hash.value();
+}
+
+std::uint64_t dated_hash_after_text(std::uint64_t hash, const DatedItem& item) {
+  Fnv1a after(hash);
+  if (item.record_of_day > 0) after.add_number(static_cast<std::uint64_t>(item.record_of_day));
+  return after.value();
+}
+
+std::uint64_t dated_item_hash(const DatedItem& item) {
+  std::uint64_t hash = dated_hash_before_text(item);
+  for (const char c : item.text) hash = dated_hash_add(hash, c);
+  return dated_hash_after_text(hash, item);
 }
 
 std::uint64_t recurring_entry_hash(const RecurringEntry& entry) {
@@ -132,9 +165,8 @@ std::string UidStems::dated(const DatedItem& item) {
   return stem(hash, dated_count(item, hash));
 }
 
-void UidStems::append_dated_stem(std::string& out, const DatedItem& item) {
-  const std::uint64_t hash = dated_item_hash(item);
-  append_stem(out, hash, dated_count(item, hash));
+char* UidStems::put_dated_stem(char* at, const DatedItem& item, std::uint64_t hash) {
+  return put_stem(at, hash, dated_count(item, hash));
 }
 
 std::string UidStems::recurring(const RecurringEntry& entry) {

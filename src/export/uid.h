@@ -29,15 +29,26 @@ namespace doket {
 
 // The stem's hash of a dated item, and of a recurring entry.
 std::uint64_t dated_item_hash(const DatedItem& item);
-std::uint64_t recurring_entry_hash(const RecurringEntry& entry);
+
+// dated_item_hash in steps, for a writer that walks the item's text for its
+// own ends and adds each byte on the way, so that the text is read once:
+// the hash of what comes before the text (its kind, day, time and the
+// text's length), then each of its bytes in order, then what follows.
+std::uint64_t dated_hash_before_text(const DatedItem& item);
+constexpr std::uint64_t fnv1a_prime = 0x100000001B3ULL;  // FNV-1a's, 64 bits
+constexpr std::uint64_t dated_hash_add(std::uint64_t hash, char byte) {
+  return (hash ^ static_cast<unsigned char>(byte)) * fnv1a_prime;
+}
+std::uint64_t dated_hash_after_text(std::uint64_t hash, const DatedItem& item);
 
 // Gives each item of one export its stem, in file order.
 class UidStems {
  public:
   std::string dated(const DatedItem& item);
   std::string recurring(const RecurringEntry& entry);
-  // dated(item), appended to out: no string of its own.
-  void append_dated_stem(std::string& out, const DatedItem& item);
+  // dated(item), written at `at` with room for max_stem_octets: no string
+  // of its own. Returns the end. hash: the item's dated_item_hash.
+  char* put_dated_stem(char* at, const DatedItem& item, std::uint64_t hash);
 
  private:
   // The dated items of the record being read: where it is, and how many
@@ -50,6 +61,9 @@ class UidStems {
   // Every recurring entry's so far (32767 at most).
   std::map<std::uint64_t, int> recurring_hashes_;
 };
+
+// The longest stem: 16 digits, a dot and a count.
+constexpr std::size_t max_stem_octets = 16 + 1 + 10;
 
 // What follows every UID's stem.
 constexpr std::string_view uid_domain = "@doket-export";
