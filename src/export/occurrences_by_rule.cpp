@@ -18,6 +18,11 @@ unsigned month_length(year y, unsigned m) {
   return lengths[m] + (m == 2 && y.is_leap() ? 1U : 0U);
 }
 
+// The year's byte as a file holds it: years since 1900, cut to 8 bits.
+std::uint8_t year_byte(year y) {
+  return static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
+}
+
 // A rule's matching days of a month, as bits: bit d for day d.
 struct MonthMasks {
   std::uint32_t all = 0;         // the rule matches day d
@@ -86,11 +91,11 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   const auto make_masks = [&](year y) -> Masks& {
     Masks& made = masks_.emplace_back();
     unsigned first_weekday = weekday{sys_days{y / January / 1}}.c_encoding();
-    const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
+    const std::uint8_t of_year = year_byte(y);
     for (unsigned m = 0; m < 12; ++m) {
       const unsigned length = month_length(y, m + 1);
       const TabulatedRule::MonthTests tests =
-          tabulated.month_tests(year_byte, static_cast<int>(m + 1));
+          tabulated.month_tests(of_year, static_cast<int>(m + 1));
       const MonthMasks mask = month_masks(tabulated, tests, first_weekday, length);
       made.all[m] = mask.all;
       made.by_date_range[m] = mask.date_range;
@@ -113,16 +118,28 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   }();
   const year first_year = year_month_day{range.first}.year();
   const year last_year = year_month_day{range.last}.year();
-  const auto years = static_cast<std::size_t>((last_year - first_year).count() + 1);
+  // Only the years from the first in which either rule can hold to the last
+  // are kept: the others have no days, and most rules hold in a few years of
+  // the range only.
+  const TabulatedRule::MonthTests can_hold = tabulated.can_hold();
+  const auto may_have_days = [&](year y) {
+    const TabulatedRule::MonthTests tests = tabulated.year_tests(year_byte(y));
+    return (tests.date_range && can_hold.date_range) || (tests.weekday && can_hold.weekday);
+  };
+  year from = first_year;
+  while (from <= last_year && !may_have_days(from)) ++from;
+  year through = last_year;
+  while (through >= from && !may_have_days(through)) --through;
+  const auto years = static_cast<std::size_t>((through - from).count() + 1);
   all.reserve(years);
   by_date_range.reserve(years);
   by_weekday_rule.reserve(years);
-  for (year y = first_year; y <= last_year; ++y) {
-    const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
-    const TabulatedRule::MonthTests tests = tabulated.year_tests(year_byte);
+  for (year y = from; y <= through; ++y) {
+    const std::uint8_t of_year = year_byte(y);
+    const TabulatedRule::MonthTests tests = tabulated.year_tests(of_year);
     const std::size_t kind =
         ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
-        calendar_of[year_byte];
+        calendar_of[of_year];
     Parts parts = of_kind[kind];
     std::size_t year_kind = kind;
     if ((y == first_year && range.first != sys_days{y / January / 1}) ||

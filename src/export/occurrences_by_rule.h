@@ -24,8 +24,9 @@ struct OccurrencesByRule {
 OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range);
 
 // The same days year by year, for describe_union: all of them, and those of
-// each rule. The range lies within file_days. Takes time in the years of
-// the range, not its days.
+// each rule, from the first year of the range in which either rule can hold
+// to the last (none when there is no such year). The range lies within
+// file_days. Takes time in those years, not their days.
 class OccurrenceYears {
  public:
   OccurrenceYears(const RecurringRule& rule, DayRange range);

@@ -1,5 +1,7 @@
 #include "schedule/rule_matching.h"
 
+#include <algorithm>
+
 namespace doket {
 
 namespace {
@@ -77,6 +79,18 @@ TabulatedRule::TabulatedRule(const RecurringRule& rule) {
       }
     }
   }
+}
+
+TabulatedRule::MonthTests TabulatedRule::can_hold() const {
+  MonthTests holds;
+  for (int m = 1; m <= 12; ++m) {
+    holds.date_range = holds.date_range || range_[index(DateField::month, m)];
+    holds.weekday = holds.weekday || weekday_[index(DateField::month, m)];
+  }
+  holds.date_range = holds.date_range && range_days_ != 0;
+  holds.weekday = holds.weekday && std::any_of(weekday_rule_days_.begin(), weekday_rule_days_.end(),
+                                               [](std::uint32_t days) { return days != 0; });
+  return holds;
 }
 
 bool rule_matches(const RecurringRule& rule, const Today& today) {
