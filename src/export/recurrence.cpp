@@ -31,6 +31,21 @@ bool has(std::uint32_t bits, unsigned n) { return (bits >> n & 1U) != 0; }
 
 constexpr std::uint32_t bit(unsigned n) { return std::uint32_t{1} << n; }
 
+// The number of bits set. Where the target has an instruction for it
+// (__POPCNT__), std::popcount is that instruction; without one it is a call
+// into the compiler's library that costs more than the rest of a month's
+// matching, and these shifts and adds, a few bits at a time, are cheaper.
+unsigned count_bits(std::uint32_t bits) {
+#ifdef __POPCNT__
+  return static_cast<unsigned>(std::popcount(bits));
+#else
+  bits -= bits >> 1 & 0x55555555U;                          // pairs
+  bits = (bits & 0x33333333U) + (bits >> 2 & 0x33333333U);  // fours
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0FU;                // bytes
+  return (bits * 0x01010101U) >> 24;                        // their sum, in the top byte
+#endif
+}
+
 // Bits 1 to d.
 constexpr std::uint32_t days_through(unsigned d) {
   return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
@@ -156,7 +171,7 @@ class YearSet {
     std::size_t& count = days_of_kind_[y.kind];
     if (count == no_count) {
       count = 0;
-      for (const std::uint32_t m : *y.months) count += static_cast<std::size_t>(std::popcount(m));
+      for (const std::uint32_t m : *y.months) count += count_bits(m);
     }
     return count;
   }
@@ -301,12 +316,15 @@ unsigned first_on(unsigned w, const Month& month) {
 // A rule prepared for matching month by month.
 struct Candidate {
   RecurrenceRule rule;
-  std::string text;
+  std::size_t text_length = 0;  // of its rule_text: what choosing between rules needs
   bool by_month_day = false;
   std::uint8_t by_day = 0;  // bit w: the rule names weekday w in BYDAY
 
   explicit Candidate(const RecurrenceRule& r)
-      : rule(r), text(rule_text(r)), by_month_day(has_by_month_day(r)), by_day(r.weekdays) {
+      : rule(r),
+        text_length(rule_text_length(r)),
+        by_month_day(has_by_month_day(r)),
+        by_day(r.weekdays) {
     for (unsigned w = 0; w < 7; ++w) {
       if ((r.nth_weekdays[w] | r.nth_weekdays_from_end[w]) != 0) {
         by_day = static_cast<std::uint8_t>(by_day | bit(w));
@@ -350,7 +368,7 @@ std::optional<std::size_t> extra_days(const Candidate& candidate, const std::vec
   for (const Month& month : months) {
     const std::uint32_t yielded = candidate.yielded_days(month);
     if ((month.days & ~yielded) != 0) return std::nullopt;
-    extra += month.count * static_cast<std::size_t>(std::popcount(yielded & ~month.days));
+    extra += month.count * count_bits(yielded & ~month.days);
     if (extra > max_extra) return std::nullopt;
   }
   return extra;
@@ -412,7 +430,7 @@ Traits traits_of(const std::vector<Month>& months) {
     };
     // Day by day when the month has fewer days than weekdays, else weekday by
     // weekday: a sparse set costs a step per day, a dense one per weekday.
-    if (std::popcount(month.days) < 7) {
+    if (count_bits(month.days) < 7) {
       for_each_bit(month.days, [&](unsigned d) {
         note((month.first_weekday + d - 1) % 7, bit((d - 1) / 7 + 1),
              bit((month.length - d) / 7 + 1));
@@ -450,58 +468,48 @@ std::vector<Candidate> candidates(const Traits& traits) {
   const bool any_split_day = traits.early_month_days == every_day.early_month_days &&
                              traits.late_month_days_from_end == every_day.late_month_days_from_end;
   std::vector<Candidate> rules;
+  rules.reserve(18);  // nine rules at most with each of the two month filters
+  // Each after the rules made before it that are as short or shorter: the
+  // order of a stable sort by length, without the sort's buffer.
+  const auto add = [&rules](const RecurrenceRule& rule) {
+    const Candidate candidate(rule);
+    const auto after = std::upper_bound(rules.begin(), rules.end(), candidate.text_length,
+                                        [](std::size_t length, const Candidate& made) {
+                                          return length < made.text_length;
+                                        });
+    rules.insert(after, candidate);
+  };
   for (const std::uint16_t months : {std::uint16_t{0}, all.months}) {
     if (months == every_month) continue;
-    rules.emplace_back(RecurrenceRule{.months = months});
-    if (!any_weekday)
-      rules.emplace_back(RecurrenceRule{.months = months, .weekdays = all.weekdays});
+    add(RecurrenceRule{.months = months});
+    if (!any_weekday) add(RecurrenceRule{.months = months, .weekdays = all.weekdays});
     if (!any_month_day) {
-      rules.emplace_back(RecurrenceRule{.months = months, .month_days = all.month_days});
+      add(RecurrenceRule{.months = months, .month_days = all.month_days});
     }
     if (!any_month_day_from_end) {
-      rules.emplace_back(RecurrenceRule{.months = months,
-                                        .month_days_from_end = all.month_days_from_end});
+      add(RecurrenceRule{.months = months, .month_days_from_end = all.month_days_from_end});
     }
     if (!any_split_day) {
-      rules.emplace_back(RecurrenceRule{.months = months,
-                                        .month_days = traits.early_month_days,
-                                        .month_days_from_end = traits.late_month_days_from_end});
+      add(RecurrenceRule{.months = months,
+                         .month_days = traits.early_month_days,
+                         .month_days_from_end = traits.late_month_days_from_end});
     }
     if (!any_weekday && !any_month_day) {
-      rules.emplace_back(
-          RecurrenceRule{.months = months, .month_days = all.month_days, .weekdays = all.weekdays});
+      add(RecurrenceRule{.months = months, .month_days = all.month_days, .weekdays = all.weekdays});
     }
     if (!any_weekday && !any_month_day_from_end) {
-      rules.emplace_back(RecurrenceRule{.months = months,
-                                        .month_days_from_end = all.month_days_from_end,
-                                        .weekdays = all.weekdays});
+      add(RecurrenceRule{.months = months,
+                         .month_days_from_end = all.month_days_from_end,
+                         .weekdays = all.weekdays});
     }
     if (all.nth_weekdays != every.nth_weekdays) {
-      rules.emplace_back(RecurrenceRule{.months = months, .nth_weekdays = all.nth_weekdays});
+      add(RecurrenceRule{.months = months, .nth_weekdays = all.nth_weekdays});
     }
     if (all.nth_weekdays_from_end != every.nth_weekdays_from_end) {
-      rules.emplace_back(RecurrenceRule{.months = months,
-                                        .nth_weekdays_from_end = all.nth_weekdays_from_end});
+      add(RecurrenceRule{.months = months, .nth_weekdays_from_end = all.nth_weekdays_from_end});
     }
   }
-  std::stable_sort(rules.begin(), rules.end(), [](const Candidate& a, const Candidate& b) {
-    return a.text.size() < b.text.size();
-  });
   return rules;
-}
-
-// Starts the next value of a list such as BYDAY's.
-void separate(std::string& text) {
-  if (!text.ends_with('=')) text.push_back(',');
-}
-
-template <class Bits>
-void append_numbers(std::string& text, Bits bits, std::string_view sign = "") {
-  for_each_bit(bits, [&](unsigned n) {
-    separate(text);
-    text.append(sign);
-    text.append(std::to_string(n));
-  });
 }
 
 }  // namespace
@@ -530,7 +538,7 @@ Recurrence describe(const YearSet& set) {
   std::size_t best_extra = 0;
   std::size_t best_cost = cost_of_date_line + cost_per_date * (count - 1);  // the rdates
   for (const Candidate& candidate : rules) {
-    const std::size_t rule_cost = candidate.text.size() + cost_of_until;
+    const std::size_t rule_cost = candidate.text_length + cost_of_until;
     if (rule_cost >= best_cost) break;  // so are the rest: their texts alone are too long
     const std::optional<std::size_t> extra = extra_days(candidate, months, max_extra);
     if (!extra) continue;
@@ -648,10 +656,58 @@ std::vector<Recurrence> describe_union(std::span<const sys_days> first,
   return describe_union(all.years, first_years.years, second_years.years);
 }
 
-std::string rule_text(const RecurrenceRule& rule) {
+namespace {
+
+// What rule_text writes to when only the text's length is wanted: it counts
+// the octets, and keeps the last for separate().
+class TextLength {
+ public:
+  void append(std::string_view part) {
+    if (part.empty()) return;
+    size_ += part.size();
+    last_ = part.back();
+  }
+  void push_back(char c) {
+    ++size_;
+    last_ = c;
+  }
+  [[nodiscard]] bool ends_with(char c) const { return size_ != 0 && last_ == c; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+  char last_ = 0;
+};
+
+// Starts the next value of a list such as BYDAY's.
+template <class Text>
+void separate(Text& text) {
+  if (!text.ends_with('=')) text.push_back(',');
+}
+
+// n in decimal; the numbers of a rule (months, days of the month,
+// ordinals) have one or two digits.
+template <class Text>
+void append_number(Text& text, unsigned n) {
+  if (n >= 10) text.push_back(static_cast<char>('0' + n / 10));
+  text.push_back(static_cast<char>('0' + n % 10));
+}
+
+template <class Text, class Bits>
+void append_numbers(Text& text, Bits bits, std::string_view sign = "") {
+  for_each_bit(bits, [&](unsigned n) {
+    separate(text);
+    text.append(sign);
+    append_number(text, n);
+  });
+}
+
+// rule_text's text, to a std::string or a TextLength.
+template <class Text>
+void write_rule_text(const RecurrenceRule& rule, Text& text) {
   // Month days and ordinals count within a month: a YEARLY rule has them
   // only with BYMONTH, where RFC 5545 counts them within each month too.
-  std::string text = "FREQ=";
+  text.append("FREQ=");
   if (has_by_month_day(rule) || has_ordinals(rule)) {
     text.append(rule.months != 0 ? "YEARLY" : "MONTHLY");
   } else {
@@ -677,7 +733,7 @@ std::string rule_text(const RecurrenceRule& rule) {
         for_each_bit(ordinals, [&](unsigned n) {
           separate(text);
           text.append(sign);
-          text.append(std::to_string(n));
+          append_number(text, n);
           text.append(weekday_codes[w]);
         });
       };
@@ -685,7 +741,20 @@ std::string rule_text(const RecurrenceRule& rule) {
       append_ordinals(rule.nth_weekdays_from_end[w], "-");
     }
   }
+}
+
+}  // namespace
+
+std::string rule_text(const RecurrenceRule& rule) {
+  std::string text;
+  write_rule_text(rule, text);
   return text;
+}
+
+std::size_t rule_text_length(const RecurrenceRule& rule) {
+  TextLength length;
+  write_rule_text(rule, length);
+  return length.size();
 }
 
 std::string rrule_value(const RecurrenceRule& rule, std::string_view until_value) {
