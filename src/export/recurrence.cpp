@@ -306,11 +306,33 @@ std::uint32_t from_end(std::uint32_t days, unsigned length) {
 // Bits 0, 7, 14, 21 and 28: one weekday's days, shifted to start at bit 0.
 constexpr std::uint32_t weekly = 0x10204081;
 
+// 1 + i % 7 for i from 0 to 13: how far on a weekday is, counting the day.
+constexpr std::array<unsigned, 14> days_to_weekday = {1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7};
+
 // The first day of the month that falls on weekday w.
 unsigned first_on(unsigned w, const Month& month) {
-  // 1 + i % 7 for i = w + 7 - first_weekday, 1 to 13.
-  static constexpr std::array<unsigned, 14> first_day = {1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5, 6, 7};
-  return first_day[w + 7 - month.first_weekday];
+  return days_to_weekday[w + 7 - month.first_weekday];
+}
+
+// The last day of the month that falls on weekday w, counted from the end
+// (1 for the last day), as from_end counts.
+unsigned last_on(unsigned w, const Month& month) {
+  const unsigned last_weekday = (month.first_weekday + month.length - 1) % 7;
+  return days_to_weekday[last_weekday + 7 - w];
+}
+
+// Bits 1 to 5 for bits 0, 7, 14, 21 and 28 of days: the ordinals (first to
+// fifth) of one weekday's days, as weekly has them. The product moves bit 7k
+// to bit 24 + k (by its term 2^(24 - 6k)); no two of its terms meet in a
+// bit, so nothing carries into the bits kept.
+std::uint32_t ordinals_of(std::uint32_t days) {
+  return static_cast<std::uint32_t>((std::uint64_t{days & weekly} * 0x01041041U) >> 23) & 0x3EU;
+}
+
+// The inverse: bit 7(n - 1) for each bit n, 1 to 5, of ordinals. The product
+// copies bit k to bits k + 6j, and of those only j = k is a multiple of 7.
+std::uint32_t days_of_ordinals(std::uint32_t ordinals) {
+  return ((ordinals >> 1 & 0x1FU) * 0x01041041U) & weekly;
 }
 
 // A rule prepared for matching month by month.
@@ -341,19 +363,19 @@ struct Candidate {
       days &= rule.month_days | from_end(rule.month_days_from_end, month.length);
     }
     if (by_day != 0) {
-      // Plain loops: this is the innermost work of matching.
+      // Plain loops: this is the innermost work of matching. Days named
+      // from the end are gathered counted from the end, and turned round
+      // once. Days beyond the month's length are left to `within`.
       std::uint32_t named = 0;
+      std::uint32_t named_from_end = 0;
       for (unsigned weekdays = by_day; weekdays != 0; weekdays &= weekdays - 1) {
         const auto w = static_cast<unsigned>(std::countr_zero(weekdays));
         const unsigned first = first_on(w, month);
-        const unsigned count = (month.length - first) / 7 + 1;  // such weekdays in the month
         if (has(rule.weekdays, w)) named |= weekly << first;
-        for (unsigned n = 1; n <= count; ++n) {
-          if (has(rule.nth_weekdays[w], n)) named |= bit(first + 7 * (n - 1));
-          if (has(rule.nth_weekdays_from_end[w], n)) named |= bit(first + 7 * (count - n));
-        }
+        named |= days_of_ordinals(rule.nth_weekdays[w]) << first;
+        named_from_end |= days_of_ordinals(rule.nth_weekdays_from_end[w]) << last_on(w, month);
       }
-      days &= named;
+      days &= named | from_end(named_from_end, month.length);
     }
     return days;
   }
@@ -437,18 +459,9 @@ Traits traits_of(const std::vector<Month>& months) {
       });
     } else {
       for (unsigned w = 0; w < 7; ++w) {
-        const unsigned first = first_on(w, month);
-        const std::uint32_t on_weekday = month.days >> first & weekly;
-        if (on_weekday == 0) continue;
-        const unsigned count = (month.length - first) / 7 + 1;
-        unsigned nth = 0;
-        unsigned nth_from_end = 0;
-        for (unsigned k = 0; k < count; ++k) {
-          if (!has(on_weekday, 7 * k)) continue;
-          nth |= bit(k + 1);
-          nth_from_end |= bit(count - k);
-        }
-        note(w, nth, nth_from_end);
+        const std::uint32_t nth = ordinals_of(month.days >> first_on(w, month));
+        if (nth == 0) continue;
+        note(w, nth, ordinals_of(days_from_end >> last_on(w, month)));
       }
     }
     if (traits == every_day) break;
