@@ -88,23 +88,81 @@ struct Month {
 constexpr std::array<unsigned, 13> month_lengths = {0,  31, 28, 31, 30, 31, 30,
                                                     31, 31, 30, 31, 30, 31};
 
+// A month as a year's calendar has it. There are fourteen calendars: the
+// weekday of 1 January (0 = Sunday) times two, plus one for a leap year.
+struct MonthOfYear {
+  unsigned first_day = 0;  // days from 1 January to its 1st
+  unsigned length = 0;
+  unsigned first_weekday = 0;
+};
+constexpr std::array<std::array<MonthOfYear, 12>, 14> months_of_calendar = [] {
+  std::array<std::array<MonthOfYear, 12>, 14> table{};
+  for (unsigned calendar = 0; calendar < 14; ++calendar) {
+    unsigned first_day = 0;
+    for (unsigned m = 1; m <= 12; ++m) {
+      const unsigned length = month_lengths[m] + (m == 2 && calendar % 2 == 1 ? 1 : 0);
+      table[calendar][m - 1] = {first_day, length, (calendar / 2 + first_day) % 7};
+      first_day += length;
+    }
+  }
+  return table;
+}();
+
 // Calls each(month) for the twelve months of year y, days and within left
-// empty, without converting dates month by month: calendar conversions
-// would cost more than the rest of a month's work.
+// empty, with one calendar conversion for the year: conversions month by
+// month would cost more than the rest of a month's work.
 template <class Each>
 void for_each_month(std::chrono::year y, const Each& each) {
   using namespace std::chrono;
+  const sys_days new_year{y / January / 1};
+  const std::array<MonthOfYear, 12>& calendar =
+      months_of_calendar[weekday{new_year}.c_encoding() * 2 + (y.is_leap() ? 1 : 0)];
   Month month;
-  month.first = sys_days{y / January / 1};
-  month.first_weekday = weekday{month.first}.c_encoding();
   for (unsigned m = 1; m <= 12; ++m) {
+    const MonthOfYear& of_year = calendar[m - 1];
+    month.first = new_year + days{of_year.first_day};
     month.number = m;
-    month.length = month_lengths[m] + (m == 2 && y.is_leap() ? 1 : 0);
+    month.length = of_year.length;
+    month.first_weekday = of_year.first_weekday;
     each(month);
-    month.first += std::chrono::days{month.length};
-    month.first_weekday = (month.first_weekday + month.length) % 7;
   }
 }
+
+// Months as they are added, those alike (the same number, length, first
+// weekday, days and span) as one, their counts added: years of different
+// kinds share most of their months.
+class AlikeMonths {
+ public:
+  explicit AlikeMonths(std::size_t most) {
+    first_of_.fill(none);
+    merged_.reserve(most);
+    next_.reserve(most);
+  }
+
+  void add(const Month& month) {
+    std::size_t& head =
+        first_of_[((month.number - 1) * 7 + month.first_weekday) * 4 + (month.length - 28)];
+    for (std::size_t at = head; at != none; at = next_[at]) {
+      if (merged_[at].days == month.days && merged_[at].within == month.within) {
+        merged_[at].count += month.count;
+        return;
+      }
+    }
+    next_.push_back(head);
+    head = merged_.size();
+    merged_.push_back(month);
+  }
+
+  // The months, each the first of those alike, in the order added.
+  std::vector<Month> merged() && { return std::move(merged_); }
+
+ private:
+  static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  // Chains of merged months by number, first weekday and length.
+  std::array<std::size_t, std::size_t{12} * 7 * 4> first_of_{};
+  std::vector<std::size_t> next_;
+  std::vector<Month> merged_;
+};
 
 // A set of days as consecutive years, with what describing it needs.
 class YearSet {
@@ -131,25 +189,28 @@ class YearSet {
   // between grouped by kind: what a rule's matching needs. Takes time in
   // the number of years and kinds.
   [[nodiscard]] std::vector<Month> grouped_months() const {
-    std::vector<Month> months;
-    months.reserve(12 * (days_of_kind_.size() + 2));
-    add_months(months, *first_, 1);
-    if (last_ == *first_) return months;
-    std::vector<std::size_t> years_of_kind(days_of_kind_.size(), 0);
-    std::vector<std::size_t> kinds;  // in the order first met
-    for (std::size_t i = *first_ + 1; i < last_; ++i) {
-      if (years_of_kind[years_[i].kind]++ == 0) kinds.push_back(i);
+    AlikeMonths months(12 * (days_of_kind_.size() + 2));
+    const auto add = [&months](const Month& month) { months.add(month); };
+    add_months(*first_, 1, add);
+    if (last_ != *first_) {
+      std::vector<std::size_t> years_of_kind(days_of_kind_.size(), 0);
+      std::vector<std::size_t> kinds;  // in the order first met
+      for (std::size_t i = *first_ + 1; i < last_; ++i) {
+        if (years_of_kind[years_[i].kind]++ == 0) kinds.push_back(i);
+      }
+      for (const std::size_t i : kinds) add_months(i, years_of_kind[years_[i].kind], add);
+      add_months(last_, 1, add);
     }
-    for (const std::size_t i : kinds) add_months(months, i, years_of_kind[years_[i].kind]);
-    add_months(months, last_, 1);
-    return merge_alike(months);
+    return std::move(months).merged();
   }
 
   // Every month from the first day's to the last day's, in order.
   [[nodiscard]] std::vector<Month> months() const {
     std::vector<Month> months;
     months.reserve((last_ - *first_ + 1) * 12);
-    for (std::size_t i = *first_; i <= last_; ++i) add_months(months, i, 1);
+    for (std::size_t i = *first_; i <= last_; ++i) {
+      add_months(i, 1, [&months](const Month& month) { months.push_back(month); });
+    }
     return months;
   }
 
@@ -191,16 +252,17 @@ class YearSet {
     return day;
   }
 
-  // The twelve months of years_[i] (those from start or through until only,
-  // at the ends), each standing for `count`.
-  void add_months(std::vector<Month>& months, std::size_t i, std::size_t count) const {
+  // Calls add(month) for the twelve months of years_[i] (those from start
+  // or through until only, at the ends), each standing for `count`.
+  template <class Add>
+  void add_months(std::size_t i, std::size_t count, const Add& add) const {
     if (i != *first_ && i != last_) {
       // A year between the first and the last lies whole from start to until.
-      for_each_month(years_[i].year, [&](const Month& month) {
-        Month& added = months.emplace_back(month);
-        added.days = (*years_[i].months)[month.number - 1];
-        added.within = days_through(month.length);
-        added.count = count;
+      for_each_month(years_[i].year, [&](Month month) {
+        month.days = (*years_[i].months)[month.number - 1];
+        month.within = days_through(month.length);
+        month.count = count;
+        add(month);
       });
       return;
     }
@@ -216,38 +278,8 @@ class YearSet {
         month.within &= days_through(static_cast<unsigned>((until_ - month.first).count()) + 1);
       }
       month.count = count;
-      months.push_back(month);
+      add(month);
     });
-  }
-
-  // The months with those alike (the same number, length, first weekday,
-  // days and span) as one, their counts added: years of different kinds
-  // share most of their months.
-  static std::vector<Month> merge_alike(const std::vector<Month>& months) {
-    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-    // Chains of merged months by number, first weekday and length.
-    std::array<std::size_t, std::size_t{12} * 7 * 4> first_of{};
-    first_of.fill(none);
-    std::vector<std::size_t> next;
-    std::vector<Month> merged;
-    merged.reserve(months.size());
-    next.reserve(months.size());
-    for (const Month& month : months) {
-      std::size_t& head =
-          first_of[((month.number - 1) * 7 + month.first_weekday) * 4 + (month.length - 28)];
-      std::size_t at = head;
-      while (at != none && (merged[at].days != month.days || merged[at].within != month.within)) {
-        at = next[at];
-      }
-      if (at != none) {
-        merged[at].count += month.count;
-        continue;
-      }
-      next.push_back(head);
-      head = merged.size();
-      merged.push_back(month);
-    }
-    return merged;
   }
 
   std::span<const YearOfDays> years_;
