@@ -5,7 +5,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "appointment_file/recurring_section.h"
@@ -51,7 +50,7 @@ class OccurrenceYears {
   // share one, so that a look for days passes over them fast.
   const Months* or_shared(const Months& months) const;
 
-  std::deque<Masks> masks_;  // never moves what the years point to
+  std::vector<Masks> masks_;  // reserved once: never moves what the years point to
   Months no_days_{};
 };
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "export/year_calendar.h"
+
 namespace doket {
 
 namespace {
@@ -82,31 +84,9 @@ struct Month {
   unsigned number = 0;         // 1 to 12
   unsigned length = 0;         // 28 to 31
   unsigned first_weekday = 0;  // of its 1st, 0 = Sunday
+  unsigned last_weekday = 0;   // of its last day
   std::size_t count = 1;
 };
-
-constexpr std::array<unsigned, 13> month_lengths = {0,  31, 28, 31, 30, 31, 30,
-                                                    31, 31, 30, 31, 30, 31};
-
-// A month as a year's calendar has it. There are fourteen calendars: the
-// weekday of 1 January (0 = Sunday) times two, plus one for a leap year.
-struct MonthOfYear {
-  unsigned first_day = 0;  // days from 1 January to its 1st
-  unsigned length = 0;
-  unsigned first_weekday = 0;
-};
-constexpr std::array<std::array<MonthOfYear, 12>, 14> months_of_calendar = [] {
-  std::array<std::array<MonthOfYear, 12>, 14> table{};
-  for (unsigned calendar = 0; calendar < 14; ++calendar) {
-    unsigned first_day = 0;
-    for (unsigned m = 1; m <= 12; ++m) {
-      const unsigned length = month_lengths[m] + (m == 2 && calendar % 2 == 1 ? 1 : 0);
-      table[calendar][m - 1] = {first_day, length, (calendar / 2 + first_day) % 7};
-      first_day += length;
-    }
-  }
-  return table;
-}();
 
 // Calls each(month) for the twelve months of year y, days and within left
 // empty, with one calendar conversion for the year: conversions month by
@@ -115,8 +95,7 @@ template <class Each>
 void for_each_month(std::chrono::year y, const Each& each) {
   using namespace std::chrono;
   const sys_days new_year{y / January / 1};
-  const std::array<MonthOfYear, 12>& calendar =
-      months_of_calendar[weekday{new_year}.c_encoding() * 2 + (y.is_leap() ? 1 : 0)];
+  const std::array<MonthOfYear, 12>& calendar = months_of_calendar[calendar_of(y)];
   Month month;
   for (unsigned m = 1; m <= 12; ++m) {
     const MonthOfYear& of_year = calendar[m - 1];
@@ -124,6 +103,7 @@ void for_each_month(std::chrono::year y, const Each& each) {
     month.number = m;
     month.length = of_year.length;
     month.first_weekday = of_year.first_weekday;
+    month.last_weekday = of_year.last_weekday;
     each(month);
   }
 }
@@ -349,8 +329,7 @@ unsigned first_on(unsigned w, const Month& month) {
 // The last day of the month that falls on weekday w, counted from the end
 // (1 for the last day), as from_end counts.
 unsigned last_on(unsigned w, const Month& month) {
-  const unsigned last_weekday = (month.first_weekday + month.length - 1) % 7;
-  return days_to_weekday[last_weekday + 7 - w];
+  return days_to_weekday[month.last_weekday + 7 - w];
 }
 
 // Bits 1 to 5 for bits 0, 7, 14, 21 and 28 of days: the ordinals (first to
