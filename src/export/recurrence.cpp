@@ -401,7 +401,9 @@ std::optional<std::size_t> extra_days(const Candidate& candidate, const std::vec
   for (const Month& month : months) {
     const std::uint32_t yielded = candidate.yielded_days(month);
     if ((month.days & ~yielded) != 0) return std::nullopt;
-    extra += month.count * count_bits(yielded & ~month.days);
+    const std::uint32_t beyond = yielded & ~month.days;
+    if (beyond == 0) continue;  // as in most months when the rule fits
+    extra += month.count * count_bits(beyond);
     if (extra > max_extra) return std::nullopt;
   }
   return extra;
