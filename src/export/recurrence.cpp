@@ -346,6 +346,12 @@ std::uint32_t days_of_ordinals(std::uint32_t ordinals) {
   return ((ordinals >> 1 & 0x1FU) * 0x01041041U) & weekly;
 }
 
+// Months of one shape, the same first weekday and length, have each weekday
+// on the same days: whatever follows from a day and its weekday is the same
+// in all of them. There are 28 shapes.
+constexpr std::size_t shapes = 7 * 4;
+std::size_t shape_of(const Month& month) { return month.first_weekday * 4 + (month.length - 28); }
+
 // A rule prepared for matching month by month.
 struct Candidate {
   RecurrenceRule rule;
@@ -365,11 +371,10 @@ struct Candidate {
     }
   }
 
-  // The days of month the rule yields from the first day to the last, as
-  // bits.
-  std::uint32_t yielded_days(const Month& month) const {
-    if (rule.months != 0 && !has(rule.months, month.number)) return 0;
-    std::uint32_t days = month.within;
+  // The days of a month of this shape that pass the rule's month-day and
+  // weekday filters, as bits, bits beyond its length included.
+  [[nodiscard]] std::uint32_t named_days(const Month& month) const {
+    std::uint32_t days = days_through(31);
     if (by_month_day) {
       days &= rule.month_days | from_end(rule.month_days_from_end, month.length);
     }
@@ -392,14 +397,40 @@ struct Candidate {
   }
 };
 
+// A candidate's yielded days month by month, its named_days worked out once
+// a shape: matching meets the same few shapes month after month.
+class Yield {
+ public:
+  explicit Yield(const Candidate& candidate) : candidate_(candidate) {}
+
+  // The days of month the rule yields from the first day to the last, as
+  // bits.
+  std::uint32_t days(const Month& month) {
+    const RecurrenceRule& rule = candidate_.rule;
+    if (rule.months != 0 && !has(rule.months, month.number)) return 0;
+    const std::size_t shape = shape_of(month);
+    if (!has(known_, static_cast<unsigned>(shape))) {
+      named_[shape] = candidate_.named_days(month);
+      known_ |= bit(static_cast<unsigned>(shape));
+    }
+    return month.within & named_[shape];
+  }
+
+ private:
+  const Candidate& candidate_;
+  std::array<std::uint32_t, shapes> named_{};
+  std::uint32_t known_ = 0;  // bit s: named_[s] is worked out
+};
+
 // How many days the rule yields beyond the days; nothing when it misses one
 // of them or yields more than max_extra beyond them. Stops at the first
 // month that rules it out.
 std::optional<std::size_t> extra_days(const Candidate& candidate, const std::vector<Month>& months,
                                       std::size_t max_extra) {
+  Yield yield(candidate);
   std::size_t extra = 0;
   for (const Month& month : months) {
-    const std::uint32_t yielded = candidate.yielded_days(month);
+    const std::uint32_t yielded = yield.days(month);
     if ((month.days & ~yielded) != 0) return std::nullopt;
     const std::uint32_t beyond = yielded & ~month.days;
     if (beyond == 0) continue;  // as in most months when the rule fits
@@ -410,9 +441,10 @@ std::optional<std::size_t> extra_days(const Candidate& candidate, const std::vec
 }
 
 std::vector<sys_days> extra_day_list(const Candidate& candidate, const std::vector<Month>& months) {
+  Yield yield(candidate);
   std::vector<sys_days> extra;
   for (const Month& month : months) {
-    for_each_bit(candidate.yielded_days(month) & ~month.days,
+    for_each_bit(yield.days(month) & ~month.days,
                  [&](unsigned d) { extra.push_back(month.first + std::chrono::days{d - 1}); });
   }
   return extra;
@@ -444,11 +476,40 @@ constexpr Traits every_day = [] {
   return traits;
 }();
 
+// Notes what days of a month (bits) show of their weekdays in all: which
+// weekdays they fall on, and which of those weekdays' ordinals they are.
+void note_weekdays(RecurrenceRule& all, std::uint32_t days, const Month& month) {
+  const auto note = [&all](unsigned w, unsigned nth, unsigned nth_from_end) {
+    all.weekdays = static_cast<std::uint8_t>(all.weekdays | bit(w));
+    all.nth_weekdays[w] = static_cast<std::uint8_t>(all.nth_weekdays[w] | nth);
+    all.nth_weekdays_from_end[w] =
+        static_cast<std::uint8_t>(all.nth_weekdays_from_end[w] | nth_from_end);
+  };
+  // Day by day when there are fewer days than weekdays, else weekday by
+  // weekday: a sparse set costs a step per day, a dense one per weekday.
+  if (count_bits(days) < 7) {
+    for_each_bit(days, [&](unsigned d) {
+      note((month.first_weekday + d - 1) % 7, bit((d - 1) / 7 + 1),
+           bit((month.length - d) / 7 + 1));
+    });
+    return;
+  }
+  const std::uint32_t days_from_end = from_end(days, month.length);
+  for (unsigned w = 0; w < 7; ++w) {
+    const std::uint32_t nth = ordinals_of(days >> first_on(w, month));
+    if (nth == 0) continue;
+    note(w, nth, ordinals_of(days_from_end >> last_on(w, month)));
+  }
+}
+
 // Month by month; done as soon as the traits are those of every day, which
 // a set of most days reaches within its first year.
 Traits traits_of(const std::vector<Month>& months) {
   Traits traits;
   RecurrenceRule& all = traits.all;
+  // What a day shows of its weekday follows from its month's shape: each
+  // day of a shape is noted once.
+  std::array<std::uint32_t, shapes> noted{};
   for (const Month& month : months) {
     if (month.days == 0) continue;
     all.months = static_cast<std::uint16_t>(all.months | bit(month.number));
@@ -457,25 +518,10 @@ Traits traits_of(const std::vector<Month>& months) {
     all.month_days_from_end |= days_from_end;
     traits.early_month_days |= month.days & days_through(month.length - 7);
     traits.late_month_days_from_end |= days_from_end & days_through(7);
-    const auto note = [&all](unsigned w, unsigned nth, unsigned nth_from_end) {
-      all.weekdays = static_cast<std::uint8_t>(all.weekdays | bit(w));
-      all.nth_weekdays[w] = static_cast<std::uint8_t>(all.nth_weekdays[w] | nth);
-      all.nth_weekdays_from_end[w] =
-          static_cast<std::uint8_t>(all.nth_weekdays_from_end[w] | nth_from_end);
-    };
-    // Day by day when the month has fewer days than weekdays, else weekday by
-    // weekday: a sparse set costs a step per day, a dense one per weekday.
-    if (count_bits(month.days) < 7) {
-      for_each_bit(month.days, [&](unsigned d) {
-        note((month.first_weekday + d - 1) % 7, bit((d - 1) / 7 + 1),
-             bit((month.length - d) / 7 + 1));
-      });
-    } else {
-      for (unsigned w = 0; w < 7; ++w) {
-        const std::uint32_t nth = ordinals_of(month.days >> first_on(w, month));
-        if (nth == 0) continue;
-        note(w, nth, ordinals_of(days_from_end >> last_on(w, month)));
-      }
+    std::uint32_t& noted_days = noted[shape_of(month)];
+    if ((month.days & ~noted_days) != 0) {
+      note_weekdays(all, month.days & ~noted_days, month);
+      noted_days |= month.days;
     }
     if (traits == every_day) break;
   }
