@@ -173,12 +173,21 @@ class YearSet {
     const auto add = [&months](const Month& month) { months.add(month); };
     add_months(*first_, 1, add);
     if (last_ != *first_) {
-      std::vector<std::size_t> years_of_kind(days_of_kind_.size(), 0);
-      std::vector<std::size_t> kinds;  // in the order first met
+      // The years between, by kind: how many, and the first, whose months
+      // stand for them all.
+      struct KindYears {
+        std::size_t count = 0;
+        std::size_t first = 0;
+      };
+      std::vector<KindYears> of_kind(days_of_kind_.size());
       for (std::size_t i = *first_ + 1; i < last_; ++i) {
-        if (years_of_kind[years_[i].kind]++ == 0) kinds.push_back(i);
+        KindYears& kind = of_kind[years_[i].kind];
+        if (kind.count++ == 0) kind.first = i;
       }
-      for (const std::size_t i : kinds) add_months(i, years_of_kind[years_[i].kind], add);
+      for (std::size_t i = *first_ + 1; i < last_; ++i) {
+        const KindYears& kind = of_kind[years_[i].kind];
+        if (kind.first == i) add_months(i, kind.count, add);
+      }
       add_months(last_, 1, add);
     }
     return std::move(months).merged();
@@ -238,8 +247,10 @@ class YearSet {
   void add_months(std::size_t i, std::size_t count, const Add& add) const {
     if (i != *first_ && i != last_) {
       // A year between the first and the last lies whole from start to until.
-      for_each_month(years_[i].year, [&](Month month) {
-        month.days = (*years_[i].months)[month.number - 1];
+      // Its days are copied: what add() stores could not change them then,
+      // and they need not be read again for every month.
+      for_each_month(years_[i].year, [&add, days = *years_[i].months, count](Month month) {
+        month.days = days[month.number - 1];
         month.within = days_through(month.length);
         month.count = count;
         add(month);
