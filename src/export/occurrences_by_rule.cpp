@@ -124,13 +124,14 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   year through = last_year;
   while (through >= from && !may_have_days(through)) --through;
   const auto years = static_cast<std::size_t>((through - from).count() + 1);
-  all.reserve(years);
-  by_date_range.reserve(years);
-  by_weekday_rule.reserve(years);
+  all.resize(years);
+  by_date_range.resize(years);
+  by_weekday_rule.resize(years);
   // A year makes masks once at most: with room for as many the masks never
   // move, and the years can point to them.
   masks_.reserve(years);
-  for (year y = from; y <= through; ++y) {
+  for (std::size_t i = 0; i < years; ++i) {
+    const year y = from + std::chrono::years{static_cast<int>(i)};
     const std::uint8_t of_year = year_byte(y);
     const TabulatedRule::MonthTests tests = tabulated.year_tests(of_year);
     const std::size_t kind =
@@ -167,9 +168,9 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
                                   ? Parts{&no_days_, &no_days_, &no_days_}
                                   : parts_of(make_masks(of_year));
     }
-    all.push_back({y, year_kind, parts[0]});
-    by_date_range.push_back({y, year_kind, parts[1]});
-    by_weekday_rule.push_back({y, year_kind, parts[2]});
+    all[i] = {y, year_kind, parts[0]};
+    by_date_range[i] = {y, year_kind, parts[1]};
+    by_weekday_rule[i] = {y, year_kind, parts[2]};
   }
 }
 

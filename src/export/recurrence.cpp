@@ -152,11 +152,12 @@ class YearSet {
     for (const YearOfDays& y : years) kinds = std::max(kinds, y.kind + 1);
     days_of_kind_.assign(kinds, no_count);
     for (std::size_t i = 0; i < years.size(); ++i) {
-      if (days_in(years[i]) == 0) continue;
+      const std::size_t days = days_in(years[i]);
+      if (days == 0) continue;
       if (!first_) first_ = i;
       last_ = i;
+      count_ += days;
     }
-    for (std::size_t i = *first_; i <= last_; ++i) count_ += days_in(years[i]);
     start_ = edge_day(years[*first_], true);
     until_ = edge_day(years[last_], false);
   }

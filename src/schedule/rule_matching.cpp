@@ -64,7 +64,7 @@ TabulatedRule::TabulatedRule(const RecurringRule& rule) {
       weekday_[index(field, value)] = weekday_rule_test(rule, field, value);
     }
   };
-  fill(DateField::year, -128, 127);
+  fill(DateField::year, 0, 255);  // the year bytes, in the order the table holds them
   fill(DateField::month, 1, 12);
   fill(DateField::day, 1, 31);
   fill(DateField::weekday, 0, 6);
