@@ -48,6 +48,28 @@ unsigned count_bits(std::uint32_t bits) {
 #endif
 }
 
+// The same for 64 bits, which costs no more.
+unsigned count_bits(std::uint64_t bits) {
+#ifdef __POPCNT__
+  return static_cast<unsigned>(std::popcount(bits));
+#else
+  bits -= bits >> 1 & 0x5555555555555555U;
+  bits = (bits & 0x3333333333333333U) + (bits >> 2 & 0x3333333333333333U);
+  bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FU;
+  return static_cast<unsigned>((bits * 0x0101010101010101U) >> 56);
+#endif
+}
+
+// The days of a year's months (bit d of months[m - 1] for day d of month
+// m), counted two months at a time.
+std::size_t count_days(const std::array<std::uint32_t, 12>& months) {
+  std::size_t count = 0;
+  for (std::size_t m = 0; m < months.size(); m += 2) {
+    count += count_bits(std::uint64_t{months[m]} << 32 | months[m + 1]);
+  }
+  return count;
+}
+
 // Bits 1 to d.
 constexpr std::uint32_t days_through(unsigned d) {
   return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
@@ -220,10 +242,7 @@ class YearSet {
 
   std::size_t days_in(const YearOfDays& y) const {
     std::size_t& count = days_of_kind_[y.kind];
-    if (count == no_count) {
-      count = 0;
-      for (const std::uint32_t m : *y.months) count += count_bits(m);
-    }
+    if (count == no_count) count = count_days(*y.months);
     return count;
   }
 
@@ -488,9 +507,11 @@ constexpr Traits every_day = [] {
   return traits;
 }();
 
-// Notes what days of a month (bits) show of their weekdays in all: which
-// weekdays they fall on, and which of those weekdays' ordinals they are.
-void note_weekdays(RecurrenceRule& all, std::uint32_t days, const Month& month) {
+// Notes what days of a month (bits; days_from_end the same counted from
+// its end) show of their weekdays in all: which weekdays they fall on, and
+// which of those weekdays' ordinals they are.
+void note_weekdays(RecurrenceRule& all, std::uint32_t days, std::uint32_t days_from_end,
+                   const Month& month) {
   const auto note = [&all](unsigned w, unsigned nth, unsigned nth_from_end) {
     all.weekdays = static_cast<std::uint8_t>(all.weekdays | bit(w));
     all.nth_weekdays[w] = static_cast<std::uint8_t>(all.nth_weekdays[w] | nth);
@@ -506,7 +527,6 @@ void note_weekdays(RecurrenceRule& all, std::uint32_t days, const Month& month) 
     });
     return;
   }
-  const std::uint32_t days_from_end = from_end(days, month.length);
   for (unsigned w = 0; w < 7; ++w) {
     const std::uint32_t nth = ordinals_of(days >> first_on(w, month));
     if (nth == 0) continue;
@@ -519,22 +539,24 @@ void note_weekdays(RecurrenceRule& all, std::uint32_t days, const Month& month) 
 Traits traits_of(const std::vector<Month>& months) {
   Traits traits;
   RecurrenceRule& all = traits.all;
-  // What a day shows of its weekday follows from its month's shape: each
-  // day of a shape is noted once.
+  // Each trait but the months is the union of what single days show, and
+  // what a day shows follows from its month's shape: a day of a shape
+  // already noted adds nothing.
   std::array<std::uint32_t, shapes> noted{};
   for (const Month& month : months) {
     if (month.days == 0) continue;
+    const std::uint16_t months_before = all.months;
     all.months = static_cast<std::uint16_t>(all.months | bit(month.number));
-    all.month_days |= month.days;
-    const std::uint32_t days_from_end = from_end(month.days, month.length);
-    all.month_days_from_end |= days_from_end;
-    traits.early_month_days |= month.days & days_through(month.length - 7);
-    traits.late_month_days_from_end |= days_from_end & days_through(7);
     std::uint32_t& noted_days = noted[shape_of(month)];
-    if ((month.days & ~noted_days) != 0) {
-      note_weekdays(all, month.days & ~noted_days, month);
-      noted_days |= month.days;
-    }
+    const std::uint32_t days = month.days & ~noted_days;
+    if (days == 0 && all.months == months_before) continue;  // nothing new
+    noted_days |= days;
+    all.month_days |= days;
+    const std::uint32_t days_from_end = from_end(days, month.length);
+    all.month_days_from_end |= days_from_end;
+    traits.early_month_days |= days & days_through(month.length - 7);
+    traits.late_month_days_from_end |= days_from_end & days_through(7);
+    if (days != 0) note_weekdays(all, days, days_from_end, month);
     if (traits == every_day) break;
   }
   return traits;
