@@ -25,8 +25,12 @@ bool date_range_test(const RecurringRule& rule, DateField field, int value) {
     case DateField::year: {
       // Years 1900 to 2155 compare unsigned; a first year of FFh passes all.
       const auto year = static_cast<std::uint8_t>(byte);
-      return (rule.first_year == 0xFF || year >= rule.first_year) && year <= rule.last_year &&
-             fits_pattern(byte, rule.year_pattern);
+      // Bitwise operators, not logical ones: without branches the
+      // compiler fills TabulatedRule's 256 years many at a time.
+      const bool from_first = (rule.first_year == 0xFF) | (year >= rule.first_year);
+      const bool through_last = year <= rule.last_year;
+      const bool fits = fits_pattern(byte, rule.year_pattern);
+      return from_first & through_last & fits;
     }
     case DateField::month:
       return byte >= as_signed(rule.first_month) && byte <= as_signed(rule.last_month) &&
