@@ -110,6 +110,12 @@ struct Month {
   std::size_t count = 1;
 };
 
+// Months of one shape, the same first weekday and length, have each weekday
+// on the same days: whatever follows from a day and its weekday is the same
+// in all of them. There are 28 shapes.
+constexpr std::size_t shapes = 7 * 4;
+std::size_t shape_of(const Month& month) { return month.first_weekday * 4 + (month.length - 28); }
+
 // Calls each(month) for the twelve months of year y, days and within left
 // empty, with one calendar conversion for the year: conversions month by
 // month would cost more than the rest of a month's work.
@@ -142,8 +148,7 @@ class AlikeMonths {
   }
 
   void add(const Month& month) {
-    std::size_t& head =
-        first_of_[((month.number - 1) * 7 + month.first_weekday) * 4 + (month.length - 28)];
+    std::size_t& head = first_of_[(month.number - 1) * shapes + shape_of(month)];
     for (std::size_t at = head; at != none; at = next_[at]) {
       if (merged_[at].days == month.days && merged_[at].within == month.within) {
         merged_[at].count += month.count;
@@ -160,8 +165,8 @@ class AlikeMonths {
 
  private:
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-  // Chains of merged months by number, first weekday and length.
-  std::array<std::size_t, std::size_t{12} * 7 * 4> first_of_{};
+  // Chains of merged months by number and shape.
+  std::array<std::size_t, 12 * shapes> first_of_{};
   std::vector<std::size_t> next_;
   std::vector<Month> merged_;
 };
@@ -377,12 +382,6 @@ std::uint32_t days_of_ordinals(std::uint32_t ordinals) {
   return ((ordinals >> 1 & 0x1FU) * 0x01041041U) & weekly;
 }
 
-// Months of one shape, the same first weekday and length, have each weekday
-// on the same days: whatever follows from a day and its weekday is the same
-// in all of them. There are 28 shapes.
-constexpr std::size_t shapes = 7 * 4;
-std::size_t shape_of(const Month& month) { return month.first_weekday * 4 + (month.length - 28); }
-
 // A rule prepared for matching month by month.
 struct Candidate {
   RecurrenceRule rule;
@@ -410,9 +409,9 @@ struct Candidate {
       days &= rule.month_days | from_end(rule.month_days_from_end, month.length);
     }
     if (by_day != 0) {
-      // Plain loops: this is the innermost work of matching. Days named
-      // from the end are gathered counted from the end, and turned round
-      // once. Days beyond the month's length are left to `within`.
+      // Days named from the end are gathered counted from the end, and
+      // turned round once. Days beyond the month's length may be named:
+      // a month's `within` leaves them out.
       std::uint32_t named = 0;
       std::uint32_t named_from_end = 0;
       for (unsigned weekdays = by_day; weekdays != 0; weekdays &= weekdays - 1) {
