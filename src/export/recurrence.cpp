@@ -113,7 +113,7 @@ struct Month {
 // Months of one shape, the same first weekday and length, have each weekday
 // on the same days: whatever follows from a day and its weekday is the same
 // in all of them. There are 28 shapes.
-constexpr std::size_t shapes = 7 * 4;
+constexpr std::size_t shapes = std::size_t{7} * 4;
 std::size_t shape_of(const Month& month) { return month.first_weekday * 4 + (month.length - 28); }
 
 // Calls each(month) for the twelve months of year y, days and within left

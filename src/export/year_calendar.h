@@ -5,10 +5,11 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 
 namespace doket {
 
-constexpr unsigned calendars = 14;
+constexpr std::size_t calendars = 14;
 
 // The calendar's number: the weekday of 1 January (0 = Sunday) times two,
 // plus one for a leap year.
@@ -28,8 +29,8 @@ struct MonthOfYear {
 constexpr std::array<std::array<MonthOfYear, 12>, calendars> months_of_calendar = [] {
   constexpr std::array<unsigned, 12> lengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   std::array<std::array<MonthOfYear, 12>, calendars> table{};
-  for (unsigned calendar = 0; calendar < calendars; ++calendar) {
-    const unsigned new_year = calendar / 2;
+  for (std::size_t calendar = 0; calendar < calendars; ++calendar) {
+    const auto new_year = static_cast<unsigned>(calendar / 2);
     unsigned first_day = 0;
     for (unsigned m = 0; m < 12; ++m) {
       const unsigned length = lengths[m] + (m == 1 && calendar % 2 == 1 ? 1 : 0);
