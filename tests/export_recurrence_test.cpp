@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/ics_writer.h"
@@ -234,6 +235,41 @@ TEST_P(DescribeDays, DescribesTheSetExactly) {
 
 INSTANTIATE_TEST_SUITE_P(DaySets, DescribeDays, ::testing::ValuesIn(day_set_cases()),
                          testing::CaseName{});
+
+struct RuleTextCase {
+  const char* name;
+  RecurrenceRule rule;
+  const char* text;
+  friend void PrintTo(const RuleTextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RuleText : public ::testing::TestWithParam<RuleTextCase> {};
+
+// rule_text_length counts what rule_text writes: numbers of one and two
+// digits, signs, separators and weekday codes.
+TEST_P(RuleText, AndItsLength) {
+  EXPECT_EQ(rule_text(GetParam().rule), GetParam().text);
+  EXPECT_EQ(rule_text_length(GetParam().rule), std::string_view(GetParam().text).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RuleText,
+    ::testing::Values(
+        RuleTextCase{"EveryDay", RecurrenceRule{}, "FREQ=DAILY"},
+        RuleTextCase{"LastMonths", RecurrenceRule{.months = 0x1C00}, "FREQ=DAILY;BYMONTH=10,11,12"},
+        RuleTextCase{"MonthDaysBothWays",
+                     RecurrenceRule{.month_days = 0x8002, .month_days_from_end = 0x80000002},
+                     "FREQ=MONTHLY;BYMONTHDAY=1,15,-1,-31"},
+        RuleTextCase{"WeekdaysOfAWeek", RecurrenceRule{.month_days = 0x7F00, .weekdays = 0x03},
+                     "FREQ=MONTHLY;BYMONTHDAY=8,9,10,11,12,13,14;BYDAY=MO,SU"},
+        RuleTextCase{"OrdinalsInAMonth",
+                     RecurrenceRule{.months = 0x0800,
+                                    .nth_weekdays = {0, 0, 0x04, 0, 0, 0, 0},
+                                    .nth_weekdays_from_end = {0, 0, 0, 0, 0, 0x22, 0}},
+                     "FREQ=YEARLY;BYMONTH=11;BYDAY=2TU,-1FR,-5FR"},
+        RuleTextCase{"WeekdaysInMonths", RecurrenceRule{.months = 0x0006, .weekdays = 0x7E},
+                     "FREQ=WEEKLY;BYMONTH=1,2;BYDAY=MO,TU,WE,TH,FR,SA"}),
+    testing::CaseName{});
 
 // Two disjoint sets of days, as the two rules of a recurring entry give
 // them: the days first picks, and those second picks that first does not,

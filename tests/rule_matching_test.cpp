@@ -246,5 +246,56 @@ TEST(TabulatedRule, AgreesWithRuleMatchesOnEveryDayFrom1900To2155) {
   }
 }
 
+struct CanHoldCase {
+  const char* name;
+  RecurringRule rule;
+  bool date_range;  // can_hold()'s verdicts
+  bool weekday;
+  friend void PrintTo(const CanHoldCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CanHold : public ::testing::TestWithParam<CanHoldCase> {};
+
+// The years aside, a rule can hold when each of its tests passes some value
+// and, for the weekday rule, a day and a weekday that fall together.
+TEST_P(CanHold, WhenSomeMonthAndDayPass) {
+  const TabulatedRule::MonthTests holds = TabulatedRule(GetParam().rule).can_hold();
+  EXPECT_EQ(holds.date_range, GetParam().date_range);
+  EXPECT_EQ(holds.weekday, GetParam().weekday);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, CanHold,
+    ::testing::Values(
+        CanHoldCase{"AllFFhHoldsBoth", every_day_rule(), true, true},
+        CanHoldCase{"NoYearPassingIsNoMatter",
+                    with(every_day_rule(),
+                         [](RecurringRule& r) {
+                           r.first_year = 5, r.last_year = 0, r.year_pattern = 0;
+                         }),
+                    true, true},
+        CanHoldCase{"FirstMonth13LeavesTheWeekdayRule", weekday_only(0x2A, 2), false, true},
+        CanHoldCase{"LastMonthFFhLeavesTheWeekdayRule",
+                    with(every_day_rule(), [](RecurringRule& r) { r.last_month = 0xFF; }), false,
+                    true},
+        CanHoldCase{"LastDayBeforeFirstDayLeavesTheWeekdayRule",
+                    with(every_day_rule(),
+                         [](RecurringRule& r) {
+                           r.first_day = 20;
+                           r.last_day = 10;
+                         }),
+                    false, true},
+        // Day pattern 61h: day 1 alone fits it, and as a week number (97)
+        // it asks for a day no month has.
+        CanHoldCase{"Week97LeavesTheDateRange",
+                    with(every_day_rule(), [](RecurringRule& r) { r.day_pattern = 0x61; }), true,
+                    false},
+        CanHoldCase{"Week6IsBeyondEveryMonth", weekday_only(0x7F, 6), false, false},
+        CanHoldCase{"Week5HoldsOnTheLastDays", weekday_only(0x7F, 5), false, true},
+        CanHoldCase{"MonthPatternZeroPassesNoMonth",
+                    with(every_day_rule(), [](RecurringRule& r) { r.month_pattern = 0; }), false,
+                    false}),
+    testing::CaseName{});
+
 }  // namespace
 }  // namespace doket

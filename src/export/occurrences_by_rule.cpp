@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "export/year_calendar.h"
 #include "schedule/rule_matching.h"
 
 namespace doket {
@@ -12,10 +13,14 @@ using namespace std::chrono;
 
 namespace {
 
-unsigned month_length(year y, unsigned m) {
-  static constexpr std::array<unsigned, 13> lengths = {0,  31, 28, 31, 30, 31, 30,
-                                                       31, 31, 30, 31, 30, 31};
-  return lengths[m] + (m == 2 && y.is_leap() ? 1U : 0U);
+// Bits 1 to d.
+std::uint32_t days_through(unsigned d) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
+}
+
+// The year's byte as a file holds it: years since 1900, cut to 8 bits.
+std::uint8_t year_byte(year y) {
+  return static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
 }
 
 // A rule's matching days of a month, as bits: bit d for day d.
@@ -28,7 +33,7 @@ struct MonthMasks {
 MonthMasks month_masks(const TabulatedRule& rule, TabulatedRule::MonthTests tests,
                        unsigned first_weekday, unsigned length) {
   const TabulatedRule::MonthDays days = rule.month_days(tests, first_weekday);
-  const auto month_days = static_cast<std::uint32_t>((std::uint64_t{1} << (length + 1)) - 2);
+  const std::uint32_t month_days = days_through(length);
   return {days.all & month_days, days.date_range & month_days};
 }
 
@@ -75,7 +80,6 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
   // weekday of its 1 January and whether it is leap: 56 kinds at most. The
   // range's first and last years, when the range cuts them, are kinds of
   // their own.
-  constexpr std::size_t calendars = 14;
   constexpr std::size_t whole_year_kinds = 4 * calendars;
   // A kind's months for all, by_date_range and by_weekday_rule.
   using Parts = std::array<const Months*, 3>;
@@ -83,64 +87,78 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
     return {or_shared(masks.all), or_shared(masks.by_date_range), or_shared(masks.by_weekday_rule)};
   };
   std::array<Parts, whole_year_kinds> of_kind{};
-  const auto make_masks = [&](year y) -> Masks& {
-    Masks& made = masks_.emplace_back();
-    unsigned first_weekday = weekday{sys_days{y / January / 1}}.c_encoding();
-    const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
-    for (unsigned m = 0; m < 12; ++m) {
-      const unsigned length = month_length(y, m + 1);
-      const TabulatedRule::MonthTests tests =
-          tabulated.month_tests(year_byte, static_cast<int>(m + 1));
-      const MonthMasks mask = month_masks(tabulated, tests, first_weekday, length);
-      made.all[m] = mask.all;
-      made.by_date_range[m] = mask.date_range;
-      made.by_weekday_rule[m] = mask.all & ~mask.date_range;
-      first_weekday = (first_weekday + length) % 7;
-    }
-    return made;
-  };
-  // The calendar of each year a file can name: the weekday of its
-  // 1 January, twice, and one more when it is leap.
-  static constexpr std::array<std::uint8_t, 256> calendar_of = [] {
+  // The calendar of each year a file can name, by its byte.
+  static constexpr std::array<std::uint8_t, 256> calendar_of_byte = [] {
     std::array<std::uint8_t, 256> table{};
     for (int y = 0; y < 256; ++y) {
-      const year the_year{1900 + y};
-      table[static_cast<std::size_t>(y)] =
-          static_cast<std::uint8_t>(weekday{sys_days{the_year / January / 1}}.c_encoding() * 2 +
-                                    (the_year.is_leap() ? 1 : 0));
+      table[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(calendar_of(year{1900 + y}));
     }
     return table;
   }();
+  const auto make_masks = [&](std::uint8_t of_year) -> Masks& {
+    Masks& made = masks_.emplace_back();
+    const std::array<MonthOfYear, 12>& months = months_of_calendar[calendar_of_byte[of_year]];
+    for (unsigned m = 0; m < 12; ++m) {
+      const TabulatedRule::MonthTests tests =
+          tabulated.month_tests(of_year, static_cast<int>(m + 1));
+      const MonthMasks mask =
+          month_masks(tabulated, tests, months[m].first_weekday, months[m].length);
+      made.all[m] = mask.all;
+      made.by_date_range[m] = mask.date_range;
+      made.by_weekday_rule[m] = mask.all & ~mask.date_range;
+    }
+    return made;
+  };
   const year first_year = year_month_day{range.first}.year();
   const year last_year = year_month_day{range.last}.year();
-  const auto years = static_cast<std::size_t>((last_year - first_year).count() + 1);
-  all.reserve(years);
-  by_date_range.reserve(years);
-  by_weekday_rule.reserve(years);
-  for (year y = first_year; y <= last_year; ++y) {
-    const auto year_byte = static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);
-    const TabulatedRule::MonthTests tests = tabulated.year_tests(year_byte);
+  // Only the years from the first in which either rule can hold to the last
+  // are kept: the others have no days, and most rules hold in a few years of
+  // the range only.
+  const TabulatedRule::MonthTests can_hold = tabulated.can_hold();
+  const auto may_have_days = [&](year y) {
+    const TabulatedRule::MonthTests tests = tabulated.year_tests(year_byte(y));
+    return (tests.date_range && can_hold.date_range) || (tests.weekday && can_hold.weekday);
+  };
+  year from = first_year;
+  while (from <= last_year && !may_have_days(from)) ++from;
+  year through = last_year;
+  while (through >= from && !may_have_days(through)) --through;
+  const auto years = static_cast<std::size_t>((through - from).count() + 1);
+  all.resize(years);
+  by_date_range.resize(years);
+  by_weekday_rule.resize(years);
+  // A year makes masks once at most: with room for as many the masks never
+  // move, and the years can point to them.
+  masks_.reserve(years);
+  for (std::size_t i = 0; i < years; ++i) {
+    const year y = from + std::chrono::years{static_cast<int>(i)};
+    const std::uint8_t of_year = year_byte(y);
+    const TabulatedRule::MonthTests tests = tabulated.year_tests(of_year);
     const std::size_t kind =
         ((tests.date_range ? 2U : 0U) + (tests.weekday ? 1U : 0U)) * calendars +
-        calendar_of[year_byte];
+        calendar_of_byte[of_year];
     Parts parts = of_kind[kind];
     std::size_t year_kind = kind;
     if ((y == first_year && range.first != sys_days{y / January / 1}) ||
         (y == last_year && range.last != sys_days{y / December / 31})) {
       // Cut to the range.
-      Masks& cut = make_masks(y);
-      sys_days month_first{y / January / 1};
+      Masks& cut = make_masks(of_year);
+      const sys_days new_year{y / January / 1};
+      const std::array<MonthOfYear, 12>& months = months_of_calendar[calendar_of_byte[of_year]];
       for (unsigned m = 0; m < 12; ++m) {
-        const unsigned length = month_length(y, m + 1);
-        std::uint32_t keep = 0;
-        for (unsigned d = 1; d <= length; ++d) {
-          const sys_days day = month_first + days{d - 1};
-          if (day >= range.first && day <= range.last) keep |= std::uint32_t{1} << d;
-        }
+        // The month's days from the range's first to its last, counted from
+        // its 1st.
+        const sys_days month_first = new_year + days{months[m].first_day};
+        const auto from_day = std::max<days::rep>((range.first - month_first).count() + 1, 1);
+        const auto through_day = std::min<days::rep>((range.last - month_first).count() + 1,
+                                                     static_cast<days::rep>(months[m].length));
+        const std::uint32_t keep = from_day > through_day
+                                       ? 0
+                                       : days_through(static_cast<unsigned>(through_day)) &
+                                             ~days_through(static_cast<unsigned>(from_day - 1));
         cut.all[m] &= keep;
         cut.by_date_range[m] &= keep;
         cut.by_weekday_rule[m] &= keep;
-        month_first += days{length};
       }
       parts = parts_of(cut);
       year_kind = whole_year_kinds + (y == first_year ? 0U : 1U);
@@ -148,11 +166,11 @@ OccurrenceYears::OccurrenceYears(const RecurringRule& rule, DayRange range) {
       // A year that neither rule lets through has no days to work out.
       parts = of_kind[kind] = !tests.date_range && !tests.weekday
                                   ? Parts{&no_days_, &no_days_, &no_days_}
-                                  : parts_of(make_masks(y));
+                                  : parts_of(make_masks(of_year));
     }
-    all.push_back({y, year_kind, parts[0]});
-    by_date_range.push_back({y, year_kind, parts[1]});
-    by_weekday_rule.push_back({y, year_kind, parts[2]});
+    all[i] = {y, year_kind, parts[0]};
+    by_date_range[i] = {y, year_kind, parts[1]};
+    by_weekday_rule[i] = {y, year_kind, parts[2]};
   }
 }
 

@@ -5,7 +5,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "appointment_file/recurring_section.h"
@@ -24,8 +23,9 @@ struct OccurrencesByRule {
 OccurrencesByRule occurrences_by_rule(const RecurringRule& rule, DayRange range);
 
 // The same days year by year, for describe_union: all of them, and those of
-// each rule. The range lies within file_days. Takes time in the years of
-// the range, not its days.
+// each rule, from the first year of the range in which either rule can hold
+// to the last (none when there is no such year). The range lies within
+// file_days. Takes time in those years, not their days.
 class OccurrenceYears {
  public:
   OccurrenceYears(const RecurringRule& rule, DayRange range);
@@ -50,7 +50,7 @@ class OccurrenceYears {
   // share one, so that a look for days passes over them fast.
   const Months* or_shared(const Months& months) const;
 
-  std::deque<Masks> masks_;  // never moves what the years point to
+  std::vector<Masks> masks_;  // reserved once: never moves what the years point to
   Months no_days_{};
 };
 

@@ -113,6 +113,10 @@ std::vector<Recurrence> describe_union(std::span<const YearOfDays> all,
 // The RRULE value without UNTIL, such as "FREQ=WEEKLY;BYDAY=MO,WE".
 std::string rule_text(const RecurrenceRule& rule);
 
+// rule_text(rule).size(), without writing the text: what choosing between
+// rules needs.
+std::size_t rule_text_length(const RecurrenceRule& rule);
+
 // The RRULE value: rule_text(rule), then ";UNTIL=" and until_value. RFC 5545
 // wants UNTIL in DTSTART's value type: a DATE when DTSTART is one, a floating
 // DATE-TIME when DTSTART is floating (at DTSTART's time, so that the last day

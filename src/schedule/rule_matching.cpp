@@ -1,5 +1,7 @@
 #include "schedule/rule_matching.h"
 
+#include <algorithm>
+
 namespace doket {
 
 namespace {
@@ -23,8 +25,12 @@ bool date_range_test(const RecurringRule& rule, DateField field, int value) {
     case DateField::year: {
       // Years 1900 to 2155 compare unsigned; a first year of FFh passes all.
       const auto year = static_cast<std::uint8_t>(byte);
-      return (rule.first_year == 0xFF || year >= rule.first_year) && year <= rule.last_year &&
-             fits_pattern(byte, rule.year_pattern);
+      // Bitwise operators, not logical ones: without branches the
+      // compiler fills TabulatedRule's 256 years many at a time.
+      const bool from_first = (rule.first_year == 0xFF) | (year >= rule.first_year);
+      const bool through_last = year <= rule.last_year;
+      const bool fits = fits_pattern(byte, rule.year_pattern);
+      return from_first & through_last & fits;
     }
     case DateField::month:
       return byte >= as_signed(rule.first_month) && byte <= as_signed(rule.last_month) &&
@@ -62,7 +68,7 @@ TabulatedRule::TabulatedRule(const RecurringRule& rule) {
       weekday_[index(field, value)] = weekday_rule_test(rule, field, value);
     }
   };
-  fill(DateField::year, -128, 127);
+  fill(DateField::year, 0, 255);  // the year bytes, in the order the table holds them
   fill(DateField::month, 1, 12);
   fill(DateField::day, 1, 31);
   fill(DateField::weekday, 0, 6);
@@ -77,6 +83,18 @@ TabulatedRule::TabulatedRule(const RecurringRule& rule) {
       }
     }
   }
+}
+
+TabulatedRule::MonthTests TabulatedRule::can_hold() const {
+  MonthTests holds;
+  for (int m = 1; m <= 12; ++m) {
+    holds.date_range = holds.date_range || range_[index(DateField::month, m)];
+    holds.weekday = holds.weekday || weekday_[index(DateField::month, m)];
+  }
+  holds.date_range = holds.date_range && range_days_ != 0;
+  holds.weekday = holds.weekday && std::any_of(weekday_rule_days_.begin(), weekday_rule_days_.end(),
+                                               [](std::uint32_t days) { return days != 0; });
+  return holds;
 }
 
 bool rule_matches(const RecurringRule& rule, const Today& today) {

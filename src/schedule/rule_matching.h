@@ -66,6 +66,11 @@ class TabulatedRule {
   [[nodiscard]] MonthTests year_tests(std::uint8_t year) const {
     return {range_[index(DateField::year, year)], weekday_[index(DateField::year, year)]};
   }
+  // Whether each rule holds on some day of a year that passes its year test,
+  // whatever the year's calendar: on a day of a month that passes its month
+  // test, a day the month may lack (31 April) included. A rule that does not
+  // holds on no day at all.
+  [[nodiscard]] MonthTests can_hold() const;
   [[nodiscard]] MonthTests month_tests(std::uint8_t year, int month) const {
     return {range_[index(DateField::year, year)] && range_[index(DateField::month, month)],
             weekday_[index(DateField::year, year)] && weekday_[index(DateField::month, month)]};
