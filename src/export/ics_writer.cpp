@@ -110,26 +110,6 @@ char* put_local_time(char* at, int hour, int minute) {
   return at + 7;
 }
 
-void append_date(std::string& out, std::chrono::year_month_day date) {
-  std::array<char, 8> text{};
-  put_date(text.data(), date);
-  out.append(text.data(), text.size());
-}
-
-void append_local_time(std::string& out, std::string_view date_value, int hour, int minute) {
-  out.append(date_value);
-  std::array<char, 7> time{};
-  put_local_time(time.data(), hour, minute);
-  out.append(time.data(), time.size());
-}
-
-void append_local_date_time(std::string& out, std::chrono::year_month_day date, int hour,
-                            int minute) {
-  std::array<char, 8> day{};
-  put_date(day.data(), date);
-  append_local_time(out, std::string_view(day.data(), day.size()), hour, minute);
-}
-
 void TextValueTable::set(unsigned char byte, std::string_view value) {
   // A rendered character is at most four octets, escaped at most two.
   sizes_[byte] = static_cast<std::uint8_t>(std::min<std::size_t>(value.size(), 6));
@@ -137,15 +117,13 @@ void TextValueTable::set(unsigned char byte, std::string_view value) {
 }
 
 std::string format_date(std::chrono::year_month_day date) {
-  std::string text;
-  append_date(text, date);
-  return text;
+  std::array<char, 8> text{};
+  return {text.data(), put_date(text.data(), date)};
 }
 
 std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute) {
-  std::string text;
-  append_local_date_time(text, date, hour, minute);
-  return text;
+  std::array<char, 15> text{};
+  return {text.data(), put_local_time(put_date(text.data(), date), hour, minute)};
 }
 
 std::string format_utc_date_time(std::chrono::sys_seconds time) {
@@ -158,17 +136,14 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   const auto day = std::chrono::floor<std::chrono::days>(time);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss clock{time - day};
-  std::string text;
-  append_date(text, date);
-  std::array<char, 8> clock_text{};
-  char* at = clock_text.data();
+  std::array<char, 16> text{};
+  char* at = put_date(text.data(), date);
   *at++ = 'T';
   at = put_digits(at, static_cast<unsigned>(clock.hours().count()), 2);
   at = put_digits(at, static_cast<unsigned>(clock.minutes().count()), 2);
   at = put_digits(at, static_cast<unsigned>(clock.seconds().count()), 2);
   *at++ = 'Z';
-  text.append(clock_text.data(), at);
-  return text;
+  return {text.data(), at};
 }
 
 IcsWriter::IcsWriter(Sink sink)

@@ -46,16 +46,10 @@ std::string format_local_date_time(std::chrono::year_month_day date, int hour, i
 // is written as the epoch, 19700101T000000Z.
 std::string format_utc_date_time(std::chrono::sys_seconds time);
 
-// The same written at `at`, which has room; each returns the end.
-char* put_date(char* at, std::chrono::year_month_day date);  // 8 octets
-char* put_local_time(char* at, int hour, int minute);        // "THHMM00"
-
-// format_date and format_local_date_time, appended to out.
-void append_date(std::string& out, std::chrono::year_month_day date);
-void append_local_date_time(std::string& out, std::chrono::year_month_day date, int hour,
-                            int minute);
-// The same, the date given as its DATE value ("YYYYMMDD").
-void append_local_time(std::string& out, std::string_view date_value, int hour, int minute);
+// A DATE value, and the time that follows it in a floating DATE-TIME
+// ("THHMM00"), written at `at`, which has room; each returns the end.
+char* put_date(char* at, std::chrono::year_month_day date);
+char* put_local_time(char* at, int hour, int minute);
 
 // What each byte of a text becomes in a TEXT value: a byte of the text
 // rendered (in UTF-8, say) and then escaped as a TEXT value needs.
