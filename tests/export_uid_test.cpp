@@ -207,6 +207,35 @@ TEST(ExportUids, AreUniqueAndTheSameWhateverTheRange) {
   }
 }
 
+// The stems are the hash that the UID's format names, byte for byte, so
+// that a later version of the program gives an item the UID an earlier one
+// did (worked out apart from the program, from that format): days before
+// 1970 and after 2149 take all eight bytes of their number, a text its
+// file's bytes, however long.
+TEST(ExportUids, StemsAreTheHashOfWhatTheItemIs) {
+  const DiaryContents file{
+      {{.date = {126, 12, 22},
+        .note = "Rent due",
+        .entries = {{.hour = 9, .text = "Meeting"},
+                    {.hour = 10, .minute = 15, .text = "Caf\x82, 10h"},
+                    {.hour = 11, .text = std::string(300, 'x')}}},
+       {.date = {55, 3, 1}, .entries = {{.hour = 7, .minute = 30, .text = "Dentist"}}},
+       {.date = {255, 12, 31}, .entries = {{.hour = 23, .minute = 59, .text = "Year's end"}}},
+       {.date = {126, 12, 22}, .entries = {{.hour = 12, .text = "Second record"}}}},
+      {{.hour = 8, .rule = builder::every_day_rule(), .text = "Post"}}};
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"Rent due", {"390dee855233576a@doket-export"}},
+      {"Meeting", {"823109e90d3734dd@doket-export"}},
+      {"Café, 10h", {"24deef65eeb7cc63@doket-export"}},
+      {std::string(300, 'x'), {"d40a3d37d0a3bb12@doket-export"}},
+      {"Dentist", {"a5c41ee146670da9@doket-export"}},
+      {"Year's end", {"50173b79a495f25a@doket-export"}},
+      {"Second record", {"c98570d27e74ed31@doket-export"}},
+      {"Post", {"14ee3172eeb48e11@doket-export"}},
+  };
+  EXPECT_EQ(uids_by_summary(file), expected);
+}
+
 TEST(ExportUids, PartsOfOneItemShareItsStem) {
   EXPECT_EQ(event_uid("0123456789abcdef"), "0123456789abcdef@doket-export");
   EXPECT_EQ(event_uid("0123456789abcdef.2", 3), "0123456789abcdef.2-3@doket-export");
