@@ -127,6 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"LeftAlone", "10:30 \"Café\" ☺", "10:30 \"Café\" ☺"}),
     testing::CaseName{});
 
+// Room reserved for a line by most_folded always holds it folded, however
+// its UTF-8 characters fall at the folds: "SUMMARY:" and up to 400
+// characters of one to four octets, and octets that are not UTF-8.
+TEST(IcsWriter, MostFoldedHoldsEveryFoldedLine) {
+  for (const std::string character : {"a", "é", "─", "😀", "\xFF"}) {
+    std::string line = "SUMMARY:";
+    for (int count = 0; count <= 400; ++count) {
+      ASSERT_LE(fold_content_line(line).size(), IcsWriter::most_folded(line.size()))
+          << count << " characters of " << character.size() << " octets";
+      line += character;
+    }
+  }
+}
+
 TEST(IcsWriter, WritesFoldedContentLinesInOrder) {
   std::string written;
   IcsWriter ics([&written](std::string_view text) { written.append(text); });

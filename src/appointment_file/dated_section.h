@@ -38,8 +38,9 @@ using DamageReport = std::function<void(const FileError&)>;
 struct DatedEntry {
   std::int8_t hour = 0;    // 0 to 23 in a sound file
   std::int8_t minute = 0;  // 0 to 59 in a sound file
-  // Never empty; cut to the scan's text limit. It lies in the scan's
-  // buffer: it lasts while the visitor is called with the entry.
+  // Never empty; cut to the scan's text limit. It lies in the scan's read
+  // buffer, or in a string of the scan's: it lasts while the visitor is
+  // called with the entry.
   std::string_view text;
   std::uint64_t offset = 0;  // where the entry starts in the file
   int place = 0;             // among the record's entries, from 1, those without text counted

@@ -111,7 +111,8 @@ char* put_local_time(char* at, int hour, int minute) {
 }
 
 void TextValueTable::set(unsigned char byte, std::string_view value) {
-  // A rendered character is at most four octets, escaped at most two.
+  // A rendered character is at most four octets, and escaping makes two of
+  // an ASCII one: six is room to spare.
   sizes_[byte] = static_cast<std::uint8_t>(std::min<std::size_t>(value.size(), 6));
   std::copy_n(value.begin(), sizes_[byte], values_[byte].begin());
 }
@@ -152,7 +153,8 @@ IcsWriter::IcsWriter(Sink sink)
       capacity_(2 * chunk_size) {}
 
 void IcsWriter::grow(std::size_t most) {
-  // Only a content line longer than a chunk needs more than the start.
+  // Only an event with a text of some kilobytes needs more than the start
+  // (its room counts the most a byte can become); the buffer stays grown.
   const std::size_t capacity = std::max(2 * capacity_, size_ + most);
   auto grown = std::make_unique_for_overwrite<char[]>(capacity);
   std::memcpy(grown.get(), out_.get(), size_);

@@ -123,9 +123,12 @@ class IcsWriter {
   }
 
   // The most octets a content line of this many octets takes folded, its
-  // CR LFs counted.
+  // CR LFs counted: each physical line carries at least 71 of its octets
+  // (75, less the continuation's space, less up to three octets of a UTF-8
+  // character that the fold leaves whole for the next line), and each fold
+  // adds three.
   static constexpr std::size_t most_folded(std::size_t octets) {
-    return octets + 3 * (octets / (max_line_octets - 1) + 1);
+    return octets + 3 * (octets / (max_line_octets - 4) + 1);
   }
   // Ends the content line that begins at `start` and ends at `end`, both in
   // the room, folded where it is long; the room must hold most_folded of

@@ -126,12 +126,6 @@ std::uint64_t dated_hash_after_text(std::uint64_t hash, const DatedItem& item) {
   return after.value();
 }
 
-std::uint64_t dated_item_hash(const DatedItem& item) {
-  std::uint64_t hash = dated_hash_before_text(item);
-  for (const char c : item.text) hash = dated_hash_add(hash, c);
-  return dated_hash_after_text(hash, item);
-}
-
 std::uint64_t recurring_entry_hash(const RecurringEntry& entry) {
   const RecurringRule& r = entry.rule;
   Fnv1a hash;
@@ -158,11 +152,6 @@ int UidStems::dated_count(const DatedItem& item, std::uint64_t hash) {
   }
   record_hashes_.emplace_back(hash, 1);
   return 1;
-}
-
-std::string UidStems::dated(const DatedItem& item) {
-  const std::uint64_t hash = dated_item_hash(item);
-  return stem(hash, dated_count(item, hash));
 }
 
 char* UidStems::put_dated_stem(char* at, const DatedItem& item, std::uint64_t hash) {

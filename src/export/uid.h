@@ -27,13 +27,11 @@
 
 namespace doket {
 
-// The stem's hash of a dated item, and of a recurring entry.
-std::uint64_t dated_item_hash(const DatedItem& item);
-
-// dated_item_hash in steps, for a writer that walks the item's text for its
-// own ends and adds each byte on the way, so that the text is read once:
-// the hash of what comes before the text (its kind, day, time and the
-// text's length), then each of its bytes in order, then what follows.
+// The stem's hash of a dated item, in steps, for a writer that walks the
+// item's text for its own ends and adds each byte on the way, so that the
+// text is read once: the hash of what comes before the text (its kind,
+// day, time and the text's length), then each of its bytes in order, then
+// what follows.
 std::uint64_t dated_hash_before_text(const DatedItem& item);
 constexpr std::uint64_t fnv1a_prime = 0x100000001B3ULL;  // FNV-1a's, 64 bits
 constexpr std::uint64_t dated_hash_add(std::uint64_t hash, char byte) {
@@ -41,13 +39,16 @@ constexpr std::uint64_t dated_hash_add(std::uint64_t hash, char byte) {
 }
 std::uint64_t dated_hash_after_text(std::uint64_t hash, const DatedItem& item);
 
+// The stem's hash of a recurring entry.
+std::uint64_t recurring_entry_hash(const RecurringEntry& entry);
+
 // Gives each item of one export its stem, in file order.
 class UidStems {
  public:
-  std::string dated(const DatedItem& item);
   std::string recurring(const RecurringEntry& entry);
-  // dated(item), written at `at` with room for max_stem_octets: no string
-  // of its own. Returns the end. hash: the item's dated_item_hash.
+  // A dated item's stem, written at `at` with room for max_stem_octets: no
+  // string of its own. Returns the end. hash: the item's, from the steps
+  // above.
   char* put_dated_stem(char* at, const DatedItem& item, std::uint64_t hash);
 
  private:
