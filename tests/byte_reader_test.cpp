@@ -151,7 +151,7 @@ TEST_P(InPlaceReading, AgreesWithTheCopyingReads) {
   EXPECT_EQ(read(true), copied);
 }
 
-constexpr std::size_t buffer = 64 * 1024;
+constexpr std::size_t buffer = std::size_t{64} * 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InPlaceReading,
