@@ -13,11 +13,6 @@ using namespace std::chrono;
 
 namespace {
 
-// Bits 1 to d.
-std::uint32_t days_through(unsigned d) {
-  return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
-}
-
 // The year's byte as a file holds it: years since 1900, cut to 8 bits.
 std::uint8_t year_byte(year y) {
   return static_cast<std::uint8_t>((static_cast<int>(y) - 1900) & 0xFF);

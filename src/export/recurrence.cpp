@@ -70,11 +70,6 @@ std::size_t count_days(const std::array<std::uint32_t, 12>& months) {
   return count;
 }
 
-// Bits 1 to d.
-constexpr std::uint32_t days_through(unsigned d) {
-  return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
-}
-
 template <class Bits, class Visit>
 void for_each_bit(Bits bits, Visit visit) {
   auto rest = static_cast<std::uint32_t>(bits);

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace doket {
 
@@ -16,6 +17,11 @@ constexpr std::size_t calendars = 14;
 constexpr unsigned calendar_of(std::chrono::year y) {
   const std::chrono::weekday new_year{std::chrono::sys_days{y / std::chrono::January / 1}};
   return new_year.c_encoding() * 2 + (y.is_leap() ? 1 : 0);
+}
+
+// A month's days as bits, bit d for day d: bits 1 to d.
+constexpr std::uint32_t days_through(unsigned d) {
+  return static_cast<std::uint32_t>((std::uint64_t{1} << (d + 1)) - 2);
 }
 
 struct MonthOfYear {
