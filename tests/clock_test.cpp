@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 #include "support/case_name.h"
 
 namespace doket {

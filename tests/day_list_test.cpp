@@ -282,19 +282,19 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   MemoryConsole console;
   std::vector<std::string> diagnostics;
   std::vector<std::uint64_t> offsets;
-  const ExitStatus status =
-      list_appointments(reader, 2026y / December / 22, console,
-                        {.damage =
-                             [&](const FileError& fault) {
-                               ADD_FAILURE() << "a sound file is no damaged one: " << fault.what();
-                             },
-                         .day_list_full =
-                             [&](const DayListFull& full) {
-                               diagnostics.push_back(full.message());
-                               offsets.push_back(full.offset);
-                             }});
+  const bool whole = list_appointments(reader, 2026y / December / 22, console,
+                                       {.damage =
+                                            [&](const FileError& fault) {
+                                              ADD_FAILURE() << "a sound file is no damaged one: "
+                                                            << fault.what();
+                                            },
+                                        .day_list_full =
+                                            [&](const DayListFull& full) {
+                                              diagnostics.push_back(full.message());
+                                              offsets.push_back(full.offset);
+                                            }});
   EXPECT_TRUE(console.output() == expected) << where_they_part(console.output(), expected);
-  EXPECT_EQ(status, exit_bad_file);
+  EXPECT_FALSE(whole);
   EXPECT_EQ(diagnostics, std::vector<std::string>{"more than 1048576 appointments on 2026-12-22; "
                                                   "only the first 1048576 are kept"});
   // At the first entry left out: its flags, hour and minute, then its text.

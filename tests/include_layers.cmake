@@ -8,24 +8,26 @@
 #
 #   appointment_file  the file format: bytes to records            (bottom)
 #   console           where text goes and how file text is shown   (bottom)
+#   output            where an export's bytes go: a file, a folder (bottom)
 #   schedule          which records and rules fall on a day
-#   driver            doket: today's listing                        (top)
-#   export            doket-export: calendars and agendas           (top)
-#   platform          implements the interfaces the layers own
+#   driver            doket's run: today's listing
+#   export            doket-export's formats: calendars and agendas
+#   platform          implements the interfaces the layers below own
+#   programs          the two entry points and their exit statuses  (top)
 #
-# Only the two entry points wire the platform in; the export's names the
-# exit statuses the two programs share.
+# Only the entry points wire the platform in; no two folders include each
+# other.
 cmake_minimum_required(VERSION 3.25)
 
 set(layer_rows
   "appointment_file:"
   "console:"
+  "output:console"
   "schedule:appointment_file,console"
   "driver:appointment_file,console,schedule"
-  "driver/main.cpp:appointment_file,console,schedule,platform"
-  "export:appointment_file,console,schedule"
-  "export/main.cpp:appointment_file,console,schedule,driver,platform"
-  "platform:appointment_file,console,export"
+  "export:appointment_file,console,output,schedule"
+  "platform:appointment_file,console,output"
+  "programs:appointment_file,console,driver,export,output,platform,schedule"
 )
 
 if(NOT SOURCE_DIR)

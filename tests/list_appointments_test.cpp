@@ -33,7 +33,7 @@ constexpr std::string_view damaged_message =
 struct Listing {
   std::string output;
   std::vector<std::string> diagnostics;  // what() of each fault, in order
-  ExitStatus status;
+  bool whole = false;                    // what list_appointments returned
 };
 
 Listing list(const std::string& bytes, testing::Seeking seeking = testing::Seeking::allowed) {
@@ -41,7 +41,7 @@ Listing list(const std::string& bytes, testing::Seeking seeking = testing::Seeki
   ByteReader reader(source);
   testing::MemoryConsole console;
   Listing result;
-  result.status = list_appointments(
+  result.whole = list_appointments(
       reader, 2026y / December / 22, console,
       {.damage = [&](const FileError& fault) { result.diagnostics.emplace_back(fault.what()); },
        .day_list_full =
@@ -62,13 +62,13 @@ TEST(ListAppointments, DatedBeforeRecurringAtTheSameTimeSortedByTime) {
                                "\nBring the slides"
                                "\n09:15\tStand-up\n10:00\tDated at ten\n10:00\tRecurring at ten\n"
                                "02:00p\tReview\n\n\n");
-  EXPECT_EQ(result.status, exit_ok);
+  EXPECT_TRUE(result.whole);
 }
 
 TEST(ListAppointments, EmptyFilePrintsTheDateAndNothingElse) {
   const Listing result = list(AppointmentFileBuilder::file({}).bytes());
   EXPECT_EQ(result.output, std::string(today_line) + "\n\n\n");
-  EXPECT_EQ(result.status, exit_ok);
+  EXPECT_TRUE(result.whole);
 }
 
 TEST(ListAppointments, RejectedHeaderPrintsOnlyTheMessage) {
@@ -76,7 +76,7 @@ TEST(ListAppointments, RejectedHeaderPrintsOnlyTheMessage) {
   file.header({.signature_field = "calendar 3/87"}).end_marker().recurring({});
   const Listing result = list(file.bytes());
   EXPECT_EQ(result.output, "\n NOT A PROPER APPOINTMENT FILE");
-  EXPECT_EQ(result.status, exit_bad_file);
+  EXPECT_FALSE(result.whole);
 }
 
 TEST(ListAppointments, ReadsThePipeLikeTheFile) {
@@ -91,7 +91,7 @@ TEST(ListAppointments, ReadsThePipeLikeTheFile) {
   EXPECT_EQ(from_file.output, std::string(today_line) + "\n08:00\tfound\n\n\n");
   const Listing from_pipe = list(bytes, testing::Seeking::refused);
   EXPECT_EQ(from_pipe.output, from_file.output);
-  EXPECT_EQ(from_pipe.status, exit_ok);
+  EXPECT_TRUE(from_pipe.whole);
 }
 
 // The damage table. Every file holds, around the record under test, a
@@ -147,7 +147,7 @@ TEST_P(DamagedFile, ListsWhatCouldBeReadAndSaysWhatWentWrong) {
     EXPECT_EQ(result.output, std::string(today_line) + "\nseen" + c.notes_and_listing +
                                  (damaged ? std::string(damaged_message) : "") + "\n\n");
     EXPECT_EQ(result.diagnostics, c.diagnostics);
-    EXPECT_EQ(result.status, damaged ? exit_bad_file : exit_ok);
+    EXPECT_EQ(result.whole, !damaged);
   }
 }
 

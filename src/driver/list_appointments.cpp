@@ -10,14 +10,14 @@
 
 namespace doket {
 
-ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
-                             const ListingReport& report) {
+bool list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
+                       const ListingReport& report) {
   try {
     check_header(reader);
   } catch (const FileError& rejection) {
     report.damage(rejection);
     console.write("\n NOT A PROPER APPOINTMENT FILE");
-    return exit_bad_file;
+    return false;
   }
 
   const Today today = read_today(date, console);
@@ -44,7 +44,7 @@ ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day dat
   print_day_list(list, console);
   if (damaged) console.write("\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING");
   console.write("\n\n");
-  return damaged ? exit_bad_file : exit_ok;
+  return !damaged;
 }
 
 }  // namespace doket

@@ -7,7 +7,6 @@
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/dated_section.h"
 #include "console/console.h"
-#include "driver/exit_status.h"
 #include "schedule/day_list.h"
 
 namespace doket {
@@ -25,9 +24,10 @@ struct ListingReport {
 // Checks the header, prints the "Today is" line for `date`, today's notes
 // and today's appointments, and the closing "\n\n", saying to `report`
 // what it met. A damaged file still has what could be read listed, then a
-// message. Returns the exit status (a full day list's is a damaged file's);
+// message. Returns whether the listing is whole: false for a file that is
+// no appointment file, a damaged one, or a day list past its bound.
 // OutputError passes through.
-ExitStatus list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
-                             const ListingReport& report);
+bool list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
+                       const ListingReport& report);
 
 }  // namespace doket

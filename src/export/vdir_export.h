@@ -22,7 +22,7 @@
 #include "console/output_error.h"
 #include "export/export_report.h"
 #include "export/ics_export.h"
-#include "export/vdir_folder.h"
+#include "output/vdir_folder.h"
 
 namespace doket {
 

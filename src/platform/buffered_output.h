@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/export_output.h"
+#include "output/export_output.h"
 
 namespace doket {
 

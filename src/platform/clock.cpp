@@ -2,7 +2,7 @@
 // the thread-safe local-time conversion differs.
 #include <ctime>
 
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace doket {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "export/export_output.h"
+#include "output/export_output.h"
 
 namespace doket {
 

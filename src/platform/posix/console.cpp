@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "console/output_error.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 
 namespace doket {
 

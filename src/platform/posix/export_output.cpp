@@ -32,7 +32,8 @@
 
 #include "console/output_error.h"
 #include "platform/buffered_output.h"
-#include "platform/platform.h"
+#include "platform/file.h"
+#include "platform/export_output.h"
 #include "platform/posix/descriptor.h"
 
 namespace doket {

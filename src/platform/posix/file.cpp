@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file.h"
 #include "platform/positioned_file.h"
 
 namespace doket {

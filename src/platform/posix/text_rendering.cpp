@@ -5,7 +5,7 @@
 #include <clocale>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/text_file_console.h"
 
 namespace doket {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/output_error.h"
-#include "platform/platform.h"
+#include "platform/vdir_folder.h"
 #include "platform/posix/descriptor.h"
 
 namespace doket {

@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/process.h"
 
 // windows.h must come first: shellapi.h builds on it.
 #include <windows.h>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/output_error.h"
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/windows/standard_stream.h"
 
 namespace doket {

@@ -13,7 +13,8 @@
 
 #include "console/output_error.h"
 #include "platform/buffered_output.h"
-#include "platform/platform.h"
+#include "platform/file.h"
+#include "platform/export_output.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/standard_stream.h"

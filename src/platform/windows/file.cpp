@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file.h"
 #include "platform/positioned_file.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/system_message.h"

@@ -2,7 +2,7 @@
 // glyphs, which the standard streams convert for their reader (UTF-16 on a
 // console, the output code page when redirected); an agenda file is UTF-8,
 // as editors read it, with CR LF line ends.
-#include "platform/platform.h"
+#include "platform/console.h"
 #include "platform/text_file_console.h"
 
 namespace doket {

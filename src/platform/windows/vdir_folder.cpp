@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/output_error.h"
-#include "platform/platform.h"
+#include "platform/vdir_folder.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/system_message.h"

@@ -18,13 +18,18 @@
 #include "console/file_text.h"
 #include "console/output_error.h"
 #include "console/path_text.h"
-#include "driver/exit_status.h"
 #include "export/agenda.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
 #include "export/left_out.h"
 #include "export/vdir_export.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/export_output.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/vdir_folder.h"
+#include "programs/exit_status.h"
 
 namespace doket {
 namespace {

@@ -15,10 +15,13 @@
 #include "appointment_file/file_error.h"
 #include "console/output_error.h"
 #include "console/path_text.h"
-#include "driver/exit_status.h"
 #include "driver/list_appointments.h"
 #include "driver/usage_screen.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "programs/exit_status.h"
 
 namespace doket {
 namespace {
@@ -56,10 +59,11 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
     write_diagnostic("doket: cannot read the clock\n");
     return exit_no_resources;
   }
-  return list_appointments(
+  const bool whole = list_appointments(
       reader, *date, console,
       {.damage = [&](const FileError& fault) { report(path, console, fault.what()); },
        .day_list_full = [&](const DayListFull& full) { report(path, console, full.message()); }});
+  return whole ? exit_ok : exit_bad_file;
 }
 
 }  // namespace

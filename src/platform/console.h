@@ -1,0 +1,40 @@
+// The console and standard error as each system has them. Implemented once
+// in posix/ and once in windows/.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+#include "output/export_output.h"
+
+namespace doket {
+
+// The console on standard output and standard input: clears the screen only
+// when standard output is one; renders the file's texts as the user's
+// locale (or the Windows console) can show them.
+std::unique_ptr<Console> open_standard_console();
+
+// A console that writes an agenda to an export's output: texts rendered as
+// the user's locale shows them, lines ended as the system's text files end
+// them. It never clears or waits.
+std::unique_ptr<Console> open_text_console(ExportOutput& output);
+
+// How texts from the file, and paths, are to be shown in messages on
+// standard error and in files: as the user's locale shows them (UTF-8 or
+// bytes) on POSIX; in UTF-8 on Windows, where write_diagnostic converts them
+// for their reader.
+TextRendering locale_text_rendering();
+
+// Writes one diagnostic line (its text as locale_text_rendering() renders
+// it, ending in a line feed) to standard error. On a Windows console it goes
+// out as UTF-16 and starts a line of its own; redirected, in the console's
+// output code page.
+void write_diagnostic(std::string_view line);
+
+// When the program is alone on a console of its own (Windows, started from
+// Explorer or a shortcut), asks for Return before its window closes; does
+// nothing elsewhere, and never when redirected.
+void hold_window_of_own_console();
+
+}  // namespace doket

@@ -1,0 +1,20 @@
+// What each system gives a program as it starts: its command line, and
+// standard descriptors that are open.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace doket {
+
+// The program's arguments, argument 0 first. On Windows they come from the
+// wide command line as UTF-8, so that any path can be echoed and opened;
+// elsewhere they are argv's bytes.
+std::vector<std::string> command_line(int argc, char* argv[]);
+
+// Opens descriptors 0 to 2 on the null device where they are closed, so
+// that no file opened later takes their place. Called first, before
+// anything is opened; false when one cannot be opened.
+bool open_standard_descriptors();
+
+}  // namespace doket
