@@ -37,19 +37,14 @@ struct DatedItem {
   std::uint64_t offset = 0;  // of the entry, or of the record for a note
 };
 
-// What the walk of the dated section found besides its items.
-struct DatedReading {
-  CrowdedDays crowded;
-  // The earliest year of a record for a real day, in the range or not.
-  std::optional<std::chrono::year> earliest_year;
-};
-
 // After the header: walks the dated section, handing each item of a day in
 // `range` to `each`, in file order; entries past doket's bound on one day
-// are left out and reported, as doket leaves them out. Throws FileError
+// are left out by `bound`, as doket leaves them out. Returns the earliest
+// year of a record for a real day, in the range or not. Throws FileError
 // when the scan cannot go on; faults that cost only a record are reported
 // and the walk goes on.
-DatedReading read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
-                              const std::function<void(const DatedItem&)>& each);
+std::optional<std::chrono::year> read_dated_items(
+    ByteReader& reader, DayRange range, DayListBound& bound, const ExportReport& report,
+    const std::function<void(const DatedItem&)>& each);
 
 }  // namespace doket

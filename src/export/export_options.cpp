@@ -62,15 +62,13 @@ std::optional<sys_days> parse_export_date(const std::string& text, sys_days toda
 namespace {
 
 // The help, fitted to 80 columns; the options are CLI11's to parse.
-constexpr std::string_view help_text =
+constexpr std::string_view help_before_formats =
     "Usage: doket-export [OPTION]... FILE\n"
     "Exports a Sidekick Plus appointment file as an iCalendar (RFC 5545) file, or\n"
     "shows an agenda of the days asked for. FILE - is standard input.\n"
     "\n"
-    "Options:\n"
-    "  --format=FORMAT  ics: the whole file as a calendar (the default);\n"
-    "                   text: an agenda, each day as doket lists it;\n"
-    "                   vdir: a folder (--output) of one file per event\n"
+    "Options:\n";
+constexpr std::string_view help_after_formats =
     "  --from=DATE      the first day (default: for ics 1 January of the earliest\n"
     "                   year the file's dated section names, for text today)\n"
     "  --to=DATE        the last day (default: for ics 2155-12-31, for text six\n"
@@ -89,6 +87,11 @@ constexpr std::string_view help_text =
     "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what\n"
     "could be read is exported); 3 write error; 4 out of memory, or the clock cannot\n"
     "be read; 255 the file could not be opened.\n";
+
+std::string help_text() {
+  return std::string(help_before_formats) + export_format_help("  --format=FORMAT  ") +
+         std::string(help_after_formats);
+}
 
 // The options that take a value.
 constexpr std::array<std::string_view, 4> valued_options{"--format", "--from", "--to", "--output"};
@@ -159,11 +162,11 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
     // The help and the version are shown whatever else the line holds.
-    if (help) return ShowText{std::string(help_text)};
+    if (help) return ShowText{help_text()};
     if (version) return ShowText{std::string("doket-export ") + export_version + "\n"};
     return UsageError{error.what()};
   }
-  if (help) return ShowText{std::string(help_text)};
+  if (help) return ShowText{help_text()};
   if (version) return ShowText{std::string("doket-export ") + export_version + "\n"};
 
   const std::array<std::pair<std::string_view, const std::vector<std::string>*>, 4> given{
@@ -174,21 +177,19 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
       return UsageError{std::string(option) + " is given an empty value"};
     }
   }
-  if (!format.empty() && format[0] != "ics" && format[0] != "text" && format[0] != "vdir") {
-    return UsageError{"--format: '" + format[0] + "' is not ics, text or vdir"};
-  }
-  const std::string format_name = format.empty() ? "ics" : format[0];
-  options.format = format_name == "text"   ? ExportFormat::text
-                   : format_name == "vdir" ? ExportFormat::vdir
-                                           : ExportFormat::ics;
+  const std::optional<ExportFormatRow> row =
+      format.empty() ? export_formats.front() : find_export_format(format[0]);
+  if (!row) return UsageError{"--format: '" + format[0] + "' is not " + export_format_names()};
+  options.format = row->format;
   if (!output.empty() && output[0] != "-") options.output = output[0];
-  if (options.format == ExportFormat::vdir && options.output.empty()) {
-    return UsageError{"--format=vdir needs --output=DIR, the folder to keep in step"};
+  if (row->writes_a_folder && options.output.empty()) {
+    return UsageError{"--format=" + std::string(row->name) +
+                      " needs --output=DIR, the folder to keep in step"};
   }
-  const bool text = options.format == ExportFormat::text;
+  const bool shows_a_week = row->shows_a_week;
 
   const bool needs_today = (!from.empty() && is_relative(from[0])) ||
-                           (!to.empty() && is_relative(to[0])) || (text && from.empty());
+                           (!to.empty() && is_relative(to[0])) || (shows_a_week && from.empty());
   if (needs_today && !today) return ClockNeeded{};
   const sys_days now = today ? sys_days{*today} : file_days.first;
 
@@ -205,7 +206,7 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   if (first && last && *first > *last) {
     return UsageError{"--from " + from[0] + " is after --to " + to[0]};
   }
-  if (text) {
+  if (shows_a_week) {
     if (!first && last && *last < now) {
       return UsageError{"--to " + to[0] + " is before the default --from, today"};
     }

@@ -120,16 +120,27 @@ struct TellLeftOut {
   }
 };
 
+// What every format's run is given: the options, the file opened, and how
+// paths are shown.
+struct ExportRun {
+  const ExportOptions& options;
+  const OpenedFile& file;
+  const ShownPaths& shown;
+  std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
+};
+
 // The calendar as a vdir in the folder options.output: the file is read
 // first, so that one that is no appointment file leaves the folder alone.
-ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
-                           const ShownPaths& shown, std::optional<std::chrono::year> first_year) {
+ExitStatus run_vdir_export(const ExportRun& run) {
+  const ExportOptions& options = run.options;
+  const ShownPaths& shown = run.shown;
   Incomplete incomplete;
   LeftOutSummary left_out;
   const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
-  ByteReader reader(*file.source);
-  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range, first_year};
+  ByteReader reader(*run.file.source);
+  const IcsCalendar calendar{calendar_name(options.path), run.file.modified, options.range,
+                             run.first_year};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -165,6 +176,88 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
   return incomplete.any() || refused ? exit_bad_file : exit_ok;
 }
 
+// A file, or a device, to write to; null, told, when it cannot be, with
+// `status` the run's.
+std::unique_ptr<ExportOutput> open_output(const ExportRun& run, ExitStatus& status) {
+  OpenedOutput opened = open_export_output(run.options.output, run.file.identity);
+  if (opened.is_input) {
+    say((run.options.output.empty() ? std::string("standard output") : run.shown.output) +
+        ": is the file being read; nothing written");
+    status = exit_usage;
+    return nullptr;
+  }
+  if (!opened.output) {
+    say(run.shown.output + ": " + opened.error);
+    status = exit_write_error;
+  }
+  return std::move(opened.output);
+}
+
+// Reads the file through `read` (true when it is an appointment file) and
+// writes to `output` (null for the console), which is made final only for
+// an appointment file: one that is not leaves an earlier export alone.
+template <class Read>
+ExitStatus read_and_write(const ExportRun& run, ExportOutput* output, const Read& read) {
+  Incomplete incomplete;
+  LeftOutSummary left_out;
+  const ExportReport report =
+      report_on_standard_error(run.options, run.shown, incomplete, left_out);
+  const TellLeftOut tell_left_out(left_out, run.shown.file);
+  ByteReader reader(*run.file.source);
+  try {
+    if (read(reader, report) && output != nullptr) output->commit();
+  } catch (const OutputError& failure) {
+    say((run.options.output.empty() ? std::string("write error") : run.shown.output) + ": " +
+        failure.what());
+    return exit_write_error;
+  }
+  return incomplete.any() ? exit_bad_file : exit_ok;
+}
+
+ExitStatus run_calendar(const ExportRun& run) {
+  ExitStatus status = exit_ok;
+  const std::unique_ptr<ExportOutput> output = open_output(run, status);
+  if (!output) return status;
+  const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified, run.options.range,
+                             run.first_year};
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const ExportReport& report) {
+    return export_ics(reader, calendar, report,
+                      [&](std::string_view bytes) { output->write(bytes); });
+  });
+}
+
+// An agenda on standard output goes through the console, in text mode; to
+// a file, through an export output, in binary.
+ExitStatus run_agenda(const ExportRun& run) {
+  if (run.options.output.empty()) {
+    return read_and_write(run, nullptr, [&](ByteReader& reader, const ExportReport& report) {
+      const auto console = open_standard_console();
+      const bool accepted = print_agenda(reader, run.options.range, report, *console);
+      console->flush();
+      return accepted;
+    });
+  }
+  ExitStatus status = exit_ok;
+  const std::unique_ptr<ExportOutput> output = open_output(run, status);
+  if (!output) return status;
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const ExportReport& report) {
+    const auto console = open_text_console(*output);
+    return print_agenda(reader, run.options.range, report, *console);
+  });
+}
+
+ExitStatus run_format(const ExportRun& run) {
+  switch (run.options.format) {
+    case ExportFormat::ics:
+      return run_calendar(run);
+    case ExportFormat::text:
+      return run_agenda(run);
+    case ExportFormat::vdir:
+      return run_vdir_export(run);
+  }
+  return exit_usage;  // no format of the table
+}
+
 ExitStatus run_export(const ExportOptions& options,
                       const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
@@ -174,53 +267,7 @@ ExitStatus run_export(const ExportOptions& options,
     say(shown.file + ": " + file.error);
     return exit_not_opened;
   }
-  if (options.format == ExportFormat::vdir) {
-    return run_vdir_export(options, file, shown, year_if_none_named(options, file, today));
-  }
-  // An agenda on standard output goes through the console, in text mode;
-  // everything else through an export output, in binary.
-  const bool to_console = options.format == ExportFormat::text && options.output.empty();
-  OpenedOutput opened;
-  if (!to_console) opened = open_export_output(options.output, file.identity);
-  if (opened.is_input) {
-    say((options.output.empty() ? std::string("standard output") : shown.output) +
-        ": is the file being read; nothing written");
-    return exit_usage;
-  }
-  const std::unique_ptr<ExportOutput>& output = opened.output;
-  if (!to_console && !output) {
-    say(shown.output + ": " + opened.error);
-    return exit_write_error;
-  }
-
-  Incomplete incomplete;
-  LeftOutSummary left_out;
-  const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
-  const TellLeftOut tell_left_out(left_out, shown.file);
-  ByteReader reader(*file.source);
-  bool accepted = false;
-  try {
-    if (options.format == ExportFormat::ics) {
-      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
-                                 year_if_none_named(options, file, today)};
-      accepted = export_ics(reader, calendar, report,
-                            [&](std::string_view bytes) { output->write(bytes); });
-    } else if (to_console) {
-      const auto console = open_standard_console();
-      accepted = print_agenda(reader, options.range, report, *console);
-      console->flush();
-    } else {
-      const auto console = open_text_console(*output);
-      accepted = print_agenda(reader, options.range, report, *console);
-    }
-    // A file that is no appointment file leaves an earlier export alone.
-    if (accepted && output) output->commit();
-  } catch (const OutputError& failure) {
-    say((options.output.empty() ? std::string("write error") : shown.output) + ": " +
-        failure.what());
-    return exit_write_error;
-  }
-  return incomplete.any() ? exit_bad_file : exit_ok;
+  return run_format({options, file, shown, year_if_none_named(options, file, today)});
 }
 
 ExitStatus run(int argc, char* argv[]) {
