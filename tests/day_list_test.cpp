@@ -283,7 +283,7 @@ TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
   std::vector<std::string> diagnostics;
   std::vector<std::uint64_t> offsets;
   const bool whole = list_appointments(reader, 2026y / December / 22, console,
-                                       {.damage =
+                                       {.fault =
                                             [&](const FileError& fault) {
                                               ADD_FAILURE() << "a sound file is no damaged one: "
                                                             << fault.what();

@@ -46,13 +46,13 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
   std::vector<std::uint64_t> offsets;
   std::size_t events = 0;
   std::string recurring;
-  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                            .day_list_full =
-                                [&](const DayListFull& full) {
-                                  faults.push_back(full.message());
-                                  offsets.push_back(full.offset);
-                                },
-                            .left_out = [](const std::string&) {}};
+  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                          .day_list_full =
+                              [&](const DayListFull& full) {
+                                faults.push_back(full.message());
+                                offsets.push_back(full.offset);
+                              },
+                          .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(reader,
                          {"crowded",
                           sys_seconds{},
@@ -89,10 +89,10 @@ TEST(ExportBound, ARecurringEntryThatPassesTheBoundIsReportedWhereItStands) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::vector<std::uint64_t> offsets;
-  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                            .day_list_full =
-                                [&](const DayListFull& full) { offsets.push_back(full.offset); },
-                            .left_out = [](const std::string&) {}};
+  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                          .day_list_full =
+                              [&](const DayListFull& full) { offsets.push_back(full.offset); },
+                          .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(reader,
                          {"crowded",
                           sys_seconds{},
@@ -116,13 +116,13 @@ TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
   testing::MemoryConsole console;
   std::vector<std::string> faults;
   std::vector<std::uint64_t> offsets;
-  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                            .day_list_full =
-                                [&](const DayListFull& full) {
-                                  faults.push_back(full.message());
-                                  offsets.push_back(full.offset);
-                                },
-                            .left_out = [](const std::string&) {}};
+  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                          .day_list_full =
+                              [&](const DayListFull& full) {
+                                faults.push_back(full.message());
+                                offsets.push_back(full.offset);
+                              },
+                          .left_out = [](const std::string&) {}};
   ASSERT_TRUE(print_agenda(
       reader, {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}, report, console));
   const std::string& out = console.output();

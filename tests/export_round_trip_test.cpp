@@ -71,8 +71,7 @@ DayShows doket_on(const std::string& file, sys_days day) {
   ByteReader reader(source);
   testing::MemoryConsole console(TextRendering::utf8_glyphs);
   list_appointments(reader, year_month_day{day}, console,
-                    {.damage = [](const FileError&) {},
-                     .day_list_full = [](const DayListFull&) {}});
+                    {.fault = [](const FileError&) {}, .day_list_full = [](const DayListFull&) {}});
   std::string output = console.output();
   output = output.substr(output.find("Today is "));
   std::istringstream lines(output);
@@ -98,10 +97,10 @@ std::string export_of(const std::string& file, DayRange range) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::string calendar;
-  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                            .day_list_full =
-                                [](const DayListFull& f) { ADD_FAILURE() << f.message(); },
-                            .left_out = [](const std::string&) {}};
+  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                          .day_list_full =
+                              [](const DayListFull& f) { ADD_FAILURE() << f.message(); },
+                          .left_out = [](const std::string&) {}};
   EXPECT_TRUE(export_ics(reader, {"fixture", sys_seconds{}, range}, report,
                          [&](std::string_view bytes) { calendar += bytes; }));
   return calendar;

@@ -54,7 +54,7 @@ Exported export_calendar(const std::string& file, DayRange range,
   testing::MemorySource source(file);
   ByteReader reader(source);
   Exported out;
-  const ExportReport report{
+  const FileReport report{
       .fault = [&](const FileError& fault) { out.faults.emplace_back(fault.what()); },
       .day_list_full = [&](const DayListFull& full) { out.faults.push_back(full.message()); },
       .left_out = [&](const std::string& reason) { out.left_out.push_back(reason); }};
@@ -373,10 +373,10 @@ TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   testing::MemoryConsole console;
-  const ExportReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
-                            .day_list_full =
-                                [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
-                            .left_out = [](const std::string&) {}};
+  const FileReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+                          .day_list_full =
+                              [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
+                          .left_out = [](const std::string&) {}};
   EXPECT_TRUE(print_agenda(reader, day, report, console));
   EXPECT_EQ(console.output(), "Tuesday 2026-12-22\n09:00\tSound\n");
 }
@@ -479,7 +479,7 @@ std::vector<std::string> doket_listing(const std::string& file, sys_days day,
   testing::MemoryConsole console(rendering);
   list_appointments(
       reader, year_month_day{day}, console,
-      {.damage = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+      {.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
        .day_list_full = [](const DayListFull& full) { ADD_FAILURE() << full.message(); }});
   const std::string& output = console.output();
   std::istringstream lines(output.substr(output.find("Today is ")));
@@ -564,10 +564,10 @@ TEST_P(AgendaWeek, EachDayIsDoketsListingOfThatDay) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   testing::MemoryConsole console(rendering);
-  const ExportReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
-                            .day_list_full =
-                                [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
-                            .left_out = [](const std::string&) {}};
+  const FileReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
+                          .day_list_full =
+                              [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
+                          .left_out = [](const std::string&) {}};
   EXPECT_TRUE(print_agenda(reader, {week.first, week.first + days{6}}, report, console));
   EXPECT_EQ(console.output(), expected);
 }

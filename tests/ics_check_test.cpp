@@ -112,10 +112,10 @@ TEST(IcsCheckExport, PassesAnExport) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   testing::IcsCheck check;
-  const ExportReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                            .day_list_full =
-                                [](const DayListFull& f) { ADD_FAILURE() << f.message(); },
-                            .left_out = [](const std::string&) {}};
+  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                          .day_list_full =
+                              [](const DayListFull& f) { ADD_FAILURE() << f.message(); },
+                          .left_out = [](const std::string&) {}};
   ASSERT_TRUE(export_ics(
       reader, {"check", sys_seconds{}, {sys_days{2026y / 1 / 1}, sys_days{2027y / 12 / 31}}},
       report, [&](std::string_view bytes) { check.feed(bytes); }));

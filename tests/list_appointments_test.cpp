@@ -43,7 +43,7 @@ Listing list(const std::string& bytes, testing::Seeking seeking = testing::Seeki
   Listing result;
   result.whole = list_appointments(
       reader, 2026y / December / 22, console,
-      {.damage = [&](const FileError& fault) { result.diagnostics.emplace_back(fault.what()); },
+      {.fault = [&](const FileError& fault) { result.diagnostics.emplace_back(fault.what()); },
        .day_list_full =
            [&](const DayListFull& full) { result.diagnostics.push_back(full.message()); }});
   result.output = console.output();

@@ -34,9 +34,9 @@ std::string diary_bytes() {
       .bytes();
 }
 
-const ExportReport quiet{.fault = [](const FileError&) {},
-                         .day_list_full = [](const DayListFull&) {},
-                         .left_out = [](const std::string&) {}};
+const FileReport quiet{.fault = [](const FileError&) {},
+                       .day_list_full = [](const DayListFull&) {},
+                       .left_out = [](const std::string&) {}};
 
 // The events handed on one by one are the calendar's, byte for byte and in
 // order, each from BEGIN:VEVENT to END:VEVENT with the UID it holds.

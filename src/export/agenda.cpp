@@ -77,8 +77,7 @@ void AgendaPrinter::print_day(sys_days day, Day& items) {
   print_day_entries(items.list, console_);
 }
 
-bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report,
-                  Console& console) {
+bool print_agenda(ByteReader& reader, DayRange range, const FileReport& report, Console& console) {
   AgendaPrinter printer(range, console);
   return read_range(reader, {.range = range}, report, printer);
 }

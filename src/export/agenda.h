@@ -12,9 +12,9 @@
 
 #include "appointment_file/byte_reader.h"
 #include "console/console.h"
-#include "export/export_report.h"
 #include "export/range_reading.h"
 #include "schedule/day_list.h"
+#include "schedule/file_report.h"
 
 namespace doket {
 
@@ -53,6 +53,6 @@ class AgendaPrinter final : public RangeVisitor {
 // appointment file's. A fault that ends the reading early is reported, and
 // the agenda shows what was read before it. A day whose list passes doket's
 // bound shows what doket lists, and the fault is reported.
-bool print_agenda(ByteReader& reader, DayRange range, const ExportReport& report, Console& console);
+bool print_agenda(ByteReader& reader, DayRange range, const FileReport& report, Console& console);
 
 }  // namespace doket

@@ -22,7 +22,7 @@ std::optional<year_month_day> real_day(DateBytes date) {
 
 class ItemsOfRange final : public DayRecordVisitor {
  public:
-  ItemsOfRange(DayRange range, DayListBound& bound, const ExportReport& report,
+  ItemsOfRange(DayRange range, DayListBound& bound, const FileReport& report,
                const std::function<void(const DatedItem&)>& each)
       : range_(range), bound_(bound), report_(report), each_(each) {}
 
@@ -80,7 +80,7 @@ class ItemsOfRange final : public DayRecordVisitor {
  private:
   DayRange range_;
   DayListBound& bound_;
-  const ExportReport& report_;
+  const FileReport& report_;
   const std::function<void(const DatedItem&)>& each_;
   // How many records each day has had so far.
   DayCounters<int> records_of_day_;
@@ -94,7 +94,7 @@ class ItemsOfRange final : public DayRecordVisitor {
 }  // namespace
 
 std::optional<year> read_dated_items(ByteReader& reader, DayRange range, DayListBound& bound,
-                                     const ExportReport& report,
+                                     const FileReport& report,
                                      const std::function<void(const DatedItem&)>& each) {
   ItemsOfRange items(range, bound, report, each);
   scan_dated_section(reader, items, whole_text);

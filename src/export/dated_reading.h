@@ -17,8 +17,8 @@
 
 #include "appointment_file/byte_reader.h"
 #include "export/day_list_bound.h"
-#include "export/export_report.h"
 #include "schedule/day_range.h"
+#include "schedule/file_report.h"
 
 namespace doket {
 
@@ -44,7 +44,7 @@ struct DatedItem {
 // when the scan cannot go on; faults that cost only a record are reported
 // and the walk goes on.
 std::optional<std::chrono::year> read_dated_items(
-    ByteReader& reader, DayRange range, DayListBound& bound, const ExportReport& report,
+    ByteReader& reader, DayRange range, DayListBound& bound, const FileReport& report,
     const std::function<void(const DatedItem&)>& each);
 
 }  // namespace doket

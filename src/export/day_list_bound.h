@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "export/day_counters.h"
-#include "export/export_report.h"
+#include "schedule/file_report.h"
 
 namespace doket {
 
 class DayListBound {
  public:
-  explicit DayListBound(const ExportReport& report) : report_(report) {}
+  explicit DayListBound(const FileReport& report) : report_(report) {}
   DayListBound(const DayListBound&) = delete;
   DayListBound& operator=(const DayListBound&) = delete;
 
@@ -48,7 +48,7 @@ class DayListBound {
   void keep_recurring(std::vector<std::chrono::sys_days>& days, std::uint64_t entry_offset);
 
  private:
-  const ExportReport& report_;
+  const FileReport& report_;
   DayCounters<std::size_t> dated_;
   // Days that recurring entries could fill, with the entries each holds so
   // far: past the bound once it has been told.

@@ -231,7 +231,7 @@ class CalendarWriter {
 template <class Sink>
 class CalendarOfRange final : public RangeVisitor {
  public:
-  CalendarOfRange(const IcsCalendar& calendar, const Sink& sink, const ExportReport& report)
+  CalendarOfRange(const IcsCalendar& calendar, const Sink& sink, const FileReport& report)
       : calendar_(calendar), writer_(calendar, sink), report_(report) {}
 
   void begin() override { writer_.begin(calendar_); }
@@ -277,11 +277,11 @@ class CalendarOfRange final : public RangeVisitor {
  private:
   const IcsCalendar& calendar_;
   CalendarWriter writer_;
-  const ExportReport& report_;
+  const FileReport& report_;
 };
 
 template <class Sink>
-bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
                      const Sink& sink) {
   CalendarOfRange<Sink> visitor(calendar, sink, report);
   return read_range(reader,
@@ -291,12 +291,12 @@ bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const Expo
 
 }  // namespace
 
-bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
                 const std::function<void(std::string_view)>& sink) {
   return export_calendar(reader, calendar, report, sink);
 }
 
-bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
                        const IcsEventSink& sink) {
   return export_calendar(reader, calendar, report, sink);
 }

@@ -11,7 +11,7 @@ namespace doket {
 
 using namespace std::chrono;
 
-bool read_range(ByteReader& reader, const RangeRequest& request, const ExportReport& report,
+bool read_range(ByteReader& reader, const RangeRequest& request, const FileReport& report,
                 RangeVisitor& visitor) {
   if (!check_export_header(reader, report)) return false;
   visitor.begin();

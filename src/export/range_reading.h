@@ -13,8 +13,8 @@
 #include "appointment_file/recurring_section.h"
 #include "export/dated_reading.h"
 #include "export/day_list_bound.h"
-#include "export/export_report.h"
 #include "schedule/day_range.h"
+#include "schedule/file_report.h"
 
 namespace doket {
 
@@ -54,7 +54,7 @@ class RangeVisitor {
 // nothing, when the header is not an appointment file's (reported as a
 // fault). A fault that ends the reading early is reported, and the visitor
 // has what was read before it, then end().
-bool read_range(ByteReader& reader, const RangeRequest& request, const ExportReport& report,
+bool read_range(ByteReader& reader, const RangeRequest& request, const FileReport& report,
                 RangeVisitor& visitor);
 
 }  // namespace doket

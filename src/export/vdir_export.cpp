@@ -9,7 +9,7 @@
 namespace doket {
 
 std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
-                                    const ExportReport& report) {
+                                    const FileReport& report) {
   std::map<std::string, std::string> events_by_uid;
   const bool accepted = export_ics_events(reader, calendar, report,
                                           [&](std::string_view uid, std::string_view vevent) {

@@ -61,7 +61,7 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
   }
   const bool whole = list_appointments(
       reader, *date, console,
-      {.damage = [&](const FileError& fault) { report(path, console, fault.what()); },
+      {.fault = [&](const FileError& fault) { report(path, console, fault.what()); },
        .day_list_full = [&](const DayListFull& full) { report(path, console, full.message()); }});
   return whole ? exit_ok : exit_bad_file;
 }

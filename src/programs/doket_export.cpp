@@ -21,7 +21,6 @@
 #include "export/agenda.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
-#include "export/left_out.h"
 #include "export/vdir_export.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -30,6 +29,7 @@
 #include "platform/process.h"
 #include "platform/vdir_folder.h"
 #include "programs/exit_status.h"
+#include "schedule/left_out.h"
 
 namespace doket {
 namespace {
@@ -82,8 +82,8 @@ struct Incomplete {
 // What the file brings, on standard error: each fault and full day at once,
 // noted in `incomplete`; what was left out gathered in `left_out` (and,
 // with --verbose, each item at once).
-ExportReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
-                                      Incomplete& incomplete, LeftOutSummary& left_out) {
+FileReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
+                                    Incomplete& incomplete, LeftOutSummary& left_out) {
   return {
       .fault =
           [&shown, &incomplete](const FileError& fault) {
@@ -136,7 +136,7 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   const ShownPaths& shown = run.shown;
   Incomplete incomplete;
   LeftOutSummary left_out;
-  const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
+  const FileReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(*run.file.source);
   const IcsCalendar calendar{calendar_name(options.path), run.file.modified, options.range,
@@ -200,8 +200,7 @@ template <class Read>
 ExitStatus read_and_write(const ExportRun& run, ExportOutput* output, const Read& read) {
   Incomplete incomplete;
   LeftOutSummary left_out;
-  const ExportReport report =
-      report_on_standard_error(run.options, run.shown, incomplete, left_out);
+  const FileReport report = report_on_standard_error(run.options, run.shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, run.shown.file);
   ByteReader reader(*run.file.source);
   try {
@@ -220,7 +219,7 @@ ExitStatus run_calendar(const ExportRun& run) {
   if (!output) return status;
   const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified, run.options.range,
                              run.first_year};
-  return read_and_write(run, output.get(), [&](ByteReader& reader, const ExportReport& report) {
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_ics(reader, calendar, report,
                       [&](std::string_view bytes) { output->write(bytes); });
   });
@@ -230,7 +229,7 @@ ExitStatus run_calendar(const ExportRun& run) {
 // a file, through an export output, in binary.
 ExitStatus run_agenda(const ExportRun& run) {
   if (run.options.output.empty()) {
-    return read_and_write(run, nullptr, [&](ByteReader& reader, const ExportReport& report) {
+    return read_and_write(run, nullptr, [&](ByteReader& reader, const FileReport& report) {
       const auto console = open_standard_console();
       const bool accepted = print_agenda(reader, run.options.range, report, *console);
       console->flush();
@@ -240,7 +239,7 @@ ExitStatus run_agenda(const ExportRun& run) {
   ExitStatus status = exit_ok;
   const std::unique_ptr<ExportOutput> output = open_output(run, status);
   if (!output) return status;
-  return read_and_write(run, output.get(), [&](ByteReader& reader, const ExportReport& report) {
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     const auto console = open_text_console(*output);
     return print_agenda(reader, run.options.range, report, *console);
   });

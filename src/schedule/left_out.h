@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/export_options.h"
+#include "schedule/day_range.h"
 
 namespace doket {
 

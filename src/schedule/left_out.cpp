@@ -1,7 +1,8 @@
-#include "export/left_out.h"
+#include "schedule/left_out.h"
 
 #include "console/file_text.h"
 #include "console/path_text.h"
+#include "schedule/today.h"  // iso_date
 
 namespace doket {
 
