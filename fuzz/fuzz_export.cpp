@@ -106,7 +106,7 @@ void check_consumed(const doket::ByteReader& reader, const std::string& file, co
 
 const doket::FileReport quiet_report{.fault = [](const doket::FileError&) {},
                                      .day_list_full = [](const doket::DayListFull&) {},
-                                     .left_out = [](const std::string&) {}};
+                                     .left_out = [](const doket::LeftOut&) {}};
 
 void check_export(const ExportInput& input) {
   using namespace doket;

@@ -52,7 +52,7 @@ TEST(ExportBound, ADayPastDoketsBoundExportsWhatDoketLists) {
                                 faults.push_back(full.message());
                                 offsets.push_back(full.offset);
                               },
-                          .left_out = [](const std::string&) {}};
+                          .left_out = [](const LeftOut&) {}};
   ASSERT_TRUE(export_ics(reader,
                          {"crowded",
                           sys_seconds{},
@@ -92,7 +92,7 @@ TEST(ExportBound, ARecurringEntryThatPassesTheBoundIsReportedWhereItStands) {
   const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
                           .day_list_full =
                               [&](const DayListFull& full) { offsets.push_back(full.offset); },
-                          .left_out = [](const std::string&) {}};
+                          .left_out = [](const LeftOut&) {}};
   ASSERT_TRUE(export_ics(reader,
                          {"crowded",
                           sys_seconds{},
@@ -122,7 +122,7 @@ TEST_P(AgendaBound, ListsWhatDoketListsAndSaysSoOnce) {
                                 faults.push_back(full.message());
                                 offsets.push_back(full.offset);
                               },
-                          .left_out = [](const std::string&) {}};
+                          .left_out = [](const LeftOut&) {}};
   ASSERT_TRUE(print_agenda(
       reader, {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}, report, console));
   const std::string& out = console.output();

@@ -23,6 +23,7 @@
 #include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
+#include "support/reports.h"
 #include "support/rules.h"
 
 namespace doket {
@@ -97,10 +98,7 @@ std::string export_of(const std::string& file, DayRange range) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::string calendar;
-  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                          .day_list_full =
-                              [](const DayListFull& f) { ADD_FAILURE() << f.message(); },
-                          .left_out = [](const std::string&) {}};
+  const FileReport report = testing::sound_file_report();
   EXPECT_TRUE(export_ics(reader, {"fixture", sys_seconds{}, range}, report,
                          [&](std::string_view bytes) { calendar += bytes; }));
   return calendar;

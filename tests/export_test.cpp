@@ -24,6 +24,7 @@
 #include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
+#include "support/reports.h"
 #include "support/rules.h"
 
 namespace doket {
@@ -57,7 +58,8 @@ Exported export_calendar(const std::string& file, DayRange range,
   const FileReport report{
       .fault = [&](const FileError& fault) { out.faults.emplace_back(fault.what()); },
       .day_list_full = [&](const DayListFull& full) { out.faults.push_back(full.message()); },
-      .left_out = [&](const std::string& reason) { out.left_out.push_back(reason); }};
+      .left_out =
+          [&](const LeftOut& item) { out.left_out.push_back(testing::left_out_reason(item)); }};
   out.accepted = export_ics(reader, {name, sys_seconds{}, range}, report,
                             [&](std::string_view bytes) { out.ics += bytes; });
   return out;
@@ -373,10 +375,7 @@ TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   testing::MemoryConsole console;
-  const FileReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
-                          .day_list_full =
-                              [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
-                          .left_out = [](const std::string&) {}};
+  const FileReport report = testing::sound_file_report();
   EXPECT_TRUE(print_agenda(reader, day, report, console));
   EXPECT_EQ(console.output(), "Tuesday 2026-12-22\n09:00\tSound\n");
 }
@@ -564,10 +563,7 @@ TEST_P(AgendaWeek, EachDayIsDoketsListingOfThatDay) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   testing::MemoryConsole console(rendering);
-  const FileReport report{.fault = [](const FileError& fault) { ADD_FAILURE() << fault.what(); },
-                          .day_list_full =
-                              [](const DayListFull& full) { ADD_FAILURE() << full.message(); },
-                          .left_out = [](const std::string&) {}};
+  const FileReport report = testing::sound_file_report();
   EXPECT_TRUE(print_agenda(reader, {week.first, week.first + days{6}}, report, console));
   EXPECT_EQ(console.output(), expected);
 }
@@ -832,15 +828,6 @@ TEST(LeftOutSummary, ItemLineNamesOffsetAndTextButARecordByItsDate) {
                            .detail = "is for 2026-02-30, which is no day"},
                           ""),
             "the record at byte 40 is for 2026-02-30, which is no day; left out");
-  // As one string, its text is shown as paths are: no control byte stays.
-  const LeftOut bell{.kind = LeftOutKind::recurring_on_no_day,
-                     .offset = 9,
-                     .text = "a\ab\tc\x82",
-                     .detail = "falls on no day from A to B"};
-  EXPECT_EQ(static_cast<std::string>(bell),
-            "the recurring entry at byte 9 (\"a\xe2\x80\xa2"
-            "b?c\xc3\xa9\") falls on no day from "
-            "A to B; left out");
 }
 
 }  // namespace

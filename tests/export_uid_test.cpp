@@ -15,6 +15,7 @@
 #include "support/case_name.h"
 #include "support/ics_reading.h"
 #include "support/memory_source.h"
+#include "support/reports.h"
 
 namespace doket {
 namespace {
@@ -37,10 +38,7 @@ std::map<std::string, std::vector<std::string>> uids_by_summary(const DiaryConte
   testing::MemorySource source(file);
   ByteReader reader(source);
   std::string ics;
-  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                          .day_list_full =
-                              [](const DayListFull& f) { ADD_FAILURE() << f.message(); },
-                          .left_out = [](const std::string&) {}};
+  const FileReport report = testing::sound_file_report();
   EXPECT_TRUE(export_ics(reader, {"uids", sys_seconds{}, range}, report,
                          [&](std::string_view bytes) { ics += bytes; }));
   std::string why;

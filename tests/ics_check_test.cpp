@@ -11,6 +11,7 @@
 #include "support/case_name.h"
 #include "support/ics_check.h"
 #include "support/memory_source.h"
+#include "support/reports.h"
 
 namespace doket {
 namespace {
@@ -112,10 +113,7 @@ TEST(IcsCheckExport, PassesAnExport) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   testing::IcsCheck check;
-  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
-                          .day_list_full =
-                              [](const DayListFull& f) { ADD_FAILURE() << f.message(); },
-                          .left_out = [](const std::string&) {}};
+  const FileReport report = testing::sound_file_report();
   ASSERT_TRUE(export_ics(
       reader, {"check", sys_seconds{}, {sys_days{2026y / 1 / 1}, sys_days{2027y / 12 / 31}}},
       report, [&](std::string_view bytes) { check.feed(bytes); }));

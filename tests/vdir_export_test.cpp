@@ -15,6 +15,7 @@
 #include "export/vdir_manifest.h"
 #include "support/case_name.h"
 #include "support/memory_source.h"
+#include "support/reports.h"
 
 namespace doket {
 namespace {
@@ -34,9 +35,7 @@ std::string diary_bytes() {
       .bytes();
 }
 
-const FileReport quiet{.fault = [](const FileError&) {},
-                       .day_list_full = [](const DayListFull&) {},
-                       .left_out = [](const std::string&) {}};
+const FileReport quiet = testing::quiet_report();
 
 // The events handed on one by one are the calendar's, byte for byte and in
 // order, each from BEGIN:VEVENT to END:VEVENT with the UID it holds.

@@ -49,11 +49,6 @@ std::string left_out_line(const LeftOut& item, std::string_view shown_text) {
   return line + " " + item.detail + "; left out";
 }
 
-LeftOut::operator std::string() const {
-  return left_out_line(*this, render_path(render_file_text(text, TextRendering::utf8_glyphs),
-                                          TextRendering::utf8_glyphs));
-}
-
 void LeftOutSummary::add(const LeftOut& item) {
   ++counts_.at(static_cast<std::size_t>(item.kind));
   if (item.kind == LeftOutKind::recurring_on_no_day) range_ = item.range;

@@ -27,9 +27,6 @@ struct LeftOut {
   std::string text;          // the entry's text as the file holds it; empty for a record
   std::string detail;        // why: "is for 2026-02-30, which is no day"
   DayRange range{};          // recurring_on_no_day: the days it falls on none of
-
-  // The item's line, its text shown as UTF-8 (see left_out_line).
-  operator std::string() const;  // NOLINT(google-explicit-constructor): reads as its reason
 };
 
 // "the entry at byte 57 ("Tea") is at 25:00, which is no time of day; left
