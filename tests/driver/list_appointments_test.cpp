@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -341,6 +343,88 @@ INSTANTIATE_TEST_SUITE_P(
                    {"damaged at byte " + at(15) + ": the entry count of " + record_name +
                     " runs past the end of its record"}}),
     testing::CaseName{});
+
+// A page break as the memory console shows it.
+constexpr std::string_view page_break =
+    "\n More Appointments Press Return to Continue<key><clear>\n\n\n\n";
+
+// Where two long outputs part, with what follows in each, for a failure
+// message that a million lines would drown.
+std::string where_they_part(const std::string& actual, const std::string& expected) {
+  const auto [at, unused] =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+  const auto offset = static_cast<std::size_t>(at - actual.begin());
+  const std::size_t from = offset < 40 ? 0 : offset - 40;
+  return "they part at byte " + std::to_string(offset) + "\n  actual: ..." +
+         actual.substr(from, 120) + "\nexpected: ..." + expected.substr(from, 120);
+}
+
+// A file that names 2^20 + 5 appointments for today, then a note and more
+// appointments: the first 2^20 in file order are listed, sorted and stable;
+// those past the bound are left out, early as their times are; the note
+// after them still shows, the scan reads to the end of the file, and the
+// listing ends as for a damaged file.
+TEST(DayListBound, ListsTheFirstEntriesInFileOrderThenSaysTheFileIsDamaged) {
+  using namespace std::chrono;
+  using builder::DatedEntryFields;
+  constexpr builder::DateBytes today{126, 12, 22};
+  constexpr std::size_t per_record = 32767;  // a record's entry count is 16-bit
+  constexpr std::size_t named = DayList::max_entries + 5;
+
+  std::vector<builder::DayRecordFields> records;
+  for (std::size_t first = 0; first < named; first += per_record) {
+    builder::DayRecordFields record{.date = today};
+    for (std::size_t i = first; i < std::min(named, first + per_record); ++i) {
+      record.entries.push_back(i < DayList::max_entries
+                                   ? DatedEntryFields{.hour = static_cast<std::int8_t>(i % 12),
+                                                      .text = "#" + std::to_string(i)}
+                                   : DatedEntryFields{.hour = 0, .text = "past the bound"});
+    }
+    records.push_back(std::move(record));
+  }
+  records.push_back({.date = today,
+                     .note = "after the bound",
+                     .entries = {{.hour = 0, .text = "also past the bound"}}});
+  const std::string bytes =
+      builder::AppointmentFileBuilder::file(
+          records, {{.hour = 0, .rule = builder::every_day_rule(), .text = "recurring, past it"}})
+          .bytes();
+
+  std::string expected = "\n\nToday is Tuesday 12/22/126\nafter the bound\n";
+  std::size_t position = 0;
+  for (std::size_t hour = 0; hour < 12; ++hour) {
+    for (std::size_t i = hour; i < DayList::max_entries; i += 12) {
+      if (++position % 15 == 0) expected += page_break;
+      expected +=
+          (hour < 10 ? "0" : "") + std::to_string(hour) + ":00\t#" + std::to_string(i) + "\n";
+    }
+  }
+  expected += "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n";
+
+  testing::MemorySource source(bytes);
+  ByteReader reader(source);
+  testing::MemoryConsole console;
+  std::vector<std::string> diagnostics;
+  std::vector<std::uint64_t> offsets;
+  const bool whole = list_appointments(reader, 2026y / December / 22, console,
+                                       {.fault =
+                                            [&](const FileError& fault) {
+                                              ADD_FAILURE() << "a sound file is no damaged one: "
+                                                            << fault.what();
+                                            },
+                                        .day_list_full =
+                                            [&](const DayListFull& full) {
+                                              diagnostics.push_back(full.message());
+                                              offsets.push_back(full.offset);
+                                            }});
+  EXPECT_TRUE(console.output() == expected) << where_they_part(console.output(), expected);
+  EXPECT_FALSE(whole);
+  EXPECT_EQ(diagnostics, std::vector<std::string>{"more than 1048576 appointments on 2026-12-22; "
+                                                  "only the first 1048576 are kept"});
+  // At the first entry left out: its flags, hour and minute, then its text.
+  EXPECT_EQ(offsets, std::vector<std::uint64_t>{bytes.find("past the bound") - 3});
+  EXPECT_EQ(reader.offset(), bytes.size());
+}
 
 }  // namespace
 }  // namespace doket

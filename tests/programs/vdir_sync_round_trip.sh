@@ -62,7 +62,7 @@ curl -sf -u doket:doket -X MKCALENDAR "$calendar_url" >/dev/null || fail "cannot
 # step": vdirsyncer's first, then khal's), for this server and folder.
 dir=$work/calendar
 readme_block() {
-  python3 - "$(dirname "$0")/../README.md" "$1" <<'PY'
+  python3 - "$(dirname "$0")/../../README.md" "$1" <<'PY'
 import sys
 text = open(sys.argv[1], encoding="utf-8").read()
 section = text[text.index("## Keep a calendar in step"):]
