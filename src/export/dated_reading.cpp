@@ -23,8 +23,8 @@ std::optional<year_month_day> real_day(DateBytes date) {
 class ItemsOfRange final : public DayRecordVisitor {
  public:
   ItemsOfRange(DayRange range, DayListBound& bound, const FileReport& report,
-               const std::function<void(const DatedItem&)>& each)
-      : range_(range), bound_(bound), report_(report), each_(each) {}
+               DatedItemVisitor& visitor)
+      : range_(range), bound_(bound), report_(report), visitor_(visitor) {}
 
   bool wants(DateBytes date, std::uint64_t record_offset) override {
     const auto day = real_day(date);
@@ -46,12 +46,12 @@ class ItemsOfRange final : public DayRecordVisitor {
 
   void note(DateBytes /*date*/, std::string_view note, std::uint64_t record_offset) override {
     if (note.empty()) return;
-    each_(DatedItem{.day = day_,
-                    .is_note = true,
-                    .text = note,
-                    .record_of_day = record_of_day_,
-                    .place_in_record = 0,
-                    .offset = record_offset});
+    visitor_.dated(DatedItem{.day = day_,
+                             .is_note = true,
+                             .text = note,
+                             .record_of_day = record_of_day_,
+                             .place_in_record = 0,
+                             .offset = record_offset});
   }
 
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
@@ -64,13 +64,13 @@ class ItemsOfRange final : public DayRecordVisitor {
            .detail = "is at " + time_text(entry.hour, entry.minute) + ", which is no time of day"});
       return;
     }
-    each_(DatedItem{.day = day_,
-                    .hour = entry.hour,
-                    .minute = entry.minute,
-                    .text = entry.text,
-                    .record_of_day = record_of_day_,
-                    .place_in_record = entry.place,
-                    .offset = entry.offset});
+    visitor_.dated(DatedItem{.day = day_,
+                             .hour = entry.hour,
+                             .minute = entry.minute,
+                             .text = entry.text,
+                             .record_of_day = record_of_day_,
+                             .place_in_record = entry.place,
+                             .offset = entry.offset});
   }
 
   void damaged(const FileError& fault) override { report_.fault(fault); }
@@ -81,7 +81,7 @@ class ItemsOfRange final : public DayRecordVisitor {
   DayRange range_;
   DayListBound& bound_;
   const FileReport& report_;
-  const std::function<void(const DatedItem&)>& each_;
+  DatedItemVisitor& visitor_;
   // How many records each day has had so far.
   DayCounters<int> records_of_day_;
   DayListBound::Slot entries_of_this_day_;  // of the record being read
@@ -94,9 +94,8 @@ class ItemsOfRange final : public DayRecordVisitor {
 }  // namespace
 
 std::optional<year> read_dated_items(ByteReader& reader, DayRange range, DayListBound& bound,
-                                     const FileReport& report,
-                                     const std::function<void(const DatedItem&)>& each) {
-  ItemsOfRange items(range, bound, report, each);
+                                     const FileReport& report, DatedItemVisitor& visitor) {
+  ItemsOfRange items(range, bound, report, visitor);
   scan_dated_section(reader, items, whole_text);
   bound.end_of_dated_section();
   return items.earliest_year();

@@ -6,13 +6,6 @@ namespace doket {
 
 using std::chrono::sys_days;
 
-bool DayListBound::admits_dated(Slot slot, std::uint64_t entry_offset) {
-  const std::size_t entries = dated_.increment(slot);
-  if (entries <= DayList::max_entries) return true;
-  if (entries == DayList::max_entries + 1) report_.day_list_full({slot.day, entry_offset});
-  return false;
-}
-
 void DayListBound::end_of_dated_section() {
   constexpr std::size_t most_recurring = 32767;
   dated_.for_each([&](sys_days day, std::size_t count) {
@@ -20,7 +13,7 @@ void DayListBound::end_of_dated_section() {
   });
 }
 
-bool DayListBound::admits_recurring(sys_days day, std::uint64_t entry_offset) {
+bool DayListBound::admits_on_crowded(sys_days day, std::uint64_t entry_offset) {
   const auto found = crowded_.find(day);
   if (found == crowded_.end()) return true;
   if (found->second == DayList::max_entries) {

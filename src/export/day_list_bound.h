@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/day_counters.h"
+#include "schedule/day_list.h"
 #include "schedule/file_report.h"
 
 namespace doket {
@@ -29,7 +30,12 @@ class DayListBound {
 
   // Whether the dated entry at entry_offset goes on the slot's day, counting
   // it there.
-  bool admits_dated(Slot slot, std::uint64_t entry_offset);
+  bool admits_dated(Slot slot, std::uint64_t entry_offset) {
+    const std::size_t entries = dated_.increment(slot);
+    if (entries <= max_entries_) return true;
+    if (entries == max_entries_ + 1) report_.day_list_full({slot.day, entry_offset});
+    return false;
+  }
 
   // After the dated section: notes the days on which recurring entries, up
   // to 32767 of them, could pass the bound.
@@ -41,13 +47,18 @@ class DayListBound {
 
   // Whether the recurring entry at entry_offset goes on `day`, counting it
   // there.
-  bool admits_recurring(std::chrono::sys_days day, std::uint64_t entry_offset);
+  bool admits_recurring(std::chrono::sys_days day, std::uint64_t entry_offset) {
+    return crowded_.empty() || admits_on_crowded(day, entry_offset);
+  }
 
   // Leaves out of `days` those the recurring entry at entry_offset may not
   // go on, counting it on the others.
   void keep_recurring(std::vector<std::chrono::sys_days>& days, std::uint64_t entry_offset);
 
  private:
+  bool admits_on_crowded(std::chrono::sys_days day, std::uint64_t entry_offset);
+
+  static constexpr std::size_t max_entries_ = DayList::max_entries;
   const FileReport& report_;
   DayCounters<std::size_t> dated_;
   // Days that recurring entries could fill, with the entries each holds so

@@ -19,8 +19,7 @@ bool read_range(ByteReader& reader, const RangeRequest& request, const FileRepor
   try {
     DayRange range = request.range;
     if (request.year_if_none_named) range.first = file_days.first;
-    const std::optional<year> earliest = read_dated_items(
-        reader, range, bound, report, [&](const DatedItem& item) { visitor.dated(item); });
+    const std::optional<year> earliest = read_dated_items(reader, range, bound, report, visitor);
     if (request.year_if_none_named) {
       // No dated item is before the earliest year: only the recurring
       // entries' days change.

@@ -30,15 +30,13 @@ struct RangeRequest {
 };
 
 // What a format makes of the file, told in the order it is read.
-class RangeVisitor {
+class RangeVisitor : public DatedItemVisitor {
  public:
-  virtual ~RangeVisitor() = default;
-
   // Once the header is an appointment file's, before any item.
   virtual void begin() {}
 
-  // Each note and timed entry of a day in the range, in file order.
-  virtual void dated(const DatedItem& item) = 0;
+  // dated(item): each note and timed entry of a day in the range, in file
+  // order.
 
   // Each recurring entry that can show, in file order, after every dated
   // item: `range` the days to find its own in, `bound` what decides whether
