@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging directory (DESTDIR) and runs the
 # installed doket on a sample file written for today; checks that the man
-# pages, the licence and doket-export's bash completion are installed.
+# pages, the licence, the README and its guides, and doket-export's bash
+# completion are installed.
 #   staged_install_test.sh BUILD_DIR MAKE_SAMPLE_FILE SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -18,6 +19,12 @@ done
 test -x "$stage/usr/bin/doket-export" || { echo "no usr/bin/doket-export"; exit 1; }
 cmp "$source_dir/LICENSE" "$stage/usr/share/doc/doket/LICENSE" ||
   { echo "usr/share/doc/doket/LICENSE is not the licence"; exit 1; }
+# The README and every guide it links to, where its links lead.
+for doc in README.md "$source_dir"/doc/*.md; do
+  doc=${doc#"$source_dir/"}
+  cmp "$source_dir/$doc" "$stage/usr/share/doc/doket/$doc" ||
+    { echo "usr/share/doc/doket/$doc is not $doc"; exit 1; }
+done
 completion=$stage/usr/share/bash-completion/completions/doket-export
 test -s "$completion" || { echo "no usr/share/bash-completion/completions/doket-export"; exit 1; }
 registered=$(bash -c 'source "$1" && complete -p doket-export' _ "$completion") ||

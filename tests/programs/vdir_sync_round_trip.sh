@@ -58,15 +58,14 @@ done
 calendar_url=$server/doket/calendar/
 curl -sf -u doket:doket -X MKCALENDAR "$calendar_url" >/dev/null || fail "cannot make the calendar"
 
-# The configurations the README gives (its section "Keep a calendar in
-# step": vdirsyncer's first, then khal's), for this server and folder.
+# The configurations that doc/sync.md gives (vdirsyncer's first, then
+# khal's), for this server and folder.
 dir=$work/calendar
-readme_block() {
-  python3 - "$(dirname "$0")/../../README.md" "$1" <<'PY'
+guide_block() {
+  python3 - "$(dirname "$0")/../../doc/sync.md" "$1" <<'PY'
 import sys
 text = open(sys.argv[1], encoding="utf-8").read()
-section = text[text.index("## Keep a calendar in step"):]
-blocks = section.split("```ini\n")[1:]
+blocks = text.split("```ini\n")[1:]
 print(blocks[int(sys.argv[2])].split("```")[0], end="")
 PY
 }
@@ -86,7 +85,7 @@ print("\n".join(lines))
 ' "$@"
 }
 mkdir -p "$work/vdirsyncer"
-readme_block 0 | set_keys \
+guide_block 0 | set_keys \
   "status_path"$'\t'"status_path = \"$work/vdirsyncer/status/\"" \
   "path"$'\t'"path = \"$dir\"" \
   "url"$'\t'"url = \"$calendar_url\"" \
@@ -96,7 +95,7 @@ export VDIRSYNCER_CONFIG=$work/vdirsyncer/config
 
 app=$work/personal.app
 "$build/make_sample_file" "$app"
-# The whole file, as the README's command exports it.
+# The whole file, as the guide's command exports it.
 export_vdir() { "$export_binary" --format=vdir --output="$dir" --verbose "$app"; }
 sync() {
   vdirsyncer sync 2>&1 | tee "$work/sync.log"
@@ -212,7 +211,7 @@ check_days
 
 step "khal reads the folder"
 {
-  readme_block 1 | set_keys "path"$'\t'"path = $dir"
+  guide_block 1 | set_keys "path"$'\t'"path = $dir"
   # A database of its own, and ISO dates for the days asked for.
   printf '[sqlite]\npath = %s\n' "$work/khal.db"
   printf '[locale]\ndateformat = %%Y-%%m-%%d\nlongdateformat = %%Y-%%m-%%d\n'
