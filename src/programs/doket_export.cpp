@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -65,11 +67,11 @@ std::string calendar_name(const std::string& path) {
 // the file names none, with this year (the file's own when the clock cannot
 // be read).
 std::optional<std::chrono::year> year_if_none_named(
-    const ExportOptions& options, const OpenedFile& file,
+    const ExportOptions& options, const AppointmentFile& file,
     const std::optional<std::chrono::year_month_day>& today) {
   if (!options.first_year_from_file) return std::nullopt;
   if (today) return today->year();
-  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified)}.year();
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified())}.year();
 }
 
 // What a run met in the file that ends it with the status of a damaged file.
@@ -122,14 +124,15 @@ struct TellLeftOut {
 
 // The calendar as a vdir in the folder options.output: the file is read
 // first, so that one that is no appointment file leaves the folder alone.
-ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
+ExitStatus run_vdir_export(const ExportOptions& options, AppointmentFile& file,
                            const ShownPaths& shown, std::optional<std::chrono::year> first_year) {
   Incomplete incomplete;
   LeftOutSummary left_out;
   const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
-  ByteReader reader(*file.source);
-  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range, first_year};
+  ByteReader reader(file);
+  const IcsCalendar calendar{calendar_name(options.path), file.modified(), options.range,
+                             first_year};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -138,10 +141,9 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
     return render_path(options.output + (ends_in_separator ? "" : "/") + name,
                        locale_text_rendering());
   };
-  std::string error;
-  const auto folder = open_vdir_folder(options.output, error);
+  const Opened<VdirFolder> folder = open_vdir_folder(options.output);
   if (!folder) {
-    say(shown.output + ": " + error);
+    say(shown.output + ": " + folder.error());
     return exit_write_error;
   }
   bool refused = false;
@@ -168,41 +170,44 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
 ExitStatus run_export(const ExportOptions& options,
                       const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
-  const OpenedFile file = options.path == standard_input_path ? open_standard_input()
-                                                              : open_appointment_file(options.path);
-  if (!file.source) {
-    say(shown.file + ": " + file.error);
+  const Opened<AppointmentFile> file = options.path == standard_input_path
+                                           ? open_standard_input()
+                                           : open_appointment_file(options.path);
+  if (!file) {
+    say(shown.file + ": " + file.error());
     return exit_not_opened;
   }
   if (options.format == ExportFormat::vdir) {
-    return run_vdir_export(options, file, shown, year_if_none_named(options, file, today));
+    return run_vdir_export(options, *file, shown, year_if_none_named(options, *file, today));
   }
   // An agenda on standard output goes through the console, in text mode;
   // everything else through an export output, in binary.
   const bool to_console = options.format == ExportFormat::text && options.output.empty();
-  OpenedOutput opened;
-  if (!to_console) opened = open_export_output(options.output, file.identity);
-  if (opened.is_input) {
-    say((options.output.empty() ? std::string("standard output") : shown.output) +
-        ": is the file being read; nothing written");
-    return exit_usage;
-  }
-  const std::unique_ptr<ExportOutput>& output = opened.output;
-  if (!to_console && !output) {
-    say(shown.output + ": " + opened.error);
-    return exit_write_error;
+  std::unique_ptr<ExportOutput> output;
+  if (!to_console) {
+    Opened<ExportOutput> opened = open_export_output(options.output, file->identity());
+    if (opened.is_input()) {
+      say((options.output.empty() ? std::string("standard output") : shown.output) +
+          ": is the file being read; nothing written");
+      return exit_usage;
+    }
+    if (!opened) {
+      say(shown.output + ": " + opened.error());
+      return exit_write_error;
+    }
+    output = std::move(opened).release();
   }
 
   Incomplete incomplete;
   LeftOutSummary left_out;
   const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
-  ByteReader reader(*file.source);
+  ByteReader reader(*file);
   bool accepted = false;
   try {
     if (options.format == ExportFormat::ics) {
-      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
-                                 year_if_none_named(options, file, today)};
+      const IcsCalendar calendar{calendar_name(options.path), file->modified(), options.range,
+                                 year_if_none_named(options, *file, today)};
       accepted = export_ics(reader, calendar, report,
                             [&](std::string_view bytes) { output->write(bytes); });
     } else if (to_console) {
