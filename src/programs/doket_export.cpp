@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -65,11 +67,11 @@ std::string calendar_name(const std::string& path) {
 // the file names none, with this year (the file's own when the clock cannot
 // be read).
 std::optional<std::chrono::year> year_if_none_named(
-    const ExportOptions& options, const OpenedFile& file,
+    const ExportOptions& options, const AppointmentFile& file,
     const std::optional<std::chrono::year_month_day>& today) {
   if (!options.first_year_from_file) return std::nullopt;
   if (today) return today->year();
-  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified)}.year();
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified())}.year();
 }
 
 // What a run met in the file that ends it with the status of a damaged file.
@@ -124,7 +126,7 @@ struct TellLeftOut {
 // paths are shown.
 struct ExportRun {
   const ExportOptions& options;
-  const OpenedFile& file;
+  AppointmentFile& file;
   const ShownPaths& shown;
   std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
 };
@@ -138,8 +140,8 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   LeftOutSummary left_out;
   const FileReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
-  ByteReader reader(*run.file.source);
-  const IcsCalendar calendar{calendar_name(options.path), run.file.modified, options.range,
+  ByteReader reader(run.file);
+  const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
                              run.first_year};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
@@ -149,10 +151,9 @@ ExitStatus run_vdir_export(const ExportRun& run) {
     return render_path(options.output + (ends_in_separator ? "" : "/") + name,
                        locale_text_rendering());
   };
-  std::string error;
-  const auto folder = open_vdir_folder(options.output, error);
+  const Opened<VdirFolder> folder = open_vdir_folder(options.output);
   if (!folder) {
-    say(shown.output + ": " + error);
+    say(shown.output + ": " + folder.error());
     return exit_write_error;
   }
   bool refused = false;
@@ -179,18 +180,19 @@ ExitStatus run_vdir_export(const ExportRun& run) {
 // A file, or a device, to write to; null, told, when it cannot be, with
 // `status` the run's.
 std::unique_ptr<ExportOutput> open_output(const ExportRun& run, ExitStatus& status) {
-  OpenedOutput opened = open_export_output(run.options.output, run.file.identity);
-  if (opened.is_input) {
+  Opened<ExportOutput> opened = open_export_output(run.options.output, run.file.identity());
+  if (opened.is_input()) {
     say((run.options.output.empty() ? std::string("standard output") : run.shown.output) +
         ": is the file being read; nothing written");
     status = exit_usage;
     return nullptr;
   }
-  if (!opened.output) {
-    say(run.shown.output + ": " + opened.error);
+  if (!opened) {
+    say(run.shown.output + ": " + opened.error());
     status = exit_write_error;
+    return nullptr;
   }
-  return std::move(opened.output);
+  return std::move(opened).release();
 }
 
 // Reads the file through `read` (true when it is an appointment file) and
@@ -202,7 +204,7 @@ ExitStatus read_and_write(const ExportRun& run, ExportOutput* output, const Read
   LeftOutSummary left_out;
   const FileReport report = report_on_standard_error(run.options, run.shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, run.shown.file);
-  ByteReader reader(*run.file.source);
+  ByteReader reader(run.file);
   try {
     if (read(reader, report) && output != nullptr) output->commit();
   } catch (const OutputError& failure) {
@@ -217,8 +219,8 @@ ExitStatus run_calendar(const ExportRun& run) {
   ExitStatus status = exit_ok;
   const std::unique_ptr<ExportOutput> output = open_output(run, status);
   if (!output) return status;
-  const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified, run.options.range,
-                             run.first_year};
+  const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified(),
+                             run.options.range, run.first_year};
   return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_ics(reader, calendar, report,
                       [&](std::string_view bytes) { output->write(bytes); });
@@ -260,13 +262,14 @@ ExitStatus run_format(const ExportRun& run) {
 ExitStatus run_export(const ExportOptions& options,
                       const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
-  const OpenedFile file = options.path == standard_input_path ? open_standard_input()
-                                                              : open_appointment_file(options.path);
-  if (!file.source) {
-    say(shown.file + ": " + file.error);
+  const Opened<AppointmentFile> file = options.path == standard_input_path
+                                           ? open_standard_input()
+                                           : open_appointment_file(options.path);
+  if (!file) {
+    say(shown.file + ": " + file.error());
     return exit_not_opened;
   }
-  return run_format({options, file, shown, year_if_none_named(options, file, today)});
+  return run_format({options, *file, shown, year_if_none_named(options, *file, today)});
 }
 
 ExitStatus run(int argc, char* argv[]) {

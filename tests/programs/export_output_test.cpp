@@ -236,6 +236,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {.at = "cal.ics", .mode = 0640},
                    {"cal.ics"}},
+        // The user's own file, in the user's group: every bit is kept, the
+        // set-group-ID bit with the rest.
+        TargetCase{"SetGroupIdFile",
+                   false,
+                   [](const std::string& f, const std::string&) {
+                     return old_file(f + "/cal.ics", 02755);
+                   },
+                   {.at = "cal.ics", .mode = 02755},
+                   {"cal.ics"}},
         // A link is followed; the link stays, its target is replaced.
         TargetCase{"LinkToAFile",
                    false,
@@ -306,14 +315,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {.status = 3, .err_reason = std::strerror(EISDIR), .kind = Kind::folder},
                    {"sub"}},
-        TargetCase{"FolderWithASlash",
-                   false,
-                   [](const std::string& f, const std::string&) {
-                     EXPECT_EQ(mkdir((f + "/sub").c_str(), 0755), 0);
-                     return f + "/sub/";
-                   },
-                   {.status = 3, .err_reason = std::strerror(EISDIR), .kind = Kind::folder},
-                   {"sub"}}),
+        TargetCase{
+            "FolderWithASlash",
+            false,
+            [](const std::string& f, const std::string&) {
+              EXPECT_EQ(mkdir((f + "/sub").c_str(), 0755), 0);
+              return f + "/sub/";
+            },
+            {.status = 3, .err_reason = std::strerror(EISDIR), .kind = Kind::folder},
+            {"sub"}}),
     testing::CaseName{});
 
 // A read-only folder keeps its file: the temporary cannot be made there. As
@@ -342,28 +352,83 @@ TEST(OutputTarget, InAReadOnlyFolderIsAWriteErrorAndTheOldFileStays) {
 }
 
 // A user who may not give the new file the replaced file's group gives its
-// own group none of that group's rights: a calendar shared with one group is
-// never opened to another. Needs root to make the file of another group.
+// own group none of that group's rights, and none of the set-ID bits that
+// went with it: a calendar shared with one group is never opened to another.
+// Needs root to make the file of another group.
 TEST(OutputTarget, GroupThatCannotBeKeptGetsNoneOfItsRights) {
   if (!is_root()) GTEST_SKIP() << "needs root, to make a file of a group the user is not in";
+  struct ModeCase {
+    mode_t before;
+    mode_t after;
+  };
+  for (const ModeCase& row : {ModeCase{0664, 0604}, ModeCase{02775, 0705}}) {
+    const TempDir dir;
+    ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+    const std::string input = dir.write("diary.app", diary());
+    ASSERT_EQ(chmod(input.c_str(), 0644), 0);
+    const std::string folder = dir.path("shared");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chown(folder.c_str(), nobody, nogroup), 0);
+    const std::string target = folder + "/cal.ics";
+    std::ofstream(target, std::ios::binary) << old_bytes;
+    ASSERT_EQ(chown(target.c_str(), nobody, 0), 0);   // root's group: nobody is not in it
+    ASSERT_EQ(chmod(target.c_str(), row.before), 0);  // after chown, which drops set-ID bits
+    const RunResult result =
+        run_program({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                     testing::doket_export_binary(), "--output=" + target, input});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const struct stat after = lstat_of(target);
+    EXPECT_EQ(after.st_uid, nobody);
+    EXPECT_NE(after.st_gid, 0U);
+    EXPECT_EQ(after.st_mode & 07777, row.after) << std::oct << row.before;
+    EXPECT_EQ(folder_listing(folder), std::set<std::string>{"cal.ics"});
+  }
+}
+
+// The umask as a test sets it, put back when it ends.
+class UmaskSet {
+ public:
+  explicit UmaskSet(mode_t mask) : saved_(umask(mask)) {}
+  ~UmaskSet() { umask(saved_); }
+  UmaskSet(const UmaskSet&) = delete;
+  UmaskSet& operator=(const UmaskSet&) = delete;
+
+ private:
+  mode_t saved_;
+};
+
+// A file that replaces none gets the mode the user's new files get, as a
+// file the shell makes does: an export's file, and every file of a new vdir.
+TEST(NewFiles, TakeTheModeTheUmaskLeaves) {
+  struct UmaskCase {
+    mode_t mask;
+    mode_t mode;
+  };
   const TempDir dir;
-  ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
   const std::string input = dir.write("diary.app", diary());
-  ASSERT_EQ(chmod(input.c_str(), 0644), 0);
-  const std::string folder = dir.path("shared");
-  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-  ASSERT_EQ(chown(folder.c_str(), nobody, nogroup), 0);
-  const std::string target = old_file(folder + "/cal.ics", 0664);
-  ASSERT_EQ(chown(target.c_str(), nobody, 0), 0);  // root's group: nobody is not in it
-  const RunResult result =
-      run_program({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                   testing::doket_export_binary(), "--output=" + target, input});
-  EXPECT_EQ(result.status, 0) << result.err;
-  const struct stat after = lstat_of(target);
-  EXPECT_EQ(after.st_uid, nobody);
-  EXPECT_NE(after.st_gid, 0U);
-  EXPECT_EQ(after.st_mode & 07777, 0604U);
-  EXPECT_EQ(folder_listing(folder), std::set<std::string>{"cal.ics"});
+  for (const UmaskCase& row :
+       {UmaskCase{022, 0644}, UmaskCase{027, 0640}, UmaskCase{077, 0600}, UmaskCase{0, 0666}}) {
+    const std::string target = dir.path("new.ics");
+    const std::string folder = dir.path("calendar");
+    RunResult to_file;
+    RunResult to_vdir;
+    {
+      const UmaskSet mask(row.mask);
+      to_file = run_doket_export({"--output=" + target, input});
+      to_vdir = run_doket_export({"--format=vdir", "--output=" + folder, input});
+    }
+    EXPECT_EQ(to_file.status, 0) << to_file.err;
+    EXPECT_EQ(lstat_of(target).st_mode & 07777, row.mode) << std::oct << row.mask;
+    EXPECT_EQ(to_vdir.status, 0) << to_vdir.err;
+    const std::set<std::string> files = folder_listing(folder);
+    EXPECT_GE(files.size(), 2U) << "the manifest and an event";
+    for (const std::string& name : files) {
+      EXPECT_EQ(lstat_of((std::filesystem::path(folder) / name).string()).st_mode & 07777, row.mode)
+          << name << " under umask " << std::oct << row.mask;
+    }
+    std::filesystem::remove(target);
+    std::filesystem::remove_all(folder);
+  }
 }
 
 TEST(OutputTarget, StandardOutputByNameIsWrittenInPlace) {

@@ -493,13 +493,15 @@ TEST_F(VdirRun, LinkInPlaceOfItsFileIsLeftAlone) {
 }
 
 // A recurring entry's last day moves with --to: its file is rewritten in
-// place.
+// place. The user's own file keeps every bit of its mode, the set-group-ID
+// bit with the rest.
 TEST_F(VdirRun, RewrittenFileKeepsItsModeAndNoTemporaryIsLeft) {
   write_diary();
   ASSERT_EQ(run({"--to=+50"}).status, 0);
   age(folder);
   const FolderState before = state_of(folder);
-  const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  const auto mode =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::set_gid;
   for (const auto& [name, file] : before) fs::permissions(fs::path(folder) / name, mode);
   const RunResult second = run({"--to=+51"});
   ASSERT_EQ(second.status, 0);

@@ -397,8 +397,8 @@ TEST_F(ExportTarget, LinkIsFollowedAndTheFileItLeadsToReplaced) {
             (std::vector<std::string>{"diary.app", "link.ics", "real.ics"}));
 }
 
-// The temporary file's name is the target's, cut to leave room for its
-// suffix: a target whose name is as long as a name may be still gets one.
+// A target whose name is as long as a name may be is replaced all the same:
+// the temporary beside it has a short name of its own.
 TEST_F(ExportTarget, NameOfTheGreatestLengthIsReplaced) {
   const std::string name = std::string(251, 'n') + ".ics";
   const std::string target = dir.write(name, "old");
