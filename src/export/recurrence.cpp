@@ -105,16 +105,80 @@ Traits traits_of(const std::vector<Month>& months) {
   return traits;
 }
 
-std::vector<Candidate> candidates(const Traits& traits) {
+// The filters a rule tried for the days takes from their traits, as bits.
+using Filters = std::uint8_t;
+constexpr Filters by_weekday = 1U << 0;             // BYDAY=MO,WE
+constexpr Filters by_month_day = 1U << 1;           // BYMONTHDAY=1,15
+constexpr Filters by_month_day_from_end = 1U << 2;  // BYMONTHDAY=-1
+// BYMONTHDAY=1,-1: the days of a month's last week counted from its end,
+// the others from its start.
+constexpr Filters by_split_month_day = 1U << 3;
+constexpr Filters by_nth_weekday = 1U << 4;           // BYDAY=2TU
+constexpr Filters by_nth_weekday_from_end = 1U << 5;  // BYDAY=-1FR
+
+// The rule with those filters set as the traits have them, its others as
+// they were.
+RecurrenceRule with_filters(RecurrenceRule rule, Filters filters, const Traits& traits) {
+  const RecurrenceRule& all = traits.all;
+  if ((filters & by_weekday) != 0) rule.weekdays = all.weekdays;
+  if ((filters & by_month_day) != 0) rule.month_days = all.month_days;
+  if ((filters & by_month_day_from_end) != 0) rule.month_days_from_end = all.month_days_from_end;
+  if ((filters & by_split_month_day) != 0) {
+    rule.month_days = traits.early_month_days;
+    rule.month_days_from_end = traits.late_month_days_from_end;
+  }
+  if ((filters & by_nth_weekday) != 0) rule.nth_weekdays = all.nth_weekdays;
+  if ((filters & by_nth_weekday_from_end) != 0) {
+    rule.nth_weekdays_from_end = all.nth_weekdays_from_end;
+  }
+  return rule;
+}
+
+// The filters that, as the traits have them, pass fewer than every day.
+Filters narrowing_filters(const Traits& traits) {
   const RecurrenceRule& all = traits.all;
   const RecurrenceRule& every = every_day.all;
-  const bool any_weekday = all.weekdays == every.weekdays;
-  const bool any_month_day = all.month_days == every.month_days;
-  const bool any_month_day_from_end = all.month_days_from_end == every.month_days_from_end;
-  const bool any_split_day = traits.early_month_days == every_day.early_month_days &&
-                             traits.late_month_days_from_end == every_day.late_month_days_from_end;
+  Filters filters = 0;
+  if (all.weekdays != every.weekdays) filters |= by_weekday;
+  if (all.month_days != every.month_days) filters |= by_month_day;
+  if (all.month_days_from_end != every.month_days_from_end) filters |= by_month_day_from_end;
+  if (traits.early_month_days != every_day.early_month_days ||
+      traits.late_month_days_from_end != every_day.late_month_days_from_end) {
+    filters |= by_split_month_day;
+  }
+  if (all.nth_weekdays != every.nth_weekdays) filters |= by_nth_weekday;
+  if (all.nth_weekdays_from_end != every.nth_weekdays_from_end) filters |= by_nth_weekday_from_end;
+  return filters;
+}
+
+// The shapes of rule tried for the days, each as the filters it takes from
+// their traits, in the order tried: of rules that cost the same, the one
+// tried first is chosen. Each is tried without BYMONTH, then with the days'
+// months.
+constexpr std::array<Filters, 9> rule_shapes = {
+    0,                                   // FREQ=DAILY
+    by_weekday,                          // FREQ=WEEKLY;BYDAY=MO,WE
+    by_month_day,                        // FREQ=MONTHLY;BYMONTHDAY=1,15
+    by_month_day_from_end,               // FREQ=MONTHLY;BYMONTHDAY=-1
+    by_split_month_day,                  // FREQ=MONTHLY;BYMONTHDAY=1,-1
+    by_month_day | by_weekday,           // FREQ=MONTHLY;BYMONTHDAY=8,..,14;BYDAY=TU
+    by_month_day_from_end | by_weekday,  // FREQ=MONTHLY;BYMONTHDAY=-7,..,-1;BYDAY=FR
+    by_nth_weekday,                      // FREQ=MONTHLY;BYDAY=2TU
+    by_nth_weekday_from_end,             // FREQ=MONTHLY;BYDAY=-1FR
+};
+
+// The rules the days could follow, the shapes of rule_shapes with their
+// filters taken from the traits, shortest first. A filter that passes every
+// day is left out, and with it the rule: the same rule without it is among
+// the others. So is BYMONTH when the days fall in every month.
+//
+// The traits come by value: with a copy of its own here, the caller's can
+// stay in registers while traits_of works them out, which saves more than
+// the copy costs.
+std::vector<Candidate> candidates(Traits traits) {
+  const Filters narrowing = narrowing_filters(traits);
   std::vector<Candidate> rules;
-  rules.reserve(18);  // nine rules at most with each of the two month filters
+  rules.reserve(rule_shapes.size() * 2);  // each shape with and without BYMONTH
   // Each after the rules made before it that are as short or shorter: the
   // order of a stable sort by length, without the sort's buffer.
   const auto add = [&rules](const RecurrenceRule& rule) {
@@ -125,34 +189,13 @@ std::vector<Candidate> candidates(const Traits& traits) {
                                         });
     rules.insert(after, candidate);
   };
-  for (const std::uint16_t months : {std::uint16_t{0}, all.months}) {
+  for (const std::uint16_t months : {std::uint16_t{0}, traits.all.months}) {
     if (months == every_month) continue;
-    add(RecurrenceRule{.months = months});
-    if (!any_weekday) add(RecurrenceRule{.months = months, .weekdays = all.weekdays});
-    if (!any_month_day) {
-      add(RecurrenceRule{.months = months, .month_days = all.month_days});
-    }
-    if (!any_month_day_from_end) {
-      add(RecurrenceRule{.months = months, .month_days_from_end = all.month_days_from_end});
-    }
-    if (!any_split_day) {
-      add(RecurrenceRule{.months = months,
-                         .month_days = traits.early_month_days,
-                         .month_days_from_end = traits.late_month_days_from_end});
-    }
-    if (!any_weekday && !any_month_day) {
-      add(RecurrenceRule{.months = months, .month_days = all.month_days, .weekdays = all.weekdays});
-    }
-    if (!any_weekday && !any_month_day_from_end) {
-      add(RecurrenceRule{.months = months,
-                         .month_days_from_end = all.month_days_from_end,
-                         .weekdays = all.weekdays});
-    }
-    if (all.nth_weekdays != every.nth_weekdays) {
-      add(RecurrenceRule{.months = months, .nth_weekdays = all.nth_weekdays});
-    }
-    if (all.nth_weekdays_from_end != every.nth_weekdays_from_end) {
-      add(RecurrenceRule{.months = months, .nth_weekdays_from_end = all.nth_weekdays_from_end});
+      // Unrolled, each shape's filters are constants and with_filters comes
+      // down to the fields they set, as in a rule written out by hand.
+#pragma GCC unroll 9
+    for (const Filters filters : rule_shapes) {
+      if ((filters & ~narrowing) == 0) add(with_filters({.months = months}, filters, traits));
     }
   }
   return rules;
