@@ -117,8 +117,11 @@ sys_days YearSet::edge_day(const YearOfDays& y, bool first) {
   return day;
 }
 
+// Inline: the compiler then takes it into grouped_months and months, and
+// leaves each month walk a call of its own, which costs fewer instructions
+// than the other way round.
 template <class Add>
-void YearSet::add_months(std::size_t i, std::size_t count, const Add& add) const {
+inline void YearSet::add_months(std::size_t i, std::size_t count, const Add& add) const {
   if (i != *first_ && i != last_) {
     // A year between the first and the last lies whole from start to until.
     // Its days are copied: what add() stores could not change them then,

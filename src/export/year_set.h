@@ -71,8 +71,8 @@ class YearSet {
 
   std::span<const YearOfDays> years_;
   mutable std::vector<std::size_t> days_of_kind_;  // days_in's, worked out once a kind
-  std::optional<std::size_t> first_;               // the first year with days
-  std::size_t last_ = 0;                           // the last
+  std::optional<std::size_t> first_;               // in years_, the first year with days
+  std::size_t last_ = 0;                           // and the last
   std::size_t count_ = 0;
   std::chrono::sys_days start_;
   std::chrono::sys_days until_;
