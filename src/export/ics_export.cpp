@@ -12,6 +12,7 @@
 #include "export/occurrences_by_rule.h"
 #include "export/range_reading.h"
 #include "export/recurrence.h"
+#include "export/rule_text.h"
 #include "export/uid.h"
 #include "export/version.h"
 #include "schedule/occurrence_days.h"

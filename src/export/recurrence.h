@@ -16,36 +16,16 @@
 // first day, so that DTSTART is one of its own occurrences.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 #include <vector>
 
+#include "export/recurrence_rule.h"
+#include "export/year_of_days.h"
+
 namespace doket {
-
-// A rule yields a day when the day passes every filter that is not empty:
-// its month is in months; its day of the month is in month_days or counted
-// from the month's end in month_days_from_end; its weekday is in weekdays or
-// it is the n-th (n-th last) such weekday of its month for an n in
-// nth_weekdays (nth_weekdays_from_end). With every filter empty it yields
-// every day. Weekdays count from 0 = Sunday.
-struct RecurrenceRule {
-  std::uint16_t months = 0;               // BYMONTH: bit m for month m, 1 to 12
-  std::uint32_t month_days = 0;           // BYMONTHDAY=d: bit d, 1 to 31
-  std::uint32_t month_days_from_end = 0;  // BYMONTHDAY=-d: bit d, 1 to 31
-  std::uint8_t weekdays = 0;              // BYDAY=MO: bit w
-  // BYDAY=2TU: bit n, 1 to 5, of element w. describe_days gives these
-  // alone, never with month days or weekdays.
-  std::array<std::uint8_t, 7> nth_weekdays{};
-  std::array<std::uint8_t, 7> nth_weekdays_from_end{};  // BYDAY=-1FR
-
-  friend bool operator==(const RecurrenceRule&, const RecurrenceRule&) = default;
-};
 
 struct Recurrence {
   std::chrono::sys_days start;  // DTSTART, the first day; always one of the days
@@ -88,16 +68,6 @@ Recurrence describe_days(std::span<const std::chrono::sys_days> days);
 std::vector<Recurrence> describe_union(std::span<const std::chrono::sys_days> first,
                                        std::span<const std::chrono::sys_days> second);
 
-// One year of a set of days: bit d of months[m - 1] says whether day d of
-// month m is one of them. Years of the same kind have the same months and
-// the same calendar (the weekday of 1 January, and leap or not); kinds are
-// small numbers.
-struct YearOfDays {
-  std::chrono::year year;
-  std::size_t kind = 0;
-  const std::array<std::uint32_t, 12>* months = nullptr;
-};
-
 // describe_days for the days of consecutive years (at least one day in
 // all). Takes time in the number of years and kinds, and in the months of
 // the first and last years with days, not in the days: but for the days it
@@ -109,18 +79,5 @@ Recurrence describe_years(std::span<const YearOfDays> years);
 std::vector<Recurrence> describe_union(std::span<const YearOfDays> all,
                                        std::span<const YearOfDays> first,
                                        std::span<const YearOfDays> second);
-
-// The RRULE value without UNTIL, such as "FREQ=WEEKLY;BYDAY=MO,WE".
-std::string rule_text(const RecurrenceRule& rule);
-
-// rule_text(rule).size(), without writing the text: what choosing between
-// rules needs.
-std::size_t rule_text_length(const RecurrenceRule& rule);
-
-// The RRULE value: rule_text(rule), then ";UNTIL=" and until_value. RFC 5545
-// wants UNTIL in DTSTART's value type: a DATE when DTSTART is one, a floating
-// DATE-TIME when DTSTART is floating (at DTSTART's time, so that the last day
-// is in).
-std::string rrule_value(const RecurrenceRule& rule, std::string_view until_value);
 
 }  // namespace doket

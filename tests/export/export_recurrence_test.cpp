@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/ics_writer.h"
+#include "export/rule_text.h"
 #include "support/case_name.h"
 #include "support/recurrence_days.h"
 
