@@ -36,7 +36,7 @@ using doket::TextRendering;
 struct Run {
   std::string output;
   std::string diagnostics;  // each fault's what(), one a line
-  doket::ExitStatus status;
+  bool whole = false;       // what list_appointments returned
 };
 
 [[noreturn]] void fail(const char* what, std::size_t at = 0) {
@@ -51,23 +51,23 @@ Run run_listing(const doket::fuzz::FuzzInput& input, doket::testing::Seeking see
   ByteReader reader(source);
   testing::MemoryConsole console(input.utf8 ? TextRendering::utf8_glyphs : TextRendering::bytes);
   std::string diagnostics;
-  const ExitStatus status = list_appointments(reader, input.date, console,
-                                              {.fault =
-                                                   [&](const FileError& fault) {
-                                                     diagnostics += fault.what();
-                                                     diagnostics += '\n';
-                                                   },
-                                               .day_list_full =
-                                                   [&](const DayListFull& full) {
-                                                     diagnostics += full.message();
-                                                     diagnostics += '\n';
-                                                   }});
+  const bool whole = list_appointments(reader, input.date, console,
+                                       {.fault =
+                                            [&](const FileError& fault) {
+                                              diagnostics += fault.what();
+                                              diagnostics += '\n';
+                                            },
+                                        .day_list_full =
+                                            [&](const DayListFull& full) {
+                                              diagnostics += full.message();
+                                              diagnostics += '\n';
+                                            }});
   if (reader.offset() > input.file.size()) {
     std::fprintf(stderr, "consumed %llu bytes of %zu\n",
                  static_cast<unsigned long long>(reader.offset()), input.file.size());
     std::abort();
   }
-  return {console.output(), diagnostics, status};
+  return {console.output(), diagnostics, whole};
 }
 
 struct Allowed {
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Run from_file = run_listing(input, testing::Seeking::allowed);
   const Run from_pipe = run_listing(input, testing::Seeking::refused);
-  if (from_pipe.status != from_file.status) fail("the pipe's status differs from the file's");
+  if (from_pipe.whole != from_file.whole) fail("the pipe's status differs from the file's");
   if (from_pipe.diagnostics != from_file.diagnostics) {
     fail("the pipe's faults differ from the file's");
   }
