@@ -15,7 +15,7 @@
 #include <string>
 
 #include "appointment_file_builder.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "appointment_file_builder.h"
-#include "platform/platform.h"
+#include "platform/clock.h"
 
 namespace {
 
