@@ -104,9 +104,9 @@ void check_consumed(const doket::ByteReader& reader, const std::string& file, co
   }
 }
 
-const doket::ExportReport quiet_report{.fault = [](const doket::FileError&) {},
-                                       .day_list_full = [](const doket::DayListFull&) {},
-                                       .left_out = [](const std::string&) {}};
+const doket::FileReport quiet_report{.fault = [](const doket::FileError&) {},
+                                     .day_list_full = [](const doket::DayListFull&) {},
+                                     .left_out = [](const doket::LeftOut&) {}};
 
 void check_export(const ExportInput& input) {
   using namespace doket;

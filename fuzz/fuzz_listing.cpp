@@ -52,7 +52,7 @@ Run run_listing(const doket::fuzz::FuzzInput& input, doket::testing::Seeking see
   testing::MemoryConsole console(input.utf8 ? TextRendering::utf8_glyphs : TextRendering::bytes);
   std::string diagnostics;
   const ExitStatus status = list_appointments(reader, input.date, console,
-                                              {.damage =
+                                              {.fault =
                                                    [&](const FileError& fault) {
                                                      diagnostics += fault.what();
                                                      diagnostics += '\n';

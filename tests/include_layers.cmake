@@ -22,7 +22,7 @@ cmake_minimum_required(VERSION 3.25)
 set(layer_rows
   "appointment_file:"
   "console:"
-  "output:console"
+  "output:"
   "schedule:appointment_file,console"
   "driver:appointment_file,console,schedule"
   "export:appointment_file,console,output,schedule"

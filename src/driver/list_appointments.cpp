@@ -11,11 +11,11 @@
 namespace doket {
 
 bool list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
-                       const ListingReport& report) {
+                       const FileReport& report) {
   try {
     check_header(reader);
   } catch (const FileError& rejection) {
-    report.damage(rejection);
+    report.fault(rejection);
     console.write("\n NOT A PROPER APPOINTMENT FILE");
     return false;
   }
@@ -25,7 +25,7 @@ bool list_appointments(ByteReader& reader, std::chrono::year_month_day date, Con
   bool damaged = false;
   const DamageReport note_damage = [&](const FileError& fault) {
     damaged = true;
-    report.damage(fault);
+    report.fault(fault);
   };
   try {
     scan_dated_section(reader, today, list, console, note_damage);

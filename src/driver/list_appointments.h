@@ -2,24 +2,13 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 
 #include "appointment_file/byte_reader.h"
 #include "appointment_file/dated_section.h"
 #include "console/console.h"
-#include "schedule/day_list.h"
+#include "schedule/file_report.h"
 
 namespace doket {
-
-// Where a listing says what it met.
-struct ListingReport {
-  // Each fault of the file, in the order found: a header that is not an
-  // appointment file's, each record that is damaged inside, and the fault
-  // that ended the scans early.
-  DamageReport damage;
-  // Today's list filled: appointments were left out of a sound file.
-  std::function<void(const DayListFull&)> day_list_full;
-};
 
 // Checks the header, prints the "Today is" line for `date`, today's notes
 // and today's appointments, and the closing "\n\n", saying to `report`
@@ -28,6 +17,6 @@ struct ListingReport {
 // no appointment file, a damaged one, or a day list past its bound.
 // OutputError passes through.
 bool list_appointments(ByteReader& reader, std::chrono::year_month_day date, Console& console,
-                       const ListingReport& report);
+                       const FileReport& report);
 
 }  // namespace doket

@@ -11,14 +11,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "appointment_file/byte_reader.h"
 #include "export/day_list_bound.h"
-#include "export/export_report.h"
 #include "schedule/day_range.h"
+#include "schedule/file_report.h"
 
 namespace doket {
 
@@ -37,19 +36,22 @@ struct DatedItem {
   std::uint64_t offset = 0;  // of the entry, or of the record for a note
 };
 
-// What the walk of the dated section found besides its items.
-struct DatedReading {
-  CrowdedDays crowded;
-  // The earliest year of a record for a real day, in the range or not.
-  std::optional<std::chrono::year> earliest_year;
+// Where the dated section's items go, one by one.
+class DatedItemVisitor {
+ public:
+  virtual ~DatedItemVisitor() = default;
+  // Each note and timed entry of a day in the range, in file order.
+  virtual void dated(const DatedItem& item) = 0;
 };
 
 // After the header: walks the dated section, handing each item of a day in
-// `range` to `each`, in file order; entries past doket's bound on one day
-// are left out and reported, as doket leaves them out. Throws FileError
+// `range` to `visitor`, in file order; entries past doket's bound on one day
+// are left out by `bound`, as doket leaves them out. Returns the earliest
+// year of a record for a real day, in the range or not. Throws FileError
 // when the scan cannot go on; faults that cost only a record are reported
 // and the walk goes on.
-DatedReading read_dated_items(ByteReader& reader, DayRange range, const ExportReport& report,
-                              const std::function<void(const DatedItem&)>& each);
+std::optional<std::chrono::year> read_dated_items(ByteReader& reader, DayRange range,
+                                                  DayListBound& bound, const FileReport& report,
+                                                  DatedItemVisitor& visitor);
 
 }  // namespace doket

@@ -6,21 +6,29 @@ namespace doket {
 
 using std::chrono::sys_days;
 
-void keep_within_day_lists(std::vector<sys_days>& days, CrowdedDays& crowded,
-                           std::uint64_t entry_offset, const ExportReport& report) {
-  if (crowded.empty()) return;
-  std::erase_if(days, [&](sys_days day) {
-    const auto found = crowded.find(day);
-    if (found == crowded.end()) return false;
-    if (found->second == DayList::max_entries) {
-      report.day_list_full({day, entry_offset});
-      ++found->second;  // reported once
-      return true;
-    }
-    if (found->second > DayList::max_entries) return true;
-    ++found->second;
-    return false;
+void DayListBound::end_of_dated_section() {
+  constexpr std::size_t most_recurring = 32767;
+  dated_.for_each([&](sys_days day, std::size_t count) {
+    if (count + most_recurring > DayList::max_entries) crowded_.emplace(day, count);
   });
+}
+
+bool DayListBound::admits_on_crowded(sys_days day, std::uint64_t entry_offset) {
+  const auto found = crowded_.find(day);
+  if (found == crowded_.end()) return true;
+  if (found->second == DayList::max_entries) {
+    report_.day_list_full({day, entry_offset});
+    ++found->second;  // told once
+    return false;
+  }
+  if (found->second > DayList::max_entries) return false;
+  ++found->second;
+  return true;
+}
+
+void DayListBound::keep_recurring(std::vector<sys_days>& days, std::uint64_t entry_offset) {
+  if (crowded_.empty()) return;
+  std::erase_if(days, [&](sys_days day) { return !admits_recurring(day, entry_offset); });
 }
 
 }  // namespace doket

@@ -4,7 +4,7 @@
 
 namespace doket {
 
-bool check_export_header(ByteReader& reader, const ExportReport& report) {
+bool check_export_header(ByteReader& reader, const FileReport& report) {
   try {
     check_header(reader);
   } catch (const FileError& rejection) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "export/version.h"
 
@@ -62,15 +63,13 @@ std::optional<sys_days> parse_export_date(const std::string& text, sys_days toda
 namespace {
 
 // The help, fitted to 80 columns; the options are CLI11's to parse.
-constexpr std::string_view help_text =
+constexpr std::string_view help_before_formats =
     "Usage: doket-export [OPTION]... FILE\n"
     "Exports a Sidekick Plus appointment file as an iCalendar (RFC 5545) file, or\n"
     "shows an agenda of the days asked for. FILE - is standard input.\n"
     "\n"
-    "Options:\n"
-    "  --format=FORMAT  ics: the whole file as a calendar (the default);\n"
-    "                   text: an agenda, each day as doket lists it;\n"
-    "                   vdir: a folder (--output) of one file per event\n"
+    "Options:\n";
+constexpr std::string_view help_after_formats =
     "  --from=DATE      the first day (default: for ics 1 January of the earliest\n"
     "                   year the file's dated section names, for text today)\n"
     "  --to=DATE        the last day (default: for ics 2155-12-31, for text six\n"
@@ -90,8 +89,33 @@ constexpr std::string_view help_text =
     "could be read is exported); 3 write error; 4 out of memory, or the clock cannot\n"
     "be read; 255 the file could not be opened.\n";
 
-// The options that take a value.
-constexpr std::array<std::string_view, 4> valued_options{"--format", "--from", "--to", "--output"};
+std::string help_text() {
+  return std::string(help_before_formats) + export_format_help("  --format=FORMAT  ") +
+         std::string(help_after_formats);
+}
+
+// What the command line gives, before it is checked: each option that
+// takes a value as a list, so that one given twice is told in plain words.
+struct GivenOptions {
+  std::vector<std::string> format;
+  std::vector<std::string> from;
+  std::vector<std::string> to;
+  std::vector<std::string> output;
+  bool help = false;
+  bool version = false;
+  bool verbose = false;
+  std::string path;
+
+  struct Valued {
+    std::string_view name;
+    std::string_view type_name;  // for CLI11's messages
+    std::vector<std::string> GivenOptions::*values;
+  };
+  static constexpr std::array<Valued, 4> valued{{{"--format", "FORMAT", &GivenOptions::format},
+                                                 {"--from", "DATE", &GivenOptions::from},
+                                                 {"--to", "DATE", &GivenOptions::to},
+                                                 {"--output", "FILE", &GivenOptions::output}}};
+};
 
 bool is_relative(const std::string& date) {
   return date == "today" || (!date.empty() && (date[0] == '+' || date[0] == '-'));
@@ -102,112 +126,77 @@ std::string not_a_date(std::string_view option, const std::string& value) {
          "' is not a date from 1900-01-01 to 2155-12-31 (YYYY-MM-DD, today, +N or -N)";
 }
 
-}  // namespace
-
-ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args,
-                                            std::optional<year_month_day> today) {
+// The options of args (argument 0 first) as CLI11 parses them; the help, the
+// version or a usage error when that is what the line asks for.
+std::variant<GivenOptions, ShowText, UsageError> parse_arguments(
+    const std::vector<std::string>& args) {
   // "--output=" would have CLI11 take the next argument as its value.
   for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
-    for (const std::string_view option : valued_options) {
-      if (args[i].size() == option.size() + 1 && args[i].starts_with(option) &&
+    for (const GivenOptions::Valued& option : GivenOptions::valued) {
+      if (args[i].size() == option.name.size() + 1 && args[i].starts_with(option.name) &&
           args[i].back() == '=') {
-        return UsageError{std::string(option) + " is given an empty value"};
+        return UsageError{std::string(option.name) + " is given an empty value"};
       }
     }
   }
 
+  GivenOptions given;
   CLI::App app{"", "doket-export"};
   app.allow_windows_style_options(false);
   app.set_help_flag();
-  bool help = false;
-  bool version = false;
-  app.add_flag("-h,--help", help);
-  app.add_flag("--version", version);
-  // Each a list, so that an option given twice is told in plain words.
-  std::vector<std::string> format;
-  std::vector<std::string> from;
-  std::vector<std::string> to;
-  std::vector<std::string> output;
-  const auto take_all = CLI::MultiOptionPolicy::TakeAll;
-  app.add_option("--format", format)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(take_all)
-      ->type_name("FORMAT");
-  app.add_option("--from", from)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(take_all)
-      ->type_name("DATE");
-  app.add_option("--to", to)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(take_all)
-      ->type_name("DATE");
-  app.add_option("--output", output)
-      ->expected(1)
-      ->allow_extra_args(false)
-      ->multi_option_policy(take_all)
-      ->type_name("FILE");
-  ExportOptions options;
-  app.add_flag("--verbose", options.verbose);
-  app.add_option("FILE", options.path)->required();
+  app.add_flag("-h,--help", given.help);
+  app.add_flag("--version", given.version);
+  for (const GivenOptions::Valued& option : GivenOptions::valued) {
+    app.add_option(std::string(option.name), given.*option.values)
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->type_name(std::string(option.type_name));
+  }
+  app.add_flag("--verbose", given.verbose);
+  app.add_option("FILE", given.path)->required();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program's name
+  std::optional<UsageError> error;
   try {
     app.parse(reversed);
-  } catch (const CLI::ParseError& error) {
-    // The help and the version are shown whatever else the line holds.
-    if (help) return ShowText{std::string(help_text)};
-    if (version) return ShowText{std::string("doket-export ") + export_version + "\n"};
-    return UsageError{error.what()};
+  } catch (const CLI::ParseError& failure) {
+    error = UsageError{failure.what()};
   }
-  if (help) return ShowText{std::string(help_text)};
-  if (version) return ShowText{std::string("doket-export ") + export_version + "\n"};
+  // The help and the version are shown whatever else the line holds.
+  if (given.help) return ShowText{help_text()};
+  if (given.version) return ShowText{std::string("doket-export ") + export_version + "\n"};
+  if (error) return *error;
+  return given;
+}
 
-  const std::array<std::pair<std::string_view, const std::vector<std::string>*>, 4> given{
-      {{"--format", &format}, {"--from", &from}, {"--to", &to}, {"--output", &output}}};
-  for (const auto& [option, values] : given) {
-    if (values->size() > 1) return UsageError{std::string(option) + " is given twice"};
-    if (values->size() == 1 && values->front().empty()) {
-      return UsageError{std::string(option) + " is given an empty value"};
-    }
-  }
-  if (!format.empty() && format[0] != "ics" && format[0] != "text" && format[0] != "vdir") {
-    return UsageError{"--format: '" + format[0] + "' is not ics, text or vdir"};
-  }
-  const std::string format_name = format.empty() ? "ics" : format[0];
-  options.format = format_name == "text"   ? ExportFormat::text
-                   : format_name == "vdir" ? ExportFormat::vdir
-                                           : ExportFormat::ics;
-  if (!output.empty() && output[0] != "-") options.output = output[0];
-  if (options.format == ExportFormat::vdir && options.output.empty()) {
-    return UsageError{"--format=vdir needs --output=DIR, the folder to keep in step"};
-  }
-  const bool text = options.format == ExportFormat::text;
-
-  const bool needs_today = (!from.empty() && is_relative(from[0])) ||
-                           (!to.empty() && is_relative(to[0])) || (text && from.empty());
+// The days to export: as --from and --to say, else the format's default.
+std::variant<ExportOptions, UsageError, ClockNeeded> with_range(
+    ExportOptions options, const GivenOptions& given, bool shows_a_week,
+    std::optional<year_month_day> today) {
+  const bool needs_today = (!given.from.empty() && is_relative(given.from[0])) ||
+                           (!given.to.empty() && is_relative(given.to[0])) ||
+                           (shows_a_week && given.from.empty());
   if (needs_today && !today) return ClockNeeded{};
   const sys_days now = today ? sys_days{*today} : file_days.first;
 
   std::optional<sys_days> first;
   std::optional<sys_days> last;
-  if (!from.empty()) {
-    first = parse_export_date(from[0], now);
-    if (!first) return UsageError{not_a_date("--from", from[0])};
+  if (!given.from.empty()) {
+    first = parse_export_date(given.from[0], now);
+    if (!first) return UsageError{not_a_date("--from", given.from[0])};
   }
-  if (!to.empty()) {
-    last = parse_export_date(to[0], now);
-    if (!last) return UsageError{not_a_date("--to", to[0])};
+  if (!given.to.empty()) {
+    last = parse_export_date(given.to[0], now);
+    if (!last) return UsageError{not_a_date("--to", given.to[0])};
   }
   if (first && last && *first > *last) {
-    return UsageError{"--from " + from[0] + " is after --to " + to[0]};
+    return UsageError{"--from " + given.from[0] + " is after --to " + given.to[0]};
   }
-  if (text) {
+  if (shows_a_week) {
     if (!first && last && *last < now) {
-      return UsageError{"--to " + to[0] + " is before the default --from, today"};
+      return UsageError{"--to " + given.to[0] + " is before the default --from, today"};
     }
     options.range.first = first.value_or(now);
     options.range.last = last.value_or(std::min(options.range.first + days{6}, file_days.last));
@@ -217,6 +206,40 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
     options.first_year_from_file = !first;
   }
   return options;
+}
+
+}  // namespace
+
+ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args,
+                                            std::optional<year_month_day> today) {
+  auto parsed = parse_arguments(args);
+  if (auto* text = std::get_if<ShowText>(&parsed)) return std::move(*text);
+  if (auto* usage = std::get_if<UsageError>(&parsed)) return std::move(*usage);
+  const GivenOptions& given = std::get<GivenOptions>(parsed);
+
+  for (const GivenOptions::Valued& option : GivenOptions::valued) {
+    const std::vector<std::string>& values = given.*option.values;
+    if (values.size() > 1) return UsageError{std::string(option.name) + " is given twice"};
+    if (values.size() == 1 && values.front().empty()) {
+      return UsageError{std::string(option.name) + " is given an empty value"};
+    }
+  }
+  const std::optional<ExportFormatRow> row =
+      given.format.empty() ? export_formats.front() : find_export_format(given.format[0]);
+  if (!row) {
+    return UsageError{"--format: '" + given.format[0] + "' is not " + export_format_names()};
+  }
+  ExportOptions options;
+  options.format = row->format;
+  options.verbose = given.verbose;
+  options.path = given.path;
+  if (!given.output.empty() && given.output[0] != "-") options.output = given.output[0];
+  if (row->writes_a_folder && options.output.empty()) {
+    return UsageError{"--format=" + std::string(row->name) +
+                      " needs --output=DIR, the folder to keep in step"};
+  }
+  return std::visit([](auto&& result) -> ParsedCommandLine { return std::move(result); },
+                    with_range(std::move(options), given, row->shows_a_week, today));
 }
 
 }  // namespace doket

@@ -16,13 +16,11 @@
 #include <variant>
 #include <vector>
 
+#include "export/export_formats.h"
 #include "schedule/day_range.h"
 #include "schedule/today.h"  // iso_date
 
 namespace doket {
-
-// vdir: a folder of one iCalendar file per event, named by --output.
-enum class ExportFormat { ics, text, vdir };
 
 // The days an appointment file can name: its year byte counts from 1900.
 inline constexpr DayRange file_days{std::chrono::sys_days{std::chrono::year{1900} / 1 / 1},

@@ -1,17 +1,13 @@
 #include "export/ics_export.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "export/dated_reading.h"
-#include "export/day_list_bound.h"
 #include "export/event_writer.h"
-#include "export/export_header.h"
 #include "export/ics_writer.h"
 #include "export/occurrences_by_rule.h"
+#include "export/range_reading.h"
 #include "export/recurrence.h"
-#include "export/recurring_reading.h"
 #include "export/version.h"
 #include "schedule/occurrence_days.h"
 
@@ -84,73 +80,79 @@ class EventHandOff final : public EventDestination {
 // writer's destination and the owner of the IcsWriter it writes to; begun
 // once the header is accepted, ended after the last event.
 template <class Output>
-bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
-                     Output& output) {
-  if (!check_export_header(reader, report)) return false;
-  EventWriter writer(calendar.stamp, output.ics(), output);
-  output.begin(calendar);
-  try {
-    DayRange range = calendar.range;
-    if (calendar.year_if_none_named) range.first = file_days.first;
-    DatedReading dated =
-        read_dated_items(reader, range, report, [&](const DatedItem& item) { writer.dated(item); });
-    if (calendar.year_if_none_named) {
-      // No dated item is before the earliest year: only the recurring
-      // entries' days change.
-      const year first = std::min(dated.earliest_year.value_or(*calendar.year_if_none_named),
-                                  year_month_day{range.last}.year());
-      range.first = sys_days{first / January / 1};
-    }
-    const std::vector<RecurringEntry> entries = read_recurring_entries(reader, report);
-    for (const RecurringEntry& entry : entries) {
-      std::vector<Recurrence> events;
-      bool falls_on_a_day = false;
-      if (dated.crowded.empty()) {
-        // The common case, worked out year by year.
-        const OccurrenceYears years(entry.rule, range);
-        falls_on_a_day = !years.empty();
-        if (falls_on_a_day) {
-          events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
-        }
-      } else {
-        // Days on which the list could pass its bound are worked out one by one.
-        OccurrencesByRule days = occurrences_by_rule(entry.rule, range);
-        falls_on_a_day = !days.by_date_range.empty() || !days.by_weekday_rule.empty();
-        keep_within_day_lists(days.by_date_range, dated.crowded, entry.offset, report);
-        keep_within_day_lists(days.by_weekday_rule, dated.crowded, entry.offset, report);
-        if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
-          events = describe_union(days.by_date_range, days.by_weekday_rule);
-        }
+class CalendarOfRange final : public RangeVisitor {
+ public:
+  CalendarOfRange(const IcsCalendar& calendar, Output& output, const FileReport& report)
+      : calendar_(calendar),
+        output_(output),
+        writer_(calendar.stamp, output.ics(), output),
+        report_(report) {}
+
+  void begin() override { output_.begin(calendar_); }
+
+  void dated(const DatedItem& item) override { writer_.dated(item); }
+
+  void recurring(const RecurringEntry& entry, DayRange range, DayListBound& bound) override {
+    std::vector<Recurrence> events;
+    bool falls_on_a_day = false;
+    if (!bound.any_crowded()) {
+      // The common case, worked out year by year.
+      const OccurrenceYears years(entry.rule, range);
+      falls_on_a_day = !years.empty();
+      if (falls_on_a_day) {
+        events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
       }
-      if (events.empty()) {
-        // Days left out for the bound were reported as such.
-        if (falls_on_a_day) continue;
-        report.left_out({.kind = LeftOutKind::recurring_on_no_day,
-                         .offset = entry.offset,
-                         .text = entry.text,
-                         .detail = "falls on no day from " + iso_date(range.first) + " to " +
-                                   iso_date(range.last),
-                         .range = range});
-        continue;
+    } else {
+      // Days on which the list could pass its bound are worked out one by one.
+      OccurrencesByRule days = occurrences_by_rule(entry.rule, range);
+      falls_on_a_day = !days.by_date_range.empty() || !days.by_weekday_rule.empty();
+      bound.keep_recurring(days.by_date_range, entry.offset);
+      bound.keep_recurring(days.by_weekday_rule, entry.offset);
+      if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
+        events = describe_union(days.by_date_range, days.by_weekday_rule);
       }
-      writer.recurring(entry, events);
     }
-  } catch (const FileError& fault) {
-    report.fault(fault);
+    if (events.empty()) {
+      // Days left out for the bound were reported as such.
+      if (falls_on_a_day) return;
+      report_.left_out({.kind = LeftOutKind::recurring_on_no_day,
+                        .offset = entry.offset,
+                        .text = entry.text,
+                        .detail = "falls on no day from " + iso_date(range.first) + " to " +
+                                  iso_date(range.last),
+                        .range = range});
+      return;
+    }
+    writer_.recurring(entry, events);
   }
-  output.end();
-  return true;
+
+  void end(DayListBound& /*bound*/) override { output_.end(); }
+
+ private:
+  const IcsCalendar& calendar_;
+  Output& output_;
+  EventWriter writer_;
+  const FileReport& report_;
+};
+
+template <class Output>
+bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
+                     Output& output) {
+  CalendarOfRange<Output> visitor(calendar, output, report);
+  return read_range(reader,
+                    {.range = calendar.range, .year_if_none_named = calendar.year_if_none_named},
+                    report, visitor);
 }
 
 }  // namespace
 
-bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
                 const std::function<void(std::string_view)>& sink) {
   CalendarStream stream(sink);
   return export_calendar(reader, calendar, report, stream);
 }
 
-bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
                        const IcsEventSink& sink) {
   EventHandOff hand_off(sink);
   return export_calendar(reader, calendar, report, hand_off);

@@ -14,7 +14,7 @@
 
 #include "appointment_file/byte_reader.h"
 #include "export/export_options.h"
-#include "export/export_report.h"
+#include "schedule/file_report.h"
 
 namespace doket {
 
@@ -33,7 +33,7 @@ struct IcsCalendar {
 // reads. Returns false, having written nothing, when the header is not an
 // appointment file's. A fault that ends the reading early is reported and
 // the calendar is closed after what was read. Faults go to `report`.
-bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
                 const std::function<void(std::string_view)>& sink);
 
 // Where export_ics_events hands the calendar's events: each VEVENT whole, as
@@ -44,7 +44,7 @@ using IcsEventSink = std::function<void(std::string_view uid, std::string_view v
 // The events export_ics writes, the same bytes in the same order, one at a
 // time and without the VCALENDAR around them. Returns false, having handed on
 // nothing, when the header is not an appointment file's.
-bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const ExportReport& report,
+bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
                        const IcsEventSink& sink);
 
 // A calendar of its own (VERSION, PRODID, CALSCALE) around VEVENTs as

@@ -4,7 +4,7 @@
 
 namespace doket {
 
-std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const ExportReport& report) {
+std::vector<RecurringEntry> read_recurring_entries(ByteReader& reader, const FileReport& report) {
   std::vector<RecurringEntry> entries;
   try {
     scan_recurring_section(

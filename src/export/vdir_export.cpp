@@ -9,7 +9,7 @@
 namespace doket {
 
 std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
-                                    const ExportReport& report) {
+                                    const FileReport& report) {
   std::map<std::string, std::string> events_by_uid;
   const bool accepted = export_ics_events(reader, calendar, report,
                                           [&](std::string_view uid, std::string_view vevent) {
@@ -56,42 +56,99 @@ namespace {
 
 const std::string manifest_name(vdir_manifest_name);
 
+// What `operation` returns; its failure as a VdirFailure that names `name`.
+template <class Operation>
+auto naming(const std::string& name, const Operation& operation) {
+  try {
+    return operation();
+  } catch (const VdirFailure&) {
+    throw;
+  } catch (const OutputError& failure) {
+    throw VdirFailure(name, failure.what());
+  }
+}
+
 // The folder's operations, each failure named after its file.
 class NamedFolder {
  public:
   explicit NamedFolder(VdirFolder& folder) : folder_(folder) {}
 
   VdirFolder::Entry read(const std::string& name, std::string& bytes) {
-    try {
-      return folder_.read(name, bytes);
-    } catch (const VdirFailure&) {
-      throw;
-    } catch (const OutputError& failure) {
-      throw VdirFailure(name, failure.what());
-    }
+    return naming(name, [&] { return folder_.read(name, bytes); });
   }
   bool write(const std::string& name, std::string_view bytes, bool replace) {
-    try {
-      return folder_.write(name, bytes, replace);
-    } catch (const VdirFailure&) {
-      throw;
-    } catch (const OutputError& failure) {
-      throw VdirFailure(name, failure.what());
-    }
+    return naming(name, [&] { return folder_.write(name, bytes, replace); });
   }
   bool remove(const std::string& name) {
-    try {
-      return folder_.remove(name);
-    } catch (const VdirFailure&) {
-      throw;
-    } catch (const OutputError& failure) {
-      throw VdirFailure(name, failure.what());
-    }
+    return naming(name, [&] { return folder_.remove(name); });
   }
 
  private:
   VdirFolder& folder_;
 };
+
+// The files the manifest lists, as `manifest` holds it (empty when there is
+// none). Throws VdirFailure when the folder is not one of the export's.
+std::set<std::string> read_owned(NamedFolder& folder, std::string& manifest) {
+  switch (folder.read(manifest_name, manifest)) {
+    case VdirFolder::Entry::missing:
+      manifest.clear();
+      return {};
+    case VdirFolder::Entry::other:
+      throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
+    case VdirFolder::Entry::regular_file:
+      break;
+  }
+  auto listed = parse_vdir_manifest(manifest);
+  if (!listed) {
+    throw VdirFailure(manifest_name,
+                      "not a manifest of doket-export's; the folder is left as it is");
+  }
+  return std::move(*listed);
+}
+
+// What bringing the folder in step takes, worked out before anything is
+// written.
+struct VdirPlan {
+  std::vector<const VdirFiles::value_type*> to_replace;
+  std::vector<const VdirFiles::value_type*> to_create;
+  std::vector<std::string> gone;
+  std::set<std::string> keep;  // owned, and staying so
+};
+
+VdirPlan plan_update(NamedFolder& folder, const VdirFiles& files,
+                     const std::set<std::string>& owned, bool remove_gone,
+                     const VdirRefusal& refused, VdirCounts& counts) {
+  VdirPlan plan;
+  std::string old;
+  for (const auto& file : files) {
+    const std::string& name = file.first;
+    const VdirFolder::Entry entry = folder.read(name, old);
+    if (entry == VdirFolder::Entry::missing) {
+      plan.to_create.push_back(&file);
+    } else if (!owned.contains(name)) {
+      refused(name, "a file that doket-export did not write has this name; left as it is");
+    } else if (entry == VdirFolder::Entry::other) {
+      refused(name, "not a regular file; left as it is");
+    } else {
+      plan.keep.insert(name);
+      if (same_but_for_stamps(old, file.second)) {
+        ++counts.unchanged;
+      } else {
+        plan.to_replace.push_back(&file);
+      }
+    }
+  }
+  for (const std::string& name : owned) {
+    if (files.contains(name)) continue;
+    if (remove_gone) {
+      plan.gone.push_back(name);
+    } else {
+      plan.keep.insert(name);
+    }
+  }
+  return plan;
+}
 
 }  // namespace
 
@@ -99,57 +156,10 @@ VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remo
                        const VdirRefusal& refused) {
   NamedFolder folder(raw_folder);
   std::string manifest;
-  std::set<std::string> owned;
-  switch (folder.read(manifest_name, manifest)) {
-    case VdirFolder::Entry::missing:
-      manifest.clear();
-      break;
-    case VdirFolder::Entry::other:
-      throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
-    case VdirFolder::Entry::regular_file: {
-      auto listed = parse_vdir_manifest(manifest);
-      if (!listed) {
-        throw VdirFailure(manifest_name,
-                          "not a manifest of doket-export's; the folder is left as it is");
-      }
-      owned = std::move(*listed);
-      break;
-    }
-  }
-
+  const std::set<std::string> owned = read_owned(folder, manifest);
   VdirCounts counts;
-  std::vector<const VdirFiles::value_type*> to_replace;
-  std::vector<const VdirFiles::value_type*> to_create;
-  std::set<std::string> keep;  // owned, and staying so
-  std::string old;
-  for (const auto& file : files) {
-    const std::string& name = file.first;
-    const VdirFolder::Entry entry = folder.read(name, old);
-    const bool ours = owned.contains(name);
-    if (entry == VdirFolder::Entry::missing) {
-      to_create.push_back(&file);
-    } else if (!ours) {
-      refused(name, "a file that doket-export did not write has this name; left as it is");
-    } else if (entry == VdirFolder::Entry::other) {
-      refused(name, "not a regular file; left as it is");
-    } else {
-      keep.insert(name);
-      if (same_but_for_stamps(old, file.second)) {
-        ++counts.unchanged;
-      } else {
-        to_replace.push_back(&file);
-      }
-    }
-  }
-  std::vector<std::string> gone;
-  for (const std::string& name : owned) {
-    if (files.contains(name)) continue;
-    if (remove_gone) {
-      gone.push_back(name);
-    } else {
-      keep.insert(name);
-    }
-  }
+  VdirPlan plan = plan_update(folder, files, owned, remove_gone, refused, counts);
+  std::set<std::string>& keep = plan.keep;
 
   // A file is listed before it is made, so that however a run ends no file
   // of the export's is taken for the user's.
@@ -161,12 +171,12 @@ VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remo
     }
     manifest = text;
   };
-  if (!to_create.empty()) {
+  if (!plan.to_create.empty()) {
     std::set<std::string> intended = owned;
-    for (const auto* file : to_create) intended.insert(file->first);
+    for (const auto* file : plan.to_create) intended.insert(file->first);
     put_manifest(intended);
   }
-  for (const auto* file : to_replace) {
+  for (const auto* file : plan.to_replace) {
     if (!folder.write(file->first, file->second, true)) {
       keep.erase(file->first);
       refused(file->first, "not a regular file; left as it is");
@@ -174,7 +184,7 @@ VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remo
     }
     ++counts.written;
   }
-  for (const auto* file : to_create) {
+  for (const auto* file : plan.to_create) {
     if (!folder.write(file->first, file->second, false)) {
       refused(file->first, "a file that doket-export did not write has this name; left as it is");
       continue;
@@ -182,7 +192,7 @@ VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remo
     keep.insert(file->first);
     ++counts.written;
   }
-  for (const std::string& name : gone) {
+  for (const std::string& name : plan.gone) {
     if (folder.remove(name)) ++counts.removed;
   }
   put_manifest(keep);

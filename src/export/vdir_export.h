@@ -20,9 +20,9 @@
 
 #include "appointment_file/byte_reader.h"
 #include "console/output_error.h"
-#include "export/export_report.h"
 #include "export/ics_export.h"
 #include "output/vdir_folder.h"
+#include "schedule/file_report.h"
 
 namespace doket {
 
@@ -33,7 +33,7 @@ using VdirFiles = std::map<std::string, std::string>;
 // UID into one calendar each. nullopt, as for export_ics, when the header
 // is not an appointment file's.
 std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
-                                    const ExportReport& report);
+                                    const FileReport& report);
 
 // Whether two iCalendar texts have the same lines once their DTSTAMP lines
 // are left out.

@@ -3,26 +3,20 @@
 // in windows/.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "output/export_output.h"
 #include "platform/file.h"
+#include "platform/opened.h"
 
 namespace doket {
-
-struct OpenedOutput {
-  std::unique_ptr<ExportOutput> output;  // null when not opened
-  std::string error;                     // why not, as the system says it
-  bool is_input = false;                 // refused: it is the file being read
-};
 
 // An export's output: standard output when path is empty; else a regular
 // file (or a name for a new one), reached through any links, replaced
 // whole on commit() by a private temporary given its mode, owner and group;
 // else (a device, a FIFO, a terminal) the target itself, written in place.
 // Bytes go out as they are, in binary. An output that is `input` is
-// refused before anything is written.
-OpenedOutput open_export_output(const std::string& path, const FileIdentity& input);
+// refused (Opened::is_input()) before anything is written.
+Opened<ExportOutput> open_export_output(const std::string& path, const FileIdentity& input);
 
 }  // namespace doket

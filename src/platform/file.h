@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "appointment_file/byte_source.h"
+#include "platform/opened.h"
 
 namespace doket {
 
@@ -25,23 +25,33 @@ inline bool same_file(const FileIdentity& a, const FileIdentity& b) {
   return a.known && b.known && a.volume == b.volume && a.index == b.index;
 }
 
-struct OpenedFile {
-  std::unique_ptr<ByteSource> source;   // null when the file was not opened
-  std::string error;                    // why not, as the system says it
-  std::chrono::sys_seconds modified{};  // when the file was last written
-  FileIdentity identity;
+// The appointment file open for reading: its bytes, and what the system
+// knows of the file.
+class AppointmentFile : public ByteSource {
+ public:
+  // When the file was last written.
+  [[nodiscard]] std::chrono::sys_seconds modified() const { return modified_; }
+  [[nodiscard]] const FileIdentity& identity() const { return identity_; }
+
+ protected:
+  AppointmentFile(std::chrono::sys_seconds modified, FileIdentity identity)
+      : modified_(modified), identity_(identity) {}
+
+ private:
+  std::chrono::sys_seconds modified_;
+  FileIdentity identity_;
 };
 
 // Opens path, exactly as typed, for reading in binary mode, without reading
 // from it and without waiting for a FIFO's writer. A regular file is read at
 // a position of its own and can seek; a pipe, FIFO or terminal is read in
 // turn. A directory is refused. A read that fails ends the data, and the
-// source's read_error() says why.
-OpenedFile open_appointment_file(const std::string& path);
+// file's read_error() says why.
+Opened<AppointmentFile> open_appointment_file(const std::string& path);
 
 // Standard input as the appointment file, read in turn, in binary, from
-// where it stands; `modified` as the system has it for what it is (a file
+// where it stands; modified() as the system has it for what it is (a file
 // redirected, a pipe). Refused when it is a directory or not open.
-OpenedFile open_standard_input();
+Opened<AppointmentFile> open_standard_input();
 
 }  // namespace doket

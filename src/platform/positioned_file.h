@@ -4,13 +4,14 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
-#include "appointment_file/byte_source.h"
+#include "platform/file.h"
 
 namespace doket {
 
-class PositionedFile : public ByteSource {
+class PositionedFile : public AppointmentFile {
  public:
   [[nodiscard]] bool can_seek() const final { return regular_; }
 
@@ -22,7 +23,9 @@ class PositionedFile : public ByteSource {
 
  protected:
   // size: the file's size when it is regular (seekable), else unused.
-  PositionedFile(bool regular, std::uint64_t size) : regular_(regular), size_(size) {}
+  PositionedFile(bool regular, std::uint64_t size, std::chrono::sys_seconds modified,
+                 FileIdentity identity)
+      : AppointmentFile(modified, identity), regular_(regular), size_(size) {}
 
   [[nodiscard]] bool regular() const { return regular_; }
   [[nodiscard]] std::uint64_t position() const { return position_; }

@@ -2,16 +2,16 @@
 // posix/ and once in windows/.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "output/vdir_folder.h"
+#include "platform/opened.h"
 
 namespace doket {
 
 // The folder of a vdir export, made (alone, not its parents) when it is
-// missing. Returns null, with the system's reason in `error`, when it cannot
-// be made or opened, or is no folder.
-std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error);
+// missing. Not opened, with the system's reason, when it cannot be made or
+// opened, or is no folder, or another run keeps it.
+Opened<VdirFolder> open_vdir_folder(const std::string& path);
 
 }  // namespace doket

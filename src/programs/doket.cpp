@@ -41,19 +41,19 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
   }
   // Further arguments are ignored.
   const std::string& path = args[1];
-  const OpenedFile file = open_appointment_file(path);
+  const Opened<AppointmentFile> file = open_appointment_file(path);
   console.write("\n");
   // The file was opened with the path as typed; the echo is made safe for
   // the terminal the way the file's texts are.
   console.write(render_path(path, console.file_text_rendering()));
-  if (!file.source) {
+  if (!file) {
     console.write("\n file not opened");
-    report(path, console, file.error);
+    report(path, console, file.error());
     return exit_not_opened;
   }
   // The first read may wait (a FIFO, a terminal): the path shows first.
   console.flush();
-  ByteReader reader(*file.source);
+  ByteReader reader(*file);
   const auto date = local_date();
   if (!date) {
     write_diagnostic("doket: cannot read the clock\n");
@@ -61,7 +61,7 @@ ExitStatus run(std::span<const std::string> args, Console& console) {
   }
   const bool whole = list_appointments(
       reader, *date, console,
-      {.damage = [&](const FileError& fault) { report(path, console, fault.what()); },
+      {.fault = [&](const FileError& fault) { report(path, console, fault.what()); },
        .day_list_full = [&](const DayListFull& full) { report(path, console, full.message()); }});
   return whole ? exit_ok : exit_bad_file;
 }

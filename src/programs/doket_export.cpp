@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -21,7 +23,6 @@
 #include "export/agenda.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
-#include "export/left_out.h"
 #include "export/vdir_export.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -30,6 +31,7 @@
 #include "platform/process.h"
 #include "platform/vdir_folder.h"
 #include "programs/exit_status.h"
+#include "schedule/left_out.h"
 
 namespace doket {
 namespace {
@@ -65,11 +67,11 @@ std::string calendar_name(const std::string& path) {
 // the file names none, with this year (the file's own when the clock cannot
 // be read).
 std::optional<std::chrono::year> year_if_none_named(
-    const ExportOptions& options, const OpenedFile& file,
+    const ExportOptions& options, const AppointmentFile& file,
     const std::optional<std::chrono::year_month_day>& today) {
   if (!options.first_year_from_file) return std::nullopt;
   if (today) return today->year();
-  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified)}.year();
+  return std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(file.modified())}.year();
 }
 
 // What a run met in the file that ends it with the status of a damaged file.
@@ -82,8 +84,8 @@ struct Incomplete {
 // What the file brings, on standard error: each fault and full day at once,
 // noted in `incomplete`; what was left out gathered in `left_out` (and,
 // with --verbose, each item at once).
-ExportReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
-                                      Incomplete& incomplete, LeftOutSummary& left_out) {
+FileReport report_on_standard_error(const ExportOptions& options, const ShownPaths& shown,
+                                    Incomplete& incomplete, LeftOutSummary& left_out) {
   return {
       .fault =
           [&shown, &incomplete](const FileError& fault) {
@@ -120,16 +122,27 @@ struct TellLeftOut {
   }
 };
 
+// What every format's run is given: the options, the file opened, and how
+// paths are shown.
+struct ExportRun {
+  const ExportOptions& options;
+  AppointmentFile& file;
+  const ShownPaths& shown;
+  std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
+};
+
 // The calendar as a vdir in the folder options.output: the file is read
 // first, so that one that is no appointment file leaves the folder alone.
-ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
-                           const ShownPaths& shown, std::optional<std::chrono::year> first_year) {
+ExitStatus run_vdir_export(const ExportRun& run) {
+  const ExportOptions& options = run.options;
+  const ShownPaths& shown = run.shown;
   Incomplete incomplete;
   LeftOutSummary left_out;
-  const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
+  const FileReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
-  ByteReader reader(*file.source);
-  const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range, first_year};
+  ByteReader reader(run.file);
+  const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
+                             run.first_year};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -138,10 +151,9 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
     return render_path(options.output + (ends_in_separator ? "" : "/") + name,
                        locale_text_rendering());
   };
-  std::string error;
-  const auto folder = open_vdir_folder(options.output, error);
+  const Opened<VdirFolder> folder = open_vdir_folder(options.output);
   if (!folder) {
-    say(shown.output + ": " + error);
+    say(shown.output + ": " + folder.error());
     return exit_write_error;
   }
   bool refused = false;
@@ -165,62 +177,99 @@ ExitStatus run_vdir_export(const ExportOptions& options, const OpenedFile& file,
   return incomplete.any() || refused ? exit_bad_file : exit_ok;
 }
 
-ExitStatus run_export(const ExportOptions& options,
-                      const std::optional<std::chrono::year_month_day>& today) {
-  const ShownPaths shown(options);
-  const OpenedFile file = options.path == standard_input_path ? open_standard_input()
-                                                              : open_appointment_file(options.path);
-  if (!file.source) {
-    say(shown.file + ": " + file.error);
-    return exit_not_opened;
-  }
-  if (options.format == ExportFormat::vdir) {
-    return run_vdir_export(options, file, shown, year_if_none_named(options, file, today));
-  }
-  // An agenda on standard output goes through the console, in text mode;
-  // everything else through an export output, in binary.
-  const bool to_console = options.format == ExportFormat::text && options.output.empty();
-  OpenedOutput opened;
-  if (!to_console) opened = open_export_output(options.output, file.identity);
-  if (opened.is_input) {
-    say((options.output.empty() ? std::string("standard output") : shown.output) +
+// A file, or a device, to write to; null, told, when it cannot be, with
+// `status` the run's.
+std::unique_ptr<ExportOutput> open_output(const ExportRun& run, ExitStatus& status) {
+  Opened<ExportOutput> opened = open_export_output(run.options.output, run.file.identity());
+  if (opened.is_input()) {
+    say((run.options.output.empty() ? std::string("standard output") : run.shown.output) +
         ": is the file being read; nothing written");
-    return exit_usage;
+    status = exit_usage;
+    return nullptr;
   }
-  const std::unique_ptr<ExportOutput>& output = opened.output;
-  if (!to_console && !output) {
-    say(shown.output + ": " + opened.error);
-    return exit_write_error;
+  if (!opened) {
+    say(run.shown.output + ": " + opened.error());
+    status = exit_write_error;
+    return nullptr;
   }
+  return std::move(opened).release();
+}
 
+// Reads the file through `read` (true when it is an appointment file) and
+// writes to `output` (null for the console), which is made final only for
+// an appointment file: one that is not leaves an earlier export alone.
+template <class Read>
+ExitStatus read_and_write(const ExportRun& run, ExportOutput* output, const Read& read) {
   Incomplete incomplete;
   LeftOutSummary left_out;
-  const ExportReport report = report_on_standard_error(options, shown, incomplete, left_out);
-  const TellLeftOut tell_left_out(left_out, shown.file);
-  ByteReader reader(*file.source);
-  bool accepted = false;
+  const FileReport report = report_on_standard_error(run.options, run.shown, incomplete, left_out);
+  const TellLeftOut tell_left_out(left_out, run.shown.file);
+  ByteReader reader(run.file);
   try {
-    if (options.format == ExportFormat::ics) {
-      const IcsCalendar calendar{calendar_name(options.path), file.modified, options.range,
-                                 year_if_none_named(options, file, today)};
-      accepted = export_ics(reader, calendar, report,
-                            [&](std::string_view bytes) { output->write(bytes); });
-    } else if (to_console) {
-      const auto console = open_standard_console();
-      accepted = print_agenda(reader, options.range, report, *console);
-      console->flush();
-    } else {
-      const auto console = open_text_console(*output);
-      accepted = print_agenda(reader, options.range, report, *console);
-    }
-    // A file that is no appointment file leaves an earlier export alone.
-    if (accepted && output) output->commit();
+    if (read(reader, report) && output != nullptr) output->commit();
   } catch (const OutputError& failure) {
-    say((options.output.empty() ? std::string("write error") : shown.output) + ": " +
+    say((run.options.output.empty() ? std::string("write error") : run.shown.output) + ": " +
         failure.what());
     return exit_write_error;
   }
   return incomplete.any() ? exit_bad_file : exit_ok;
+}
+
+ExitStatus run_calendar(const ExportRun& run) {
+  ExitStatus status = exit_ok;
+  const std::unique_ptr<ExportOutput> output = open_output(run, status);
+  if (!output) return status;
+  const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified(),
+                             run.options.range, run.first_year};
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
+    return export_ics(reader, calendar, report,
+                      [&](std::string_view bytes) { output->write(bytes); });
+  });
+}
+
+// An agenda on standard output goes through the console, in text mode; to
+// a file, through an export output, in binary.
+ExitStatus run_agenda(const ExportRun& run) {
+  if (run.options.output.empty()) {
+    return read_and_write(run, nullptr, [&](ByteReader& reader, const FileReport& report) {
+      const auto console = open_standard_console();
+      const bool accepted = print_agenda(reader, run.options.range, report, *console);
+      console->flush();
+      return accepted;
+    });
+  }
+  ExitStatus status = exit_ok;
+  const std::unique_ptr<ExportOutput> output = open_output(run, status);
+  if (!output) return status;
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
+    const auto console = open_text_console(*output);
+    return print_agenda(reader, run.options.range, report, *console);
+  });
+}
+
+ExitStatus run_format(const ExportRun& run) {
+  switch (run.options.format) {
+    case ExportFormat::ics:
+      return run_calendar(run);
+    case ExportFormat::text:
+      return run_agenda(run);
+    case ExportFormat::vdir:
+      return run_vdir_export(run);
+  }
+  return exit_usage;  // no format of the table
+}
+
+ExitStatus run_export(const ExportOptions& options,
+                      const std::optional<std::chrono::year_month_day>& today) {
+  const ShownPaths shown(options);
+  const Opened<AppointmentFile> file = options.path == standard_input_path
+                                           ? open_standard_input()
+                                           : open_appointment_file(options.path);
+  if (!file) {
+    say(shown.file + ": " + file.error());
+    return exit_not_opened;
+  }
+  return run_format({options, *file, shown, year_if_none_named(options, *file, today)});
 }
 
 ExitStatus run(int argc, char* argv[]) {

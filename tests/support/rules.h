@@ -30,4 +30,9 @@ RecurringRule range_only(const Change& change) {
   });
 }
 
+// On one day of every month, by the date range alone.
+inline RecurringRule monthly_on(std::uint8_t day) {
+  return range_only([&](RecurringRule& r) { r.day_pattern = r.first_day = r.last_day = day; });
+}
+
 }  // namespace doket::testing

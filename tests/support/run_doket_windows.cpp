@@ -72,7 +72,8 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD creation) {
   return handle;
 }
 
-// The binaries sit in the build directory, one above the tests.
+// The binaries sit in the build directory, two above the programs' tests
+// (tests/programs).
 std::string build_program(const char* name) {
   std::wstring self(256, L'\0');
   // A buffer too small is filled to its end: it is doubled until the name fits.
@@ -80,7 +81,8 @@ std::string build_program(const char* name) {
     self.resize(self.size() * 2);
   }
   self.resize(std::wcslen(self.c_str()));
-  return narrow((std::filesystem::path(self).parent_path().parent_path() / name).wstring());
+  const std::filesystem::path tests = std::filesystem::path(self).parent_path();
+  return narrow((tests.parent_path().parent_path() / name).wstring());
 }
 
 std::wstring command_line_of(const std::vector<std::string>& argv) {

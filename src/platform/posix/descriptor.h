@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <string_view>
+#include <utility>
 
 namespace doket {
 
 class Descriptor {
  public:
+  // Owns fd; a negative fd owns nothing.
   explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }

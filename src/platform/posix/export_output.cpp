@@ -27,26 +27,23 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "console/output_error.h"
 #include "platform/buffered_output.h"
-#include "platform/file.h"
 #include "platform/export_output.h"
+#include "platform/file.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/file_attributes.h"
+#include "platform/posix/file_identity.h"
+#include "platform/posix/temporary_file.h"
+#include "platform/temporary_name.h"
 
 namespace doket {
 
 namespace {
 
 [[noreturn]] void fail(int error) { throw OutputError(std::strerror(error)); }
-
-FileIdentity identity_of(const struct stat& status) {
-  return {.volume = static_cast<std::uint64_t>(status.st_dev),
-          .index = static_cast<std::uint64_t>(status.st_ino),
-          .known = true};
-}
 
 class StandardOutput final : public BufferedOutput {
  public:
@@ -64,23 +61,16 @@ class StandardOutput final : public BufferedOutput {
 // A device, FIFO or terminal, written as it is.
 class InPlaceOutput final : public BufferedOutput {
  public:
-  explicit InPlaceOutput(int fd) : fd_(fd) {}
-  ~InPlaceOutput() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InPlaceOutput(const InPlaceOutput&) = delete;
-  InPlaceOutput& operator=(const InPlaceOutput&) = delete;
+  explicit InPlaceOutput(Descriptor fd) : fd_(std::move(fd)) {}
 
   void commit() override {
     drain();
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0 && errno != EINTR) fail(errno);
+    if (fd_.close() != 0 && errno != EINTR) fail(errno);
   }
 
  private:
-  void send(std::string_view bytes) override { write_all(fd_, bytes); }
-  int fd_;
+  void send(std::string_view bytes) override { write_all(fd_.get(), bytes); }
+  Descriptor fd_;
 };
 
 // The signals that end a long export early. A named temporary is removed
@@ -150,33 +140,19 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name in `folder` for a temporary: hidden, and unlikely to be taken.
-std::string temporary_name(const std::string& folder) {
-  static std::mt19937_64 random{std::random_device{}()};
-  constexpr std::string_view letters =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = folder + "/.doket-export-";
-  for (int i = 0; i < 12; ++i) name += letters[random() % letters.size()];
-  return name;
-}
-
-// What the replaced file was, for the new one to keep.
-struct Replaced {
-  bool exists = false;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-};
-
 class ReplacingFile final : public BufferedOutput {
  public:
   // temporary: the named temporary's path, or empty for an unnamed one.
-  ReplacingFile(int fd, std::string temporary, std::string target, Replaced replaced)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), replaced_(replaced) {
+  // replaced: what the target was, or nullopt when it names nothing yet.
+  ReplacingFile(Descriptor fd, std::string temporary, std::string target,
+                std::optional<FileAttributes> replaced)
+      : fd_(std::move(fd)),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        replaced_(replaced) {
     if (!temporary_.empty()) removed_on_signal_.emplace(temporary_);
   }
   ~ReplacingFile() override {
-    if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
   }
   ReplacingFile(const ReplacingFile&) = delete;
@@ -184,59 +160,34 @@ class ReplacingFile final : public BufferedOutput {
 
   void commit() override {
     drain();
-    take_on_replaced_attributes();
-    if (::fsync(fd_) != 0) fail(errno);
+    if (replaced_) {
+      keep_replaced_attributes(fd_.get(), *replaced_);
+    } else if (::fchmod(fd_.get(), new_file_mode()) != 0) {
+      fail(errno);
+    }
+    if (::fsync(fd_.get()) != 0) fail(errno);
     const SignalsHeld held;
     if (temporary_.empty()) link_into_place();
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
     committed_ = true;
     // Its name is the target's now: a signal held until here removes nothing.
     removed_on_signal_.reset();
-    const int closed = ::close(fd_);
-    fd_ = -1;
-    if (closed != 0 && errno != EINTR) fail(errno);
+    if (fd_.close() != 0 && errno != EINTR) fail(errno);
   }
 
  private:
-  void send(std::string_view bytes) override { write_all(fd_, bytes); }
-
-  // The replaced file's owner and group where the process may give them,
-  // and its mode; a new file's mode is what the umask leaves of 0666. The
-  // set-user-ID, set-group-ID and sticky bits are kept only with the owner
-  // and group they went with.
-  void take_on_replaced_attributes() const {
-    if (!replaced_.exists) {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      if (::fchmod(fd_, 0666 & ~mask) != 0) fail(errno);
-      return;
-    }
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0) fail(errno);
-    bool kept_owner = now.st_uid == replaced_.owner && now.st_gid == replaced_.group;
-    bool kept_group = kept_owner;
-    if (!kept_owner) {
-      kept_owner = ::fchown(fd_, replaced_.owner, replaced_.group) == 0;
-      // Not the owner: the group alone, where the process belongs to it.
-      kept_group = kept_owner || ::fchown(fd_, static_cast<uid_t>(-1), replaced_.group) == 0;
-    }
-    mode_t mode = replaced_.mode & (kept_owner ? 07777 : 0777);
-    // The group's rights were given to the replaced file's group: another
-    // group gets none of them.
-    if (!kept_group) mode &= ~static_cast<mode_t>(070);
-    if (::fchmod(fd_, mode) != 0) fail(errno);
-  }
+  void send(std::string_view bytes) override { write_all(fd_.get(), bytes); }
 
   // Gives the unnamed temporary a name beside its target, to be renamed
   // over it at once.
   void link_into_place() {
     const std::string folder = folder_of(target_);
-    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = temporary_name(folder);
+      std::string name = folder + "/" + temporary_name();
       // AT_EMPTY_PATH needs a privilege that /proc's link to the
       // descriptor does not.
-      if (::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+      if (::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
           ::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temporary_ = std::move(name);
         return;
@@ -246,10 +197,10 @@ class ReplacingFile final : public BufferedOutput {
     fail(EEXIST);
   }
 
-  int fd_;
+  Descriptor fd_;
   std::string temporary_;
   std::string target_;
-  Replaced replaced_;
+  std::optional<FileAttributes> replaced_;
   std::optional<RemovedOnSignal> removed_on_signal_;
   bool committed_ = false;
 };
@@ -282,47 +233,41 @@ std::optional<std::string> final_name(std::string path) {
   }
 }
 
-// A private temporary in `folder`: unnamed where the system can, else
-// named (returned in `name`).
-int open_temporary(const std::string& folder, std::string& name) {
+// A private temporary (mode 0600) in `folder`: unnamed where the system
+// can, else named (returned in `name`).
+Descriptor open_temporary(const std::string& folder, std::string& name) {
 #ifdef O_TMPFILE
-  const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (unnamed >= 0) return unnamed;
+  Descriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  if (unnamed.get() >= 0) return unnamed;
   // Refused by this file system or kernel: a named temporary does.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno);
 #endif
-  name = folder + "/.doket-export-XXXXXX";
-  const int fd = ::mkstemp(name.data());  // mode 0600
-  if (fd < 0) fail(errno);
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return fd;
+  return create_temporary(AT_FDCWD, folder + "/", name);
 }
 
-OpenedOutput open_in_place(const std::string& path, const FileIdentity& input) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fail(errno);
-  auto output = std::make_unique<InPlaceOutput>(fd);
+Opened<ExportOutput> open_in_place(const std::string& path, const FileIdentity& input) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) fail(errno);
   struct stat status {};
-  if (::fstat(fd, &status) != 0) fail(errno);
-  if (same_file(identity_of(status), input)) return {.is_input = true};
+  if (::fstat(fd.get(), &status) != 0) fail(errno);
+  if (same_file(identity_of(status), input)) return Opened<ExportOutput>::refused_as_input();
   if (S_ISDIR(status.st_mode)) fail(EISDIR);
   // A regular file reached through a link to a descriptor is written as
   // the shell's ">" writes it.
-  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) fail(errno);
-  return {.output = std::move(output)};
+  if (S_ISREG(status.st_mode) && ::ftruncate(fd.get(), 0) != 0) fail(errno);
+  return std::make_unique<InPlaceOutput>(std::move(fd));
 }
 
-OpenedOutput open_file_output(const std::string& path, const FileIdentity& input) {
+Opened<ExportOutput> open_file_output(const std::string& path, const FileIdentity& input) {
   const std::optional<std::string> name = final_name(path);
   if (!name) return open_in_place(path, input);
   struct stat status {};
-  Replaced replaced;
+  std::optional<FileAttributes> replaced;
   if (::stat(name->c_str(), &status) == 0) {
-    if (same_file(identity_of(status), input)) return {.is_input = true};
+    if (same_file(identity_of(status), input)) return Opened<ExportOutput>::refused_as_input();
     if (S_ISDIR(status.st_mode)) fail(EISDIR);
     if (!S_ISREG(status.st_mode)) return open_in_place(*name, input);
-    replaced = {
-        .exists = true, .mode = status.st_mode, .owner = status.st_uid, .group = status.st_gid};
+    replaced = attributes_of(status);
   } else if (errno != ENOENT) {
     fail(errno);
   } else if (name->ends_with('/')) {
@@ -330,26 +275,26 @@ OpenedOutput open_file_output(const std::string& path, const FileIdentity& input
     fail(ENOENT);
   }
   std::string temporary;
-  const int fd = open_temporary(folder_of(*name), temporary);
-  return {.output = std::make_unique<ReplacingFile>(fd, std::move(temporary), *name, replaced)};
+  Descriptor fd = open_temporary(folder_of(*name), temporary);
+  return std::make_unique<ReplacingFile>(std::move(fd), std::move(temporary), *name, replaced);
 }
 
 }  // namespace
 
-OpenedOutput open_export_output(const std::string& path, const FileIdentity& input) {
+Opened<ExportOutput> open_export_output(const std::string& path, const FileIdentity& input) {
   try {
     if (path.empty()) {
       // Appending to the file being read would read what is written.
       struct stat status {};
       if (::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) &&
           same_file(identity_of(status), input)) {
-        return {.is_input = true};
+        return Opened<ExportOutput>::refused_as_input();
       }
-      return {.output = std::make_unique<StandardOutput>()};
+      return std::make_unique<StandardOutput>();
     }
     return open_file_output(path, input);
   } catch (const OutputError& failure) {
-    return {.error = failure.what()};
+    return Opened<ExportOutput>::failed(failure.what());
   }
 }
 

@@ -13,12 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "console/output_error.h"
-#include "platform/vdir_folder.h"
 #include "platform/posix/descriptor.h"
+#include "platform/posix/file_attributes.h"
+#include "platform/posix/temporary_file.h"
+#include "platform/vdir_folder.h"
 
 namespace doket {
 
@@ -28,7 +29,8 @@ namespace {
 
 class PosixVdirFolder final : public VdirFolder {
  public:
-  PosixVdirFolder(int dir, mode_t new_file_mode) : dir_(dir), new_file_mode_(new_file_mode) {}
+  PosixVdirFolder(Descriptor dir, mode_t new_file_mode)
+      : dir_(std::move(dir)), new_file_mode_(new_file_mode) {}
   // The renames made lasting; each file's bytes were before its rename.
   ~PosixVdirFolder() override { ::fsync(dir_.get()); }
   PosixVdirFolder(const PosixVdirFolder&) = delete;
@@ -36,21 +38,20 @@ class PosixVdirFolder final : public VdirFolder {
 
   Entry read(const std::string& name, std::string& bytes) override {
     // Without blocking on a FIFO, and without following a link.
-    const int fd =
-        ::openat(dir_.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const Descriptor file(::openat(dir_.get(), name.c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
       if (errno == ENOENT) return Entry::missing;
       if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return Entry::other;
       fail(errno);
     }
-    const Descriptor file(fd);
     struct stat status {};
-    if (::fstat(fd, &status) != 0) fail(errno);
+    if (::fstat(file.get(), &status) != 0) fail(errno);
     if (!S_ISREG(status.st_mode)) return Entry::other;
     bytes.clear();
     char buffer[64 * 1024];
     for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
       if (got < 0) {
         if (errno == EINTR) continue;
         fail(errno);
@@ -62,7 +63,7 @@ class PosixVdirFolder final : public VdirFolder {
 
   bool write(const std::string& name, std::string_view bytes, bool replace) override {
     std::string temporary;
-    Descriptor file(make_temporary(temporary));
+    Descriptor file = create_temporary(dir_.get(), "", temporary);
     Unlinker cleanup{dir_.get(), temporary};
     write_all(file.get(), bytes);
 
@@ -71,15 +72,7 @@ class PosixVdirFolder final : public VdirFolder {
     if (!exists && errno != ENOENT) fail(errno);
     if (exists && (!replace || !S_ISREG(old.st_mode))) return false;
     if (exists) {
-      // Only the superuser may give a file away; a group the user is in
-      // may be kept. The set-ID and sticky bits go only with the owner and
-      // group they were set for, the group's rights only with its group.
-      const bool kept_owner = ::fchown(file.get(), old.st_uid, old.st_gid) == 0;
-      const bool kept_group =
-          kept_owner || ::fchown(file.get(), static_cast<uid_t>(-1), old.st_gid) == 0;
-      mode_t mode = old.st_mode & (kept_owner ? 07777 : 0777);
-      if (!kept_group) mode &= ~static_cast<mode_t>(070);
-      if (::fchmod(file.get(), mode) != 0) fail(errno);
+      keep_replaced_attributes(file.get(), attributes_of(old));
     } else if (::fchmod(file.get(), new_file_mode_) != 0) {
       fail(errno);
     }
@@ -119,19 +112,6 @@ class PosixVdirFolder final : public VdirFolder {
     }
   };
 
-  int make_temporary(std::string& name) {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      name = ".doket-export-";
-      for (int i = 0; i < 8; ++i) name.push_back(letters[random_() % (sizeof letters - 1)]);
-      const int fd = ::openat(dir_.get(), name.c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) return fd;
-      if (errno != EEXIST) fail(errno);
-    }
-    fail(EEXIST);
-  }
-
   // Renames the temporary to name only where nothing has that name; false
   // when something has.
   bool rename_to_new_name(const std::string& temporary, const std::string& name) {
@@ -153,31 +133,22 @@ class PosixVdirFolder final : public VdirFolder {
 
   Descriptor dir_;
   mode_t new_file_mode_;
-  std::minstd_rand random_{std::random_device{}()};
 };
 
 }  // namespace
 
-std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error) {
+Opened<VdirFolder> open_vdir_folder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = std::strerror(errno);
-    return nullptr;
+    return Opened<VdirFolder>::failed(std::strerror(errno));
   }
-  const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
+  Descriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return Opened<VdirFolder>::failed(std::strerror(errno));
   // Two runs at once could each miss the other's files in the manifest. A
   // file system without locks is used without.
-  if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    ::close(dir);
-    error = "another doket-export is keeping this folder in step";
-    return nullptr;
+  if (::flock(dir.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    return Opened<VdirFolder>::failed("another doket-export is keeping this folder in step");
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return std::make_unique<PosixVdirFolder>(dir, 0666 & ~mask);
+  return std::make_unique<PosixVdirFolder>(std::move(dir), new_file_mode());
 }
 
 }  // namespace doket

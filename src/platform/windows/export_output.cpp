@@ -7,18 +7,19 @@
 
 #include <aclapi.h>
 
-#include <cwchar>
-#include <random>
+#include <optional>
 #include <string>
 
 #include "console/output_error.h"
 #include "platform/buffered_output.h"
-#include "platform/file.h"
 #include "platform/export_output.h"
+#include "platform/file.h"
+#include "platform/windows/file_identity.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/standard_stream.h"
 #include "platform/windows/system_message.h"
+#include "platform/windows/temporary_file.h"
 #include "platform/windows/utf16.h"
 
 namespace doket {
@@ -28,9 +29,6 @@ namespace {
 // What a replaced file's attributes give its successor.
 constexpr DWORD carried_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                      FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// The longest name a component of a path may have (NTFS, FAT's long names).
-constexpr std::size_t max_component = 255;
 
 class StandardOutput final : public ExportOutput {
  public:
@@ -48,7 +46,7 @@ class StandardOutput final : public ExportOutput {
 // its diagnostics and its status.
 class DeviceOutput final : public BufferedOutput {
  public:
-  explicit DeviceOutput(HANDLE handle) : handle_(handle) {}
+  explicit DeviceOutput(Handle handle) : handle_(std::move(handle)) {}
   void commit() override {
     drain();
     if (!handle_.close()) fail();
@@ -83,8 +81,8 @@ void copy_access_rights(const std::wstring& from, HANDLE to) {
 
 class ReplacingFile final : public BufferedOutput {
  public:
-  ReplacingFile(HANDLE handle, std::wstring temporary, std::wstring target, bool target_exists)
-      : handle_(handle),
+  ReplacingFile(Handle handle, std::wstring temporary, std::wstring target, bool target_exists)
+      : handle_(std::move(handle)),
         temporary_(std::move(temporary)),
         target_(std::move(target)),
         target_exists_(target_exists) {}
@@ -141,60 +139,29 @@ std::optional<std::wstring> final_path(HANDLE handle) {
   return path;
 }
 
-// A new file beside target, named after it with a random suffix, made with
-// CREATE_NEW so that nothing already there is opened; another name is tried
-// when one is taken.
-HANDLE create_temporary(const std::wstring& target, std::wstring& temporary) {
-  const std::wstring name = last_component(target);
-  const std::wstring folder = target.substr(0, target.size() - name.size());
-  std::random_device random;
-  constexpr int attempts = 100;
-  for (int attempt = 0; attempt < attempts; ++attempt) {
-    wchar_t suffix[16];
-    swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%08x.tmp", random());
-    const std::wstring kept = name.substr(0, max_component - std::wcslen(suffix));
-    temporary = folder + kept + suffix;
-    // The right to give it access rights is asked for, and done without
-    // where the folder grants no such thing.
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-      handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    }
-    if (handle != INVALID_HANDLE_VALUE) return handle;
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return handle;
-  }
-  return INVALID_HANDLE_VALUE;
+// A new file in target's folder, made so that nothing already there is
+// opened. The right to give it access rights is asked for, and done without
+// where the folder grants no such thing.
+Handle create_temporary_beside(const std::wstring& target, std::wstring& temporary) {
+  const std::wstring folder = target.substr(0, target.size() - last_component(target).size());
+  Handle file = create_temporary(folder, GENERIC_WRITE | DELETE | WRITE_DAC, temporary);
+  if (file.valid() || GetLastError() != ERROR_ACCESS_DENIED) return file;
+  return create_temporary(folder, GENERIC_WRITE | DELETE, temporary);
 }
 
-OpenedOutput open_device(const std::wstring& path) {
-  const HANDLE device = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (device == INVALID_HANDLE_VALUE) return {.error = system_message(GetLastError())};
-  return {.output = std::make_unique<DeviceOutput>(device)};
-}
-
-// Whether the file open as `handle` is `input`: the same volume and file
-// index.
-bool is_input(HANDLE handle, const FileIdentity& input) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  const bool known = GetFileInformationByHandle(handle, &information) != 0;
-  const FileIdentity identity{.volume = information.dwVolumeSerialNumber,
-                              .index =
-                                  (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                                  information.nFileIndexLow,
-                              .known = known};
-  return same_file(identity, input);
+Opened<ExportOutput> open_device(const std::wstring& path) {
+  Handle device(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!device.valid()) return Opened<ExportOutput>::failed(system_message(GetLastError()));
+  return std::make_unique<DeviceOutput>(std::move(device));
 }
 
 }  // namespace
 
-OpenedOutput open_export_output(const std::string& path, const FileIdentity& input) {
-  if (path.empty()) return {.output = std::make_unique<StandardOutput>()};
+Opened<ExportOutput> open_export_output(const std::string& path, const FileIdentity& input) {
+  if (path.empty()) return std::make_unique<StandardOutput>();
   const auto full = extended_path(to_utf16(path));
-  if (!full) return {.error = system_message(GetLastError())};
+  if (!full) return Opened<ExportOutput>::failed(system_message(GetLastError()));
   std::wstring target = *full;
   // A device ("NUL" becomes "\\.\NUL", a named pipe is "\\.\pipe\...") is
   // opened once, for writing: a look first could take a pipe's one instance.
@@ -211,20 +178,22 @@ OpenedOutput open_export_output(const std::string& path, const FileIdentity& inp
         probe.close();
         return open_device(target);
       }
-      if (is_input(probe.get(), input)) return {.is_input = true};
+      if (same_file(identity_of(probe.get()), input)) {
+        return Opened<ExportOutput>::refused_as_input();
+      }
       BY_HANDLE_FILE_INFORMATION information{};
       if (GetFileInformationByHandle(probe.get(), &information) &&
           (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return {.error = "Is a folder"};
+        return Opened<ExportOutput>::failed("Is a folder");
       }
       if (const auto resolved = final_path(probe.get())) target = *resolved;
       target_exists = true;
     }
   }
   std::wstring temporary;
-  const HANDLE handle = create_temporary(target, temporary);
-  if (handle == INVALID_HANDLE_VALUE) return {.error = system_message(GetLastError())};
-  return {.output = std::make_unique<ReplacingFile>(handle, temporary, target, target_exists)};
+  Handle file = create_temporary_beside(target, temporary);
+  if (!file.valid()) return Opened<ExportOutput>::failed(system_message(GetLastError()));
+  return std::make_unique<ReplacingFile>(std::move(file), temporary, target, target_exists);
 }
 
 }  // namespace doket

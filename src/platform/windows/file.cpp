@@ -8,6 +8,8 @@
 
 #include "platform/file.h"
 #include "platform/positioned_file.h"
+#include "platform/windows/file_identity.h"
+#include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
@@ -15,40 +17,6 @@
 namespace doket {
 
 namespace {
-
-class WindowsFile final : public PositionedFile {
- public:
-  WindowsFile(HANDLE handle, bool disk, std::uint64_t size)
-      : PositionedFile(disk, size), handle_(handle) {}
-  ~WindowsFile() override { CloseHandle(handle_); }
-  WindowsFile(const WindowsFile&) = delete;
-  WindowsFile& operator=(const WindowsFile&) = delete;
-
-  std::size_t read(std::span<std::byte> buffer) override {
-    const auto want =
-        static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
-    DWORD got = 0;
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(position() & 0xFFFFFFFFU);
-    at.OffsetHigh = static_cast<DWORD>(position() >> 32);
-    // End of file and a broken pipe end the data; another failure ends it
-    // too, and says why.
-    if (!ReadFile(handle_, buffer.data(), want, &got, regular() ? &at : nullptr)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE)
-        read_error_ = system_message(error);
-      return 0;
-    }
-    advance(got);
-    return got;
-  }
-
-  [[nodiscard]] std::string read_error() const override { return read_error_; }
-
- private:
-  HANDLE handle_;
-  std::string read_error_;
-};
 
 // When the file was last written; the epoch when the system keeps no time
 // for it (a pipe).
@@ -62,55 +30,72 @@ std::chrono::sys_seconds last_written(HANDLE handle) {
       std::chrono::seconds{static_cast<std::int64_t>(ticks / 10'000'000) - 11'644'473'600}};
 }
 
-// A disk file's volume and index; nothing else has an identity to compare.
-FileIdentity identity_of(HANDLE handle, bool disk) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!disk || !GetFileInformationByHandle(handle, &information)) return {};
-  return {.volume = information.dwVolumeSerialNumber,
-          .index = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                   information.nFileIndexLow,
-          .known = true};
-}
+class WindowsFile final : public PositionedFile {
+ public:
+  // disk: read at a position of its own, size bytes long.
+  WindowsFile(Handle handle, bool disk, std::uint64_t size)
+      : PositionedFile(disk, size, last_written(handle.get()), identity_of(handle.get())),
+        handle_(std::move(handle)) {}
+
+  std::size_t read(std::span<std::byte> buffer) override {
+    const auto want =
+        static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
+    DWORD got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position() & 0xFFFFFFFFU);
+    at.OffsetHigh = static_cast<DWORD>(position() >> 32);
+    // End of file and a broken pipe end the data; another failure ends it
+    // too, and says why.
+    if (!ReadFile(handle_.get(), buffer.data(), want, &got, regular() ? &at : nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE)
+        read_error_ = system_message(error);
+      return 0;
+    }
+    advance(got);
+    return got;
+  }
+
+  [[nodiscard]] std::string read_error() const override { return read_error_; }
+
+ private:
+  Handle handle_;
+  std::string read_error_;
+};
 
 }  // namespace
 
-OpenedFile open_appointment_file(const std::string& path) {
+Opened<AppointmentFile> open_appointment_file(const std::string& path) {
   // Through the "\\?\" form, a path of any length Windows allows opens.
   const std::wstring wide = extended_path(to_utf16(path)).value_or(to_utf16(path));
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return {nullptr, "Is a directory"};
+    return Opened<AppointmentFile>::failed("Is a directory");
   }
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {nullptr, system_message(GetLastError())};
-  const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+  Handle handle(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle.valid()) return Opened<AppointmentFile>::failed(system_message(GetLastError()));
+  const bool disk = GetFileType(handle.get()) == FILE_TYPE_DISK;
   LARGE_INTEGER size{};
-  if (disk && !GetFileSizeEx(handle, &size)) {
-    const DWORD error = GetLastError();
-    CloseHandle(handle);
-    return {nullptr, system_message(error)};
+  if (disk && !GetFileSizeEx(handle.get(), &size)) {
+    return Opened<AppointmentFile>::failed(system_message(GetLastError()));
   }
-  return {std::make_unique<WindowsFile>(handle, disk,
-                                        disk ? static_cast<std::uint64_t>(size.QuadPart) : 0),
-          {},
-          last_written(handle),
-          identity_of(handle, disk)};
+  return std::make_unique<WindowsFile>(std::move(handle), disk,
+                                       disk ? static_cast<std::uint64_t>(size.QuadPart) : 0);
 }
 
-OpenedFile open_standard_input() {
+Opened<AppointmentFile> open_standard_input() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (input == INVALID_HANDLE_VALUE || input == nullptr) return {nullptr, "Bad file descriptor"};
+  if (input == INVALID_HANDLE_VALUE || input == nullptr) {
+    return Opened<AppointmentFile>::failed("Bad file descriptor");
+  }
   HANDLE handle = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &handle, 0, FALSE,
                        DUPLICATE_SAME_ACCESS)) {
-    return {nullptr, system_message(GetLastError())};
+    return Opened<AppointmentFile>::failed(system_message(GetLastError()));
   }
   // Read in turn, from where standard input stands.
-  return {std::make_unique<WindowsFile>(handle, false, 0),
-          {},
-          last_written(handle),
-          identity_of(handle, GetFileType(handle) == FILE_TYPE_DISK)};
+  return std::make_unique<WindowsFile>(Handle(handle), false, 0);
 }
 
 }  // namespace doket

@@ -5,12 +5,16 @@
 #include <windows.h>
 
 #include <string_view>
+#include <utility>
 
 namespace doket {
 
 class Handle {
  public:
+  // Owns handle; INVALID_HANDLE_VALUE owns nothing.
   explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  Handle& operator=(Handle&&) = delete;
   ~Handle() { close(); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;

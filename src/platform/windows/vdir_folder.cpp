@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 
 #include "console/output_error.h"
@@ -15,6 +14,7 @@
 #include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
 #include "platform/windows/system_message.h"
+#include "platform/windows/temporary_file.h"
 #include "platform/windows/utf16.h"
 
 namespace doket {
@@ -35,7 +35,8 @@ bool is_regular(DWORD attributes) {
 
 class WindowsVdirFolder final : public VdirFolder {
  public:
-  WindowsVdirFolder(std::wstring folder, HANDLE lock) : folder_(std::move(folder)), lock_(lock) {}
+  WindowsVdirFolder(std::wstring folder, Handle lock)
+      : folder_(std::move(folder)), lock_(std::move(lock)) {}
 
   Entry read(const std::string& name, std::string& bytes) override {
     const std::wstring path = path_of(name);
@@ -66,7 +67,10 @@ class WindowsVdirFolder final : public VdirFolder {
   bool write(const std::string& name, std::string_view bytes, bool replace) override {
     // Declared first, so that the temporary is closed before it is deleted.
     Remover cleanup;
-    Handle file(make_temporary(cleanup.path));
+    // A new file of a name of its own in the folder, that no other program
+    // may open while it is written.
+    Handle file = create_temporary(folder_ + L"\\", GENERIC_WRITE, cleanup.path);
+    if (!file.valid()) fail(GetLastError());
     const std::wstring& temporary = cleanup.path;
     write_all(file.get(), bytes);
     if (!FlushFileBuffers(file.get())) fail(GetLastError());
@@ -121,61 +125,38 @@ class WindowsVdirFolder final : public VdirFolder {
     return folder_ + L"\\" + to_utf16(name);
   }
 
-  // A new file of a name of its own in the folder, that no other program
-  // may open while it is written.
-  HANDLE make_temporary(std::wstring& path) {
-    static constexpr wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::wstring name = L".doket-export-";
-      for (int i = 0; i < 8; ++i) {
-        name.push_back(letters[random_() % (sizeof letters / sizeof letters[0] - 1)]);
-      }
-      path = folder_ + L"\\" + name;
-      const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (handle != INVALID_HANDLE_VALUE) return handle;
-      if (GetLastError() != ERROR_FILE_EXISTS) fail(GetLastError());
-    }
-    fail(ERROR_FILE_EXISTS);
-  }
-
   std::wstring folder_;
   Handle lock_;
-  std::minstd_rand random_{std::random_device{}()};
 };
 
 }  // namespace
 
-std::unique_ptr<VdirFolder> open_vdir_folder(const std::string& path, std::string& error) {
+Opened<VdirFolder> open_vdir_folder(const std::string& path) {
   // In its "\\?\" form, as every path the program opens: a folder and its
   // files may be as long as Windows allows.
   std::wstring folder = extended_path(to_utf16(path)).value_or(to_utf16(path));
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    error = system_message(GetLastError());
-    return nullptr;
+    return Opened<VdirFolder>::failed(system_message(GetLastError()));
   }
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    error = system_message(GetLastError());
-    return nullptr;
+    return Opened<VdirFolder>::failed(system_message(GetLastError()));
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    error = system_message(ERROR_DIRECTORY);
-    return nullptr;
+    return Opened<VdirFolder>::failed(system_message(ERROR_DIRECTORY));
   }
   while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
   // Two runs at once could each miss the other's files in the manifest.
   const std::wstring lock_path = folder + L"\\.doket-export-lock";
-  const HANDLE lock = CreateFileW(lock_path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (lock == INVALID_HANDLE_VALUE) {
+  Handle lock(CreateFileW(lock_path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (!lock.valid()) {
     const DWORD failure = GetLastError();
-    error = failure == ERROR_SHARING_VIOLATION
-                ? "another doket-export is keeping this folder in step"
-                : system_message(failure);
-    return nullptr;
+    return Opened<VdirFolder>::failed(failure == ERROR_SHARING_VIOLATION
+                                          ? "another doket-export is keeping this folder in step"
+                                          : system_message(failure));
   }
-  return std::make_unique<WindowsVdirFolder>(std::move(folder), lock);
+  return std::make_unique<WindowsVdirFolder>(std::move(folder), std::move(lock));
 }
 
 }  // namespace doket

@@ -1,0 +1,448 @@
+// The vdir export's names, its manifest, and how it brings a folder in step,
+// on a folder kept in memory that counts every write.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "appointment_file_builder.h"
+#include "console/output_error.h"
+#include "export/vdir_export.h"
+#include "export/vdir_manifest.h"
+#include "support/case_name.h"
+#include "support/memory_source.h"
+#include "support/reports.h"
+
+namespace doket {
+namespace {
+
+using namespace std::chrono;
+
+const DayRange range_2026{sys_days{2026y / 1 / 1}, sys_days{2026y / 12 / 31}};
+
+std::string diary_bytes() {
+  using builder::date_bytes;
+  return builder::AppointmentFileBuilder::file(
+             {{.date = date_bytes(2026y / 12 / 22),
+               .note = "Figures due",
+               .entries = {{.hour = 14, .text = "Dentist"}, {.hour = 9, .text = "Meeting"}}},
+              {.date = date_bytes(2026y / 12 / 23), .entries = {{.hour = 10, .text = "Train"}}}},
+             {{.hour = 12, .rule = builder::every_day_rule(), .text = "Lunch"}})
+      .bytes();
+}
+
+const FileReport quiet = testing::quiet_report();
+
+// The events handed on one by one are the calendar's, byte for byte and in
+// order, each from BEGIN:VEVENT to END:VEVENT with the UID it holds.
+TEST(IcsEvents, AreTheCalendarsEventsOneByOne) {
+  const IcsCalendar calendar{"diary", sys_seconds{}, range_2026};
+  testing::MemorySource whole_source(diary_bytes());
+  ByteReader whole_reader(whole_source);
+  std::string ics;
+  ASSERT_TRUE(export_ics(whole_reader, calendar, quiet, [&](std::string_view b) { ics += b; }));
+
+  testing::MemorySource source(diary_bytes());
+  ByteReader reader(source);
+  std::string events;
+  std::vector<std::string> uids;
+  ASSERT_TRUE(export_ics_events(
+      reader, calendar, quiet, [&](std::string_view uid, std::string_view vevent) {
+        const std::string head = "BEGIN:VEVENT\r\nUID:" + std::string(uid) + "\r\n";
+        EXPECT_TRUE(vevent.starts_with(head)) << vevent;
+        EXPECT_TRUE(vevent.ends_with("END:VEVENT\r\n")) << vevent;
+        uids.emplace_back(uid);
+        events += vevent;
+      }));
+  EXPECT_EQ(uids.size(), 5U) << "a note, three entries, a recurring entry";
+  EXPECT_EQ(std::set<std::string>(uids.begin(), uids.end()).size(), uids.size());
+  const std::size_t first = ics.find("BEGIN:VEVENT\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(ics.substr(first), events + "END:VCALENDAR\r\n");
+  // A calendar of its own: the same head but for the calendar's name.
+  const std::string head = ics.substr(0, first);
+  EXPECT_EQ(ics_calendar_of(events),
+            head.substr(0, head.find("X-WR-CALNAME:")) + events + "END:VCALENDAR\r\n");
+}
+
+TEST(IcsEvents, FileThatIsNoAppointmentFileHandsOnNothing) {
+  testing::MemorySource source("not an appointment file, and long enough to be read as one");
+  ByteReader reader(source);
+  int events = 0;
+  EXPECT_FALSE(export_ics_events(reader, {"x", sys_seconds{}, range_2026}, quiet,
+                                 [&](std::string_view, std::string_view) { ++events; }));
+  EXPECT_EQ(events, 0);
+  testing::MemorySource again("not an appointment file, and long enough to be read as one");
+  ByteReader again_reader(again);
+  EXPECT_EQ(vdir_files(again_reader, {"x", sys_seconds{}, range_2026}, quiet), std::nullopt);
+}
+
+struct FileNameCase {
+  std::string name;
+  std::string uid;
+  std::string file_name;
+};
+
+void PrintTo(const FileNameCase& c, std::ostream* out) { *out << c.name; }
+
+class VdirFileName : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(VdirFileName, KeepsSafeOctetsAndWritesTheRestInHex) {
+  const FileNameCase& c = GetParam();
+  EXPECT_EQ(vdir_file_name(c.uid), c.file_name);
+  EXPECT_TRUE(is_vdir_file_name(c.file_name)) << c.file_name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uids, VdirFileName,
+    ::testing::Values(
+        FileNameCase{"Dated", "20261222-0-1@doket-export", "20261222-0-1%40doket-export.ics"},
+        FileNameCase{"SafeOctets", "az.AZ_09-x", "az.AZ_09-x.ics"},
+        FileNameCase{"SlashAndSpace", "a b/c", "a%20b%2Fc.ics"},
+        FileNameCase{"WindowsReserved", "a\\b:c*?\"<>|", "a%5Cb%3Ac%2A%3F%22%3C%3E%7C.ics"},
+        FileNameCase{"PercentItself", "50%", "50%25.ics"},
+        FileNameCase{"LeadingDotWouldHide", ".hidden", "%2Ehidden.ics"},
+        FileNameCase{"DotDot", "..", "%2E..ics"},
+        FileNameCase{"Utf8", "caf\xC3\xA9", "caf%C3%A9.ics"},
+        FileNameCase{"ControlOctets", std::string("a\0\n\x7F", 4), "a%00%0A%7F.ics"}),
+    testing::CaseName{});
+
+TEST(VdirFileName, TwoUidsNeverShareAName) {
+  const std::vector<std::string> uids{"a.b", "a%2Eb", ".ab", "%2Eab", "a b", "a%20b", "A", "a"};
+  std::set<std::string> names;
+  for (const std::string& uid : uids) names.insert(vdir_file_name(uid));
+  EXPECT_EQ(names.size(), uids.size());
+}
+
+std::string manifest_of(const std::vector<std::string>& lines) {
+  std::string text = std::string(vdir_manifest_signature) + "\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(VdirManifest, ReadsBackWhatItWrites) {
+  const std::set<std::string> names{"b%40x.ics", "a.ics", "recurring-2%40doket-export.ics"};
+  EXPECT_EQ(parse_vdir_manifest(vdir_manifest_text(names)), names);
+  EXPECT_EQ(vdir_manifest_text(names),
+            manifest_of({"a.ics", "b%40x.ics", "recurring-2%40doket-export.ics"}));
+  EXPECT_EQ(parse_vdir_manifest(vdir_manifest_text({})), std::set<std::string>{});
+}
+
+struct BadManifestCase {
+  std::string name;
+  std::string text;
+};
+
+void PrintTo(const BadManifestCase& c, std::ostream* out) { *out << c.name; }
+
+class BadManifest : public ::testing::TestWithParam<BadManifestCase> {};
+
+// A manifest decides what may be removed: a line naming anything but a file
+// of this export's, in the folder, makes it no manifest.
+TEST_P(BadManifest, IsRefused) { EXPECT_EQ(parse_vdir_manifest(GetParam().text), std::nullopt); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, BadManifest,
+    ::testing::Values(BadManifestCase{"Empty", ""},
+                      BadManifestCase{"AnotherFirstLine", "# a list\na.ics\n"},
+                      BadManifestCase{"LastLineCutShort", manifest_of({"a.ics"}) + "b.ics"},
+                      BadManifestCase{"ParentFolder", manifest_of({"../a.ics"})},
+                      BadManifestCase{"Subfolder", manifest_of({"a/b.ics"})},
+                      BadManifestCase{"Absolute", manifest_of({"/etc/a.ics"})},
+                      BadManifestCase{"Hidden", manifest_of({".a.ics"})},
+                      BadManifestCase{"NotIcs", manifest_of({"notes.txt"})},
+                      BadManifestCase{"OnlyTheExtension", manifest_of({".ics"})},
+                      BadManifestCase{"HalfAnEscape", manifest_of({"a%4.ics"})},
+                      BadManifestCase{"LowerCaseEscape", manifest_of({"a%4a.ics"})},
+                      BadManifestCase{"EmptyLine", manifest_of({"a.ics", ""})},
+                      BadManifestCase{"CarriageReturn", manifest_of({"a.ics\r"})}),
+    testing::CaseName{});
+
+struct StampCase {
+  std::string name;
+  std::string a;
+  std::string b;
+  bool same;
+};
+
+void PrintTo(const StampCase& c, std::ostream* out) { *out << c.name; }
+
+class SameButForStamps : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(SameButForStamps, ComparesEverythingButDtstamp) {
+  const StampCase& c = GetParam();
+  EXPECT_EQ(same_but_for_stamps(c.a, c.b), c.same);
+  EXPECT_EQ(same_but_for_stamps(c.b, c.a), c.same);
+}
+
+const std::string event_head = "BEGIN:VEVENT\r\nUID:x\r\n";
+const std::string event_tail = "SUMMARY:Lunch\r\nEND:VEVENT\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, SameButForStamps,
+    ::testing::Values(
+        StampCase{"Equal", event_head + "DTSTAMP:20261222T100000Z\r\n" + event_tail,
+                  event_head + "DTSTAMP:20261222T100000Z\r\n" + event_tail, true},
+        StampCase{"OnlyTheStamp", event_head + "DTSTAMP:20261222T100000Z\r\n" + event_tail,
+                  event_head + "DTSTAMP:20270101T000000Z\r\n" + event_tail, true},
+        StampCase{"FoldedStamp", event_head + "DTSTAMP:20261222\r\n T100000Z\r\n" + event_tail,
+                  event_head + "DTSTAMP:20270101T000000Z\r\n" + event_tail, true},
+        StampCase{"Summary", event_head + "DTSTAMP:20261222T100000Z\r\n" + event_tail,
+                  event_head + "DTSTAMP:20261222T100000Z\r\nSUMMARY:Tea\r\nEND:VEVENT\r\n", false},
+        StampCase{"SummaryContinuation", event_head + "SUMMARY:Lun\r\n ch\r\nEND:VEVENT\r\n",
+                  event_head + "SUMMARY:Lun\r\n cheon\r\nEND:VEVENT\r\n", false},
+        StampCase{"StampNamedAlike", event_head + "DTSTAMPX:1\r\n" + event_tail,
+                  event_head + "DTSTAMPX:2\r\n" + event_tail, false},
+        StampCase{"OneEventMore", event_head + event_tail,
+                  event_head + event_tail + event_head + event_tail, false},
+        StampCase{"LineEnds", event_head + event_tail, "BEGIN:VEVENT\nUID:x\n" + event_tail,
+                  false}),
+    testing::CaseName{});
+
+// A folder in memory. Every write gives a file a new version, so that a test
+// sees what was rewritten; a write or removal may be made to fail.
+class MemoryFolder final : public VdirFolder {
+ public:
+  struct File {
+    std::string bytes;
+    bool regular = true;
+    int version = 0;
+  };
+
+  Entry read(const std::string& name, std::string& bytes) override {
+    const auto file = files.find(name);
+    if (file == files.end()) return Entry::missing;
+    if (!file->second.regular) return Entry::other;
+    bytes = file->second.bytes;
+    return Entry::regular_file;
+  }
+
+  bool write(const std::string& name, std::string_view bytes, bool replace) override {
+    if (writes_left == 0) throw OutputError("Permission denied");
+    if (writes_left > 0) --writes_left;
+    if (name == appears_before_rename) files[name] = {"theirs", true, 0};
+    const auto file = files.find(name);
+    if (file != files.end() && (!replace || !file->second.regular)) return false;
+    File& written = files[name];
+    written.bytes = bytes;
+    written.version = ++last_version;
+    return true;
+  }
+
+  bool remove(const std::string& name) override {
+    const auto file = files.find(name);
+    if (file == files.end() || !file->second.regular) return false;
+    files.erase(file);
+    return true;
+  }
+
+  [[nodiscard]] std::map<std::string, int> versions() const {
+    std::map<std::string, int> out;
+    for (const auto& [name, file] : files) out[name] = file.version;
+    return out;
+  }
+  [[nodiscard]] std::optional<std::set<std::string>> manifest() const {
+    const auto file = files.find(std::string(vdir_manifest_name));
+    if (file == files.end()) return std::nullopt;
+    return parse_vdir_manifest(file->second.bytes);
+  }
+
+  std::map<std::string, File> files;
+  int writes_left = -1;               // -1: no limit
+  std::string appears_before_rename;  // a name someone takes while it is written
+  int last_version = 0;
+};
+
+std::string calendar_with(const std::string& uid, const std::string& summary,
+                          const std::string& stamp = "20261222T100000Z") {
+  return "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:" + stamp +
+         "\r\nSUMMARY:" + summary + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+const VdirFiles three{{"a.ics", calendar_with("a", "Lunch")},
+                      {"b.ics", calendar_with("b", "Dentist")},
+                      {"c.ics", calendar_with("c", "Meeting")}};
+
+struct Refusals {
+  std::vector<std::string> names;
+  VdirRefusal sink() {
+    return [this](const std::string& name, const std::string&) { names.push_back(name); };
+  }
+};
+
+void expect_counts(const VdirCounts& counts, std::size_t written, std::size_t unchanged,
+                   std::size_t removed) {
+  EXPECT_EQ(counts.written, written);
+  EXPECT_EQ(counts.unchanged, unchanged);
+  EXPECT_EQ(counts.removed, removed);
+}
+
+TEST(UpdateVdir, FillsAnEmptyFolderAndListsEveryFileItWrote) {
+  MemoryFolder folder;
+  Refusals refusals;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 3, 0, 0);
+  for (const auto& [name, bytes] : three) EXPECT_EQ(folder.files.at(name).bytes, bytes);
+  EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+  EXPECT_TRUE(refusals.names.empty());
+}
+
+TEST(UpdateVdir, SecondRunWritesNothingNotEvenTheManifest) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  const auto before = folder.versions();
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 0, 3, 0);
+  EXPECT_EQ(folder.versions(), before);
+}
+
+TEST(UpdateVdir, OnlyAChangedStampKeepsTheFileAndItsStamp) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  VdirFiles restamped = three;
+  restamped["b.ics"] = calendar_with("b", "Dentist", "20270101T000000Z");
+  expect_counts(update_vdir(folder, restamped, true, refusals.sink()), 0, 3, 0);
+  EXPECT_EQ(folder.files.at("b.ics").bytes, three.at("b.ics"));
+}
+
+TEST(UpdateVdir, ChangedEventRewritesItsFileAlone) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  auto versions = folder.versions();
+  VdirFiles edited = three;
+  edited["b.ics"] = calendar_with("b", "Dentist, Dr. Hale", "20270101T000000Z");
+  expect_counts(update_vdir(folder, edited, true, refusals.sink()), 1, 2, 0);
+  EXPECT_EQ(folder.files.at("b.ics").bytes, edited.at("b.ics"));
+  versions["b.ics"] = folder.files.at("b.ics").version;
+  EXPECT_EQ(folder.versions(), versions);
+}
+
+TEST(UpdateVdir, EventGoneRemovesItsFileUnlessTheReadingWasCut) {
+  for (const bool remove_gone : {true, false}) {
+    SCOPED_TRACE(remove_gone);
+    MemoryFolder folder;
+    Refusals refusals;
+    update_vdir(folder, three, true, refusals.sink());
+    VdirFiles fewer = three;
+    fewer.erase("c.ics");
+    expect_counts(update_vdir(folder, fewer, remove_gone, refusals.sink()), 0, 2,
+                  remove_gone ? 1 : 0);
+    EXPECT_EQ(folder.files.contains("c.ics"), !remove_gone);
+    EXPECT_EQ(folder.manifest()->contains("c.ics"), !remove_gone);
+    // A later, whole reading removes it after all.
+    expect_counts(update_vdir(folder, fewer, true, refusals.sink()), 0, 2, remove_gone ? 0 : 1);
+    EXPECT_FALSE(folder.files.contains("c.ics"));
+  }
+}
+
+TEST(UpdateVdir, UsersFilesAreNeverTouched) {
+  MemoryFolder folder;
+  folder.files["b.ics"] = {"their b", true, 0};
+  folder.files["mine.ics"] = {"their own event", true, 0};
+  Refusals refusals;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 2, 0, 0);
+  EXPECT_EQ(refusals.names, std::vector<std::string>{"b.ics"});
+  EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "c.ics"}));
+  // Nor when the export has no events left at all.
+  refusals.names.clear();
+  expect_counts(update_vdir(folder, {}, true, refusals.sink()), 0, 0, 2);
+  EXPECT_EQ(folder.files.at("b.ics").bytes, "their b");
+  EXPECT_EQ(folder.files.at("mine.ics").bytes, "their own event");
+  EXPECT_EQ(folder.manifest(), std::set<std::string>{});
+  EXPECT_TRUE(refusals.names.empty());
+}
+
+TEST(UpdateVdir, NameTakenWhileTheFileIsWrittenIsRefused) {
+  MemoryFolder folder;
+  folder.appears_before_rename = "b.ics";
+  Refusals refusals;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 2, 0, 0);
+  EXPECT_EQ(refusals.names, std::vector<std::string>{"b.ics"});
+  EXPECT_EQ(folder.files.at("b.ics").bytes, "theirs");
+  EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "c.ics"}));
+}
+
+TEST(UpdateVdir, OwnedNameThatIsNoLongerARegularFileIsLeftAlone) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  folder.files["a.ics"] = {"", false, 0};
+  VdirFiles edited = three;
+  edited["a.ics"] = calendar_with("a", "Lunch at noon");
+  expect_counts(update_vdir(folder, edited, true, refusals.sink()), 0, 2, 0);
+  EXPECT_EQ(refusals.names, std::vector<std::string>{"a.ics"});
+  EXPECT_FALSE(folder.files.at("a.ics").regular);
+  // Nor is it removed when its event is gone.
+  refusals.names.clear();
+  update_vdir(folder, {}, true, refusals.sink());
+  EXPECT_TRUE(folder.files.contains("a.ics"));
+}
+
+TEST(UpdateVdir, FileRemovedByTheUserIsWrittenAgain) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  folder.files.erase("a.ics");
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 1, 2, 0);
+  EXPECT_EQ(folder.files.at("a.ics").bytes, three.at("a.ics"));
+}
+
+TEST(UpdateVdir, FolderWithoutAManifestOfItsOwnIsLeftAsItIs) {
+  for (const MemoryFolder::File& manifest :
+       {MemoryFolder::File{"a.ics\n", true, 0}, MemoryFolder::File{"", false, 0}}) {
+    MemoryFolder folder;
+    folder.files[std::string(vdir_manifest_name)] = manifest;
+    folder.files["old.ics"] = {"x", true, 0};
+    const auto before = folder.versions();
+    Refusals refusals;
+    try {
+      update_vdir(folder, three, true, refusals.sink());
+      ADD_FAILURE() << "no failure";
+    } catch (const VdirFailure& failure) {
+      EXPECT_EQ(failure.name(), vdir_manifest_name);
+    }
+    EXPECT_EQ(folder.versions(), before);
+  }
+}
+
+TEST(UpdateVdir, FolderThatCannotBeWrittenIsLeftAsItWas) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  const auto before = folder.versions();
+  folder.writes_left = 0;
+  VdirFiles changed = three;
+  changed["a.ics"] = calendar_with("a", "Lunch at noon");
+  changed["d.ics"] = calendar_with("d", "New");
+  try {
+    update_vdir(folder, changed, true, refusals.sink());
+    ADD_FAILURE() << "no failure";
+  } catch (const VdirFailure& failure) {
+    EXPECT_EQ(failure.name(), vdir_manifest_name);
+    EXPECT_STREQ(failure.what(), "Permission denied");
+  }
+  EXPECT_EQ(folder.versions(), before);
+}
+
+// However a run ends, every file it wrote is listed: the next run takes
+// none of them for the user's.
+TEST(UpdateVdir, RunCutShortLeavesNoFileOfItsOwnUnlisted) {
+  MemoryFolder folder;
+  folder.writes_left = 2;  // the manifest and one file
+  Refusals refusals;
+  EXPECT_THROW(update_vdir(folder, three, true, refusals.sink()), VdirFailure);
+  EXPECT_TRUE(folder.files.contains("a.ics"));
+  EXPECT_FALSE(folder.files.contains("b.ics"));
+  folder.writes_left = -1;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 2, 1, 0);
+  EXPECT_TRUE(refusals.names.empty());
+  EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+}
+
+}  // namespace
+}  // namespace doket
