@@ -1,11 +1,5 @@
-// The appointment file as one iCalendar (RFC 5545) calendar.
-//
-// A timed entry is a VEVENT at a floating local time (the file's times
-// belong to no known time zone); a day note an all-day, transparent VEVENT;
-// a recurring entry one VEVENT whose occurrences are exactly the days doket
-// lists it on, as an RRULE where one fits, or RDATEs. Texts are whole,
-// converted from code page 437 to UTF-8 as doket shows them. A timed event
-// lasts no time (DURATION:PT0S): the file gives a start, not a length. UIDs
+// The appointment file as one iCalendar (RFC 5545) calendar: a VCALENDAR
+// with a VEVENT for each item, as export/event_writer.h writes them. UIDs
 // say what an item is (export/uid.h), so that a later export of the same
 // file, or of the file edited, updates the events instead of adding them
 // again. DTSTAMP is the file's modification time: two exports of the same

@@ -107,7 +107,7 @@ char* put_local_time(char* at, int hour, int minute) {
   std::memcpy(at + 3, &digit_pairs[2 * static_cast<std::size_t>(minute)], 2);
   at[5] = '0';
   at[6] = '0';
-  return at + 7;
+  return at + local_time_octets;
 }
 
 void TextValueTable::set(unsigned char byte, std::string_view value) {
@@ -118,16 +118,16 @@ void TextValueTable::set(unsigned char byte, std::string_view value) {
 }
 
 std::string format_date(std::chrono::year_month_day date) {
-  std::array<char, 8> text{};
+  std::array<char, date_octets> text{};
   return {text.data(), put_date(text.data(), date)};
 }
 
 std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute) {
-  std::array<char, 15> text{};
+  std::array<char, date_octets + local_time_octets> text{};
   return {text.data(), put_local_time(put_date(text.data(), date), hour, minute)};
 }
 
-std::string format_utc_date_time(std::chrono::sys_seconds time) {
+char* put_utc_date_time(char* at, std::chrono::sys_seconds time) {
   using namespace std::chrono;
   // Four-digit years only: a time outside them stands as the epoch.
   constexpr sys_seconds first{sys_days{year{1} / January / 1}};
@@ -137,14 +137,18 @@ std::string format_utc_date_time(std::chrono::sys_seconds time) {
   const auto day = std::chrono::floor<std::chrono::days>(time);
   const std::chrono::year_month_day date{day};
   const std::chrono::hh_mm_ss clock{time - day};
-  std::array<char, 16> text{};
-  char* at = put_date(text.data(), date);
+  at = put_date(at, date);
   *at++ = 'T';
   at = put_digits(at, static_cast<unsigned>(clock.hours().count()), 2);
   at = put_digits(at, static_cast<unsigned>(clock.minutes().count()), 2);
   at = put_digits(at, static_cast<unsigned>(clock.seconds().count()), 2);
   *at++ = 'Z';
-  return {text.data(), at};
+  return at;
+}
+
+std::string format_utc_date_time(std::chrono::sys_seconds time) {
+  std::array<char, utc_date_time_octets> text{};
+  return {text.data(), put_utc_date_time(text.data(), time)};
 }
 
 IcsWriter::IcsWriter(Sink sink)

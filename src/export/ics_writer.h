@@ -46,10 +46,16 @@ std::string format_local_date_time(std::chrono::year_month_day date, int hour, i
 // is written as the epoch, 19700101T000000Z.
 std::string format_utc_date_time(std::chrono::sys_seconds time);
 
-// A DATE value, and the time that follows it in a floating DATE-TIME
-// ("THHMM00"), written at `at`, which has room; each returns the end.
+// A DATE value, the time that follows it in a floating DATE-TIME
+// ("THHMM00"), and a UTC DATE-TIME as format_utc_date_time has it, written
+// at `at`, which has room; each returns the end.
 char* put_date(char* at, std::chrono::year_month_day date);
 char* put_local_time(char* at, int hour, int minute);
+char* put_utc_date_time(char* at, std::chrono::sys_seconds time);
+// The octets each of them writes.
+constexpr std::size_t date_octets = 8;            // YYYYMMDD
+constexpr std::size_t local_time_octets = 7;      // THHMM00
+constexpr std::size_t utc_date_time_octets = 16;  // YYYYMMDDTHHMMSSZ
 
 // What each byte of a text becomes in a TEXT value: a byte of the text
 // rendered (in UTF-8, say) and then escaped as a TEXT value needs.
@@ -112,7 +118,8 @@ class IcsWriter {
   // Room for `most` octets after what is written: content lines built in
   // place at the pointer returned and ended by commit(end), so that an
   // event of a fixed form is written with no copy of its parts. The room
-  // lasts until the next call on the writer.
+  // lasts until the next call on the writer; what commit() ends stays where
+  // it was written, handed on or not, until the call after it.
   char* room(std::size_t most) {
     if (capacity_ - size_ < most) grow(most);
     return out_.get() + size_;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace doket {
 
@@ -89,14 +90,16 @@ constexpr std::array<char, 512> hex_pairs = [] {
 // The stem of the count-th item (from 1) with this hash, written at `at`;
 // returns the end.
 char* put_stem(char* at, std::uint64_t hash, int count) {
-  for (std::size_t i = 16; i > 0; i -= 2) {
+  static_assert(uncounted_stem_octets == 2 * sizeof hash, "two digits a byte of the hash");
+  static_assert(max_count_digits >= std::numeric_limits<int>::digits10 + 1, "room for any count");
+  for (std::size_t i = uncounted_stem_octets; i > 0; i -= 2) {
     std::memcpy(at + i - 2, &hex_pairs[2 * (hash & 0xFFU)], 2);
     hash >>= 8;
   }
-  at += 16;
+  at += uncounted_stem_octets;
   if (count != 1) {
     *at++ = '.';
-    at = std::to_chars(at, at + 10, count).ptr;
+    at = std::to_chars(at, at + max_count_digits, count).ptr;
   }
   return at;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -63,8 +64,13 @@ class UidStems {
   std::map<std::uint64_t, int> recurring_hashes_;
 };
 
-// The longest stem: 16 digits, a dot and a count.
-constexpr std::size_t max_stem_octets = 16 + 1 + 10;
+// A stem with no count, the first item of its hash: the hash's 16
+// hexadecimal digits.
+constexpr std::size_t uncounted_stem_octets = 16;
+// The most digits of a count: an int's.
+constexpr std::size_t max_count_digits = 10;
+// The longest stem: the hash's digits, a dot and a count.
+constexpr std::size_t max_stem_octets = uncounted_stem_octets + 1 + max_count_digits;
 
 // What follows every UID's stem.
 constexpr std::string_view uid_domain = "@doket-export";

@@ -1,0 +1,140 @@
+#include "export/event_writer.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "console/file_text.h"
+#include "export/rule_text.h"
+
+namespace doket {
+
+namespace {
+
+using namespace std::chrono;
+
+std::string file_text(std::string_view text) {
+  return render_file_text(text, TextRendering::utf8_glyphs);
+}
+
+// Copies text to `at`; returns the end.
+char* put(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+template <std::size_t n>
+char* put(char* at, const std::array<char, n>& text) {
+  std::memcpy(at, text.data(), n);
+  return at + n;
+}
+
+}  // namespace
+
+EventWriter::EventWriter(sys_seconds stamp, IcsWriter& ics, EventDestination& destination)
+    : ics_(ics),
+      destination_(destination),
+      stamp_(format_utc_date_time(stamp)),
+      text_values_(file_text) {
+  const auto put_stamp_run = [&](char* at) {
+    at = put(at, uid_domain);
+    at = put(at, stamp_name);
+    return put_utc_date_time(at, stamp);
+  };
+  put(put_stamp_run(note_after_stem_.data()), note_start);
+  put(put_stamp_run(entry_after_stem_.data()), entry_start);
+}
+
+// From the item into the writer's room, its UID, dates and text with no
+// string of their own.
+void EventWriter::dated(const DatedItem& item) {
+  if (item.day != day_) {
+    day_ = item.day;
+    put_date(day_digits_.data(), year_month_day{item.day});
+  }
+  const std::size_t value_most = TextValueTable::most_per_byte * item.text.size();
+  char* const begin =
+      ics_.room(most_before_summary + IcsWriter::most_folded(summary_name.size() + value_most) +
+                end_of_event.size());
+  // The text is read once, for the UID's hash and SUMMARY's value together:
+  // the value is written where it belongs when the stem has no count (all
+  // but equal items of a record), and moved if it has one.
+  char* value = begin + (item.is_note ? note_value_at : entry_value_at);
+  char* value_end = value;
+  std::uint64_t hash = dated_hash_before_text(item);
+  for (const char c : item.text) {
+    hash = dated_hash_add(hash, c);
+    value_end = text_values_.put(value_end, c);
+  }
+  char* at = put(begin, event_start);
+  char* const stem = at;
+  at = stems_.put_dated_stem(at, item, dated_hash_after_text(hash, item));
+  if (const auto longer = static_cast<std::size_t>(at - stem) - uncounted_stem_octets; longer > 0) {
+    std::memmove(value + longer, value, static_cast<std::size_t>(value_end - value));
+    value += longer;
+    value_end += longer;
+  }
+  // The UID is the stem and the domain that begins the run after it.
+  const std::string_view uid(stem, static_cast<std::size_t>(at - stem) + uid_domain.size());
+  if (item.is_note) {
+    at = put(at, note_after_stem_);
+    at = put(at, day_digits_);
+    at = put(at, note_end);
+    at = put_date(at, year_month_day{item.day + days{1}});
+    at = put(at, note_is_transparent);
+  } else {
+    at = put(at, entry_after_stem_);
+    at = put(at, day_digits_);
+    at = put_local_time(at, item.hour, item.minute);
+    at = put(at, entry_has_no_length);
+  }
+  // SUMMARY's name ends where its value begins.
+  char* const summary = at;
+  at = put(at, summary_name) + (value_end - value);
+  at = ics_.end_line_in_room(summary, at);
+  at = put(at, end_of_event);
+  ics_.commit(at);
+  destination_.event_written(ics_, uid);
+}
+
+void EventWriter::recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events) {
+  const std::string stem = stems_.recurring(entry);
+  if (events.size() == 1) {
+    recurring_event(entry, events.front(), event_uid(stem), {});
+    return;
+  }
+  const std::string entry_uid = event_uid(stem);
+  for (std::size_t k = 1; k <= events.size(); ++k) {
+    recurring_event(entry, events[k - 1], event_uid(stem, static_cast<int>(k)), entry_uid);
+  }
+}
+
+// part_of: the UID of the entry the event is one of, or empty when it is the
+// entry's only event.
+void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence& recurrence,
+                                  const std::string& uid, std::string_view part_of) {
+  const auto at = [&](sys_days day) {
+    return format_local_date_time(year_month_day{day}, entry.hour, entry.minute);
+  };
+  const auto list = [&](std::string_view name, const std::vector<sys_days>& days) {
+    std::vector<std::string> values;
+    values.reserve(days.size());
+    for (const sys_days day : days) values.push_back(at(day));
+    ics_.list_property(name, values);
+  };
+  ics_.begin("VEVENT");
+  ics_.property("UID", uid);
+  ics_.property("DTSTAMP", stamp_);
+  ics_.property("DTSTART", at(recurrence.start));
+  ics_.property("DURATION", "PT0S");
+  if (recurrence.rule) {
+    ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
+    list("EXDATE", recurrence.exdates);
+  } else {
+    list("RDATE", recurrence.rdates);
+  }
+  if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
+  ics_.text_property("SUMMARY", file_text(entry.text));
+  ics_.end("VEVENT");
+  destination_.event_written(ics_, uid);
+}
+
+}  // namespace doket

@@ -1,0 +1,119 @@
+// The VEVENTs of an export, whatever carries them: one calendar on a
+// stream, or a vdir's files of one UID each.
+//
+// A timed entry is a VEVENT at a floating local time (the file's times
+// belong to no known time zone) that lasts no time (DURATION:PT0S: the file
+// gives a start, not a length); a day note an all-day, transparent VEVENT;
+// a recurring entry one VEVENT or more whose occurrences are exactly the
+// days doket lists it on, as an RRULE where one fits, or RDATEs
+// (export/recurrence.h). SUMMARY is the item's text whole, converted from
+// code page 437 to UTF-8 as doket shows it; UID says what the item is
+// (export/uid.h); DTSTAMP is the same for every event.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appointment_file/recurring_section.h"
+#include "export/dated_reading.h"
+#include "export/ics_writer.h"
+#include "export/recurrence.h"
+#include "export/uid.h"
+
+namespace doket {
+
+// Where each event goes once it is written.
+class EventDestination {
+ public:
+  virtual ~EventDestination() = default;
+  // The event has just been written to `ics`, whole, from BEGIN:VEVENT to
+  // END:VEVENT, after everything written to it before; `uid` is its UID and
+  // lasts until the next call on `ics`.
+  virtual void event_written(IcsWriter& ics, std::string_view uid) = 0;
+};
+
+// Writes each event of an export to one IcsWriter, and tells a destination
+// of it.
+class EventWriter {
+ public:
+  // stamp: every event's DTSTAMP.
+  EventWriter(std::chrono::sys_seconds stamp, IcsWriter& ics, EventDestination& destination);
+
+  // A note or a timed entry as one event. Items come in file order: that is
+  // how their UIDs are counted.
+  void dated(const DatedItem& item);
+
+  // A recurring entry as the events that describe its days. Its UID names
+  // one event; the events of an entry that takes several carry its stem
+  // with "-k" for the k-th, from 1, and say whose they are
+  // (X-DOKET-ENTRY).
+  void recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events);
+
+ private:
+  void recurring_event(const RecurringEntry& entry, const Recurrence& recurrence,
+                       const std::string& uid, std::string_view part_of);
+
+  IcsWriter& ics_;
+  EventDestination& destination_;
+  const std::string stamp_;  // DTSTAMP's value
+  UidStems stems_;
+  const TextValueTable text_values_;
+
+  // A dated item's lines are written in place, of fixed parts and of values
+  // of fixed lengths but for the stem and SUMMARY's:
+  //   BEGIN:VEVENT, UID:<stem>@doket-export, DTSTAMP:<stamp>,
+  //   a note   DTSTART;VALUE=DATE:<day>, DTEND;VALUE=DATE:<next day>,
+  //            TRANSP:TRANSPARENT
+  //   an entry DTSTART:<day>T<time>, DURATION:PT0S
+  //   SUMMARY:<text>, END:VEVENT
+  // Every line but SUMMARY is short by its format: none is folded.
+  static constexpr std::string_view event_start = "BEGIN:VEVENT\r\nUID:";
+  static constexpr std::string_view stamp_name = "\r\nDTSTAMP:";
+  static constexpr std::string_view note_start = "\r\nDTSTART;VALUE=DATE:";
+  static constexpr std::string_view entry_start = "\r\nDTSTART:";
+  static constexpr std::string_view note_end = "\r\nDTEND;VALUE=DATE:";
+  static constexpr std::string_view note_is_transparent = "\r\nTRANSP:TRANSPARENT\r\n";
+  // An appointment of the file has a start and no length.
+  static constexpr std::string_view entry_has_no_length = "\r\nDURATION:PT0S\r\n";
+  static constexpr std::string_view summary_name = "SUMMARY:";
+  static constexpr std::string_view end_of_event = "END:VEVENT\r\n";
+
+  // From the end of the stem to DTSTART's value: the UID's domain, DTSTAMP
+  // and DTSTART's name, the same for every note and for every entry, made
+  // once.
+  static constexpr std::size_t stamp_run_octets =
+      uid_domain.size() + stamp_name.size() + utc_date_time_octets;
+  std::array<char, stamp_run_octets + note_start.size()> note_after_stem_{};
+  std::array<char, stamp_run_octets + entry_start.size()> entry_after_stem_{};
+  // From the end of the stem to SUMMARY.
+  static constexpr std::size_t note_after_stem_octets = stamp_run_octets + note_start.size() +
+                                                        date_octets + note_end.size() +
+                                                        date_octets + note_is_transparent.size();
+  static constexpr std::size_t entry_after_stem_octets = stamp_run_octets + entry_start.size() +
+                                                         date_octets + local_time_octets +
+                                                         entry_has_no_length.size();
+  // Where SUMMARY's value begins, from BEGIN:VEVENT, when the stem has no
+  // count: for a note, and for a timed entry.
+  static constexpr std::size_t note_value_at =
+      event_start.size() + uncounted_stem_octets + note_after_stem_octets + summary_name.size();
+  static constexpr std::size_t entry_value_at =
+      event_start.size() + uncounted_stem_octets + entry_after_stem_octets + summary_name.size();
+  // The most octets of a dated item's lines before SUMMARY: the stem the
+  // longest.
+  static constexpr std::size_t most_before_summary =
+      event_start.size() + max_stem_octets +
+      (note_after_stem_octets > entry_after_stem_octets ? note_after_stem_octets
+                                                        : entry_after_stem_octets);
+
+  // The day of the items being written (a day's items come together), and
+  // its DATE value, worked out once.
+  std::chrono::sys_days day_{std::chrono::days{std::numeric_limits<int>::min()}};
+  std::array<char, date_octets> day_digits_{};
+};
+
+}  // namespace doket
