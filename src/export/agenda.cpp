@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "console/file_text.h"
-#include "schedule/occurrence_days.h"
+#include "schedule/rule_days.h"
 #include "schedule/today.h"
+#include "schedule/year_calendar.h"
 
 namespace doket {
 
@@ -27,23 +28,22 @@ void AgendaPrinter::recurring(const RecurringEntry& entry, DayRange /*range*/,
 }
 
 void AgendaPrinter::end(DayListBound& bound) {
-  std::vector<RuleMonths> rules;
+  std::vector<RuleDays> rules;
   rules.reserve(entries_.size());
   for (const RecurringEntry& entry : entries_) rules.emplace_back(entry.rule);
   // The recurring entries of each day of the month (by its day, from 1), in
   // file order.
   std::array<std::vector<std::size_t>, 32> recurring_on{};
-  for (MonthShape month = MonthShape::holding(range_.first); month.start <= range_.last;
-       month = month.next()) {
+  for_each_month(range_, [&](year of_year, const MonthOfYear& month, sys_days month_start) {
     for (std::vector<std::size_t>& on_day : recurring_on) on_day.clear();
     for (std::size_t i = 0; i < rules.size(); ++i) {
-      for (std::uint32_t days_left = rules[i].days_of(month); days_left != 0;
+      for (std::uint32_t days_left = rules[i].month_days(of_year, month).all; days_left != 0;
            days_left &= days_left - 1) {
         recurring_on.at(static_cast<std::size_t>(std::countr_zero(days_left))).push_back(i);
       }
     }
     for (unsigned d = 1; d <= month.length; ++d) {
-      const sys_days day = month.start + days{d - 1};
+      const sys_days day = month_start + days{d - 1};
       if (day < range_.first || day > range_.last) continue;
       const auto found = dated_.find(day);
       if (found == dated_.end() && recurring_on.at(d).empty()) continue;
@@ -61,7 +61,7 @@ void AgendaPrinter::end(DayListBound& bound) {
       }
       print_day(day, items);
     }
-  }
+  });
 }
 
 void AgendaPrinter::print_day(sys_days day, Day& items) {

@@ -5,11 +5,10 @@
 
 #include "export/event_writer.h"
 #include "export/ics_writer.h"
-#include "export/occurrences_by_rule.h"
 #include "export/range_reading.h"
 #include "export/recurrence.h"
 #include "export/version.h"
-#include "schedule/occurrence_days.h"
+#include "schedule/rule_days.h"
 
 namespace doket {
 
@@ -93,23 +92,20 @@ class CalendarOfRange final : public RangeVisitor {
   void dated(const DatedItem& item) override { writer_.dated(item); }
 
   void recurring(const RecurringEntry& entry, DayRange range, DayListBound& bound) override {
+    const RuleYears years(entry.rule, range);
+    const bool falls_on_a_day = !years.empty();
     std::vector<Recurrence> events;
-    bool falls_on_a_day = false;
-    if (!bound.any_crowded()) {
-      // The common case, worked out year by year.
-      const OccurrenceYears years(entry.rule, range);
-      falls_on_a_day = !years.empty();
-      if (falls_on_a_day) {
-        events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
-      }
-    } else {
-      // Days on which the list could pass its bound are worked out one by one.
-      OccurrencesByRule days = occurrences_by_rule(entry.rule, range);
-      falls_on_a_day = !days.by_date_range.empty() || !days.by_weekday_rule.empty();
-      bound.keep_recurring(days.by_date_range, entry.offset);
-      bound.keep_recurring(days.by_weekday_rule, entry.offset);
-      if (!days.by_date_range.empty() || !days.by_weekday_rule.empty()) {
-        events = describe_union(days.by_date_range, days.by_weekday_rule);
+    if (falls_on_a_day && !bound.any_crowded()) {
+      // The common case, described year by year.
+      events = describe_union(years.all, years.by_date_range, years.by_weekday_rule);
+    } else if (falls_on_a_day) {
+      // Days on which the list could pass its bound are left out one by one.
+      std::vector<sys_days> by_date_range = days_of(years.by_date_range);
+      std::vector<sys_days> by_weekday_rule = days_of(years.by_weekday_rule);
+      bound.keep_recurring(by_date_range, entry.offset);
+      bound.keep_recurring(by_weekday_rule, entry.offset);
+      if (!by_date_range.empty() || !by_weekday_rule.empty()) {
+        events = describe_union(by_date_range, by_weekday_rule);
       }
     }
     if (events.empty()) {

@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "export/bit_sets.h"
-#include "export/rule_days.h"
-#include "export/year_calendar.h"
+#include "export/candidate_days.h"
+#include "schedule/year_calendar.h"
 #include "export/year_set.h"
 
 namespace doket {
@@ -85,7 +85,7 @@ Traits traits_of(const std::vector<Month>& months) {
   // Each trait but the months is the union of what single days show, and
   // what a day shows follows from its month's shape: a day of a shape
   // already noted adds nothing.
-  std::array<std::uint32_t, shapes> noted{};
+  std::array<std::uint32_t, month_shapes> noted{};
   for (const Month& month : months) {
     if (month.days == 0) continue;
     const std::uint16_t months_before = all.months;

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "export/recurrence_rule.h"
-#include "export/year_of_days.h"
+#include "schedule/year_calendar.h"
 
 namespace doket {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "export/bit_sets.h"
-#include "export/year_calendar.h"
+#include "schedule/year_calendar.h"
 
 namespace doket {
 
@@ -24,23 +24,15 @@ std::size_t count_days(const std::array<std::uint32_t, 12>& months) {
 }
 
 // Calls each(month) for the twelve months of year y, days and within left
-// empty, with one calendar conversion for the year: conversions month by
-// month would cost more than the rest of a month's work.
+// empty.
 template <class Each>
-void for_each_month(std::chrono::year y, const Each& each) {
-  using namespace std::chrono;
-  const sys_days new_year{y / January / 1};
-  const std::array<MonthOfYear, 12>& calendar = months_of_calendar[calendar_of(y)];
-  Month month;
-  for (unsigned m = 1; m <= 12; ++m) {
-    const MonthOfYear& of_year = calendar[m - 1];
-    month.first = new_year + days{of_year.first_day};
-    month.number = m;
-    month.length = of_year.length;
-    month.first_weekday = of_year.first_weekday;
-    month.last_weekday = of_year.last_weekday;
+void for_each_month_of(std::chrono::year y, const Each& each) {
+  for_each_month(y, [&each](const MonthOfYear& of_year, sys_days first) {
+    Month month;
+    static_cast<MonthOfYear&>(month) = of_year;
+    month.first = first;
     each(month);
-  }
+  });
 }
 
 // Months as they are added, those alike (the same number, length, first
@@ -55,7 +47,7 @@ class AlikeMonths {
   }
 
   void add(const Month& month) {
-    std::size_t& head = first_of_[(month.number - 1) * shapes + shape_of(month)];
+    std::size_t& head = first_of_[(month.number - 1) * month_shapes + shape_of(month)];
     for (std::size_t at = head; at != none; at = next_[at]) {
       if (merged_[at].days == month.days && merged_[at].within == month.within) {
         merged_[at].count += month.count;
@@ -73,7 +65,7 @@ class AlikeMonths {
  private:
   static constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
   // Chains of merged months by number and shape.
-  std::array<std::size_t, 12 * shapes> first_of_{};
+  std::array<std::size_t, 12 * month_shapes> first_of_{};
   std::vector<std::size_t> next_;
   std::vector<Month> merged_;
 };
@@ -107,7 +99,7 @@ std::size_t YearSet::days_in(const YearOfDays& y) const {
 sys_days YearSet::edge_day(const YearOfDays& y, bool first) {
   sys_days day;
   bool found = false;
-  for_each_month(y.year, [&](const Month& month) {
+  for_each_month_of(y.year, [&](const Month& month) {
     const std::uint32_t bits = (*y.months)[month.number - 1];
     if (bits == 0 || (first && found)) return;
     day = month.first +
@@ -126,7 +118,7 @@ inline void YearSet::add_months(std::size_t i, std::size_t count, const Add& add
     // A year between the first and the last lies whole from start to until.
     // Its days are copied: what add() stores could not change them then,
     // and they need not be read again for every month.
-    for_each_month(years_[i].year, [&add, days = *years_[i].months, count](Month month) {
+    for_each_month_of(years_[i].year, [&add, days = *years_[i].months, count](Month month) {
       month.days = days[month.number - 1];
       month.within = days_through(month.length);
       month.count = count;
@@ -134,7 +126,7 @@ inline void YearSet::add_months(std::size_t i, std::size_t count, const Add& add
     });
     return;
   }
-  for_each_month(years_[i].year, [&](Month month) {
+  for_each_month_of(years_[i].year, [&](Month month) {
     month.days = (*years_[i].months)[month.number - 1];
     month.within = days_through(month.length);
     const sys_days end = month.first + std::chrono::days{month.length};

@@ -12,30 +12,18 @@
 #include <span>
 #include <vector>
 
-#include "export/year_of_days.h"
+#include "schedule/year_calendar.h"
 
 namespace doket {
 
 // One calendar month of the span from the first day to the last, or
 // `count` months alike: the same number, length, first weekday and days.
-struct Month {
+struct Month : MonthOfYear {
   std::chrono::sys_days first;  // its 1st (of one of them)
   std::uint32_t within = 0;     // bit d: day d lies from the first day to the last
   std::uint32_t days = 0;       // bit d: day d is one of the days
-  unsigned number = 0;          // 1 to 12
-  unsigned length = 0;          // 28 to 31
-  unsigned first_weekday = 0;   // of its 1st, 0 = Sunday
-  unsigned last_weekday = 0;    // of its last day
   std::size_t count = 1;
 };
-
-// Months of one shape, the same first weekday and length, have each weekday
-// on the same days: whatever follows from a day and its weekday is the same
-// in all of them. There are 28 shapes.
-constexpr std::size_t shapes = std::size_t{7} * 4;
-inline std::size_t shape_of(const Month& month) {
-  return month.first_weekday * 4 + (month.length - 28);
-}
 
 // A set of days as consecutive years (at least one day in all), with what
 // describing it needs.

@@ -1,6 +1,6 @@
 #include "schedule/rule_matching.h"
 
-#include <algorithm>
+#include <cstddef>
 
 namespace doket {
 
@@ -26,7 +26,7 @@ bool date_range_test(const RecurringRule& rule, DateField field, int value) {
       // Years 1900 to 2155 compare unsigned; a first year of FFh passes all.
       const auto year = static_cast<std::uint8_t>(byte);
       // Bitwise operators, not logical ones: without branches the
-      // compiler fills TabulatedRule's 256 years many at a time.
+      // compiler fills a FieldTable's 256 years many at a time.
       const bool from_first = (rule.first_year == 0xFF) | (year >= rule.first_year);
       const bool through_last = year <= rule.last_year;
       const bool fits = fits_pattern(byte, rule.year_pattern);
@@ -61,46 +61,53 @@ bool weekday_rule_test(const RecurringRule& rule, DateField field, int value) {
   return false;
 }
 
-TabulatedRule::TabulatedRule(const RecurringRule& rule) {
-  const auto fill = [&](DateField field, int first, int last) {
-    for (int value = first; value <= last; ++value) {
-      range_[index(field, value)] = date_range_test(rule, field, value);
-      weekday_[index(field, value)] = weekday_rule_test(rule, field, value);
-    }
-  };
-  fill(DateField::year, 0, 255);  // the year bytes, in the order the table holds them
-  fill(DateField::month, 1, 12);
-  fill(DateField::day, 1, 31);
-  fill(DateField::weekday, 0, 6);
-  for (unsigned d = 1; d <= 31; ++d) {
-    const auto day = static_cast<int>(d);
-    if (range_[index(DateField::day, day)]) range_days_ |= std::uint32_t{1} << d;
-    if (!weekday_[index(DateField::day, day)]) continue;
-    for (unsigned first_weekday = 0; first_weekday < 7; ++first_weekday) {
-      const auto w = static_cast<int>((first_weekday + d - 1) % 7);
-      if (weekday_[index(DateField::weekday, w)]) {
-        weekday_rule_days_[first_weekday] |= std::uint32_t{1} << d;
-      }
-    }
+namespace {
+
+// test(field, value) on every value of each field.
+template <class Test>
+FieldTable table_of(const Test& test) {
+  FieldTable table;
+  for (int y = 0; y <= 255; ++y) {
+    table.year[static_cast<std::size_t>(y)] = test(DateField::year, y);
   }
+  for (int m = 1; m <= 12; ++m) {
+    table.month[static_cast<std::size_t>(m)] = test(DateField::month, m);
+  }
+  for (int d = 1; d <= 31; ++d) {
+    table.day[static_cast<std::size_t>(d)] = test(DateField::day, d);
+  }
+  for (int w = 0; w < 7; ++w) {
+    table.weekday[static_cast<std::size_t>(w)] = test(DateField::weekday, w);
+  }
+  return table;
 }
 
-TabulatedRule::MonthTests TabulatedRule::can_hold() const {
-  MonthTests holds;
-  for (int m = 1; m <= 12; ++m) {
-    holds.date_range = holds.date_range || range_[index(DateField::month, m)];
-    holds.weekday = holds.weekday || weekday_[index(DateField::month, m)];
-  }
-  holds.date_range = holds.date_range && range_days_ != 0;
-  holds.weekday = holds.weekday && std::any_of(weekday_rule_days_.begin(), weekday_rule_days_.end(),
-                                               [](std::uint32_t days) { return days != 0; });
-  return holds;
+}  // namespace
+
+FieldTable date_range_table(const RecurringRule& rule) {
+  return table_of([&rule](DateField field, int value) {
+    return date_range_test(rule, field, value);
+  });
+}
+
+FieldTable weekday_rule_table(const RecurringRule& rule) {
+  return table_of([&rule](DateField field, int value) {
+    return weekday_rule_test(rule, field, value);
+  });
+}
+
+bool date_range_holds(const RecurringRule& rule, const Today& today) {
+  return date_range_test(rule, DateField::year, today.year) &&
+         date_range_test(rule, DateField::month, today.month) &&
+         date_range_test(rule, DateField::day, today.day);
 }
 
 bool rule_matches(const RecurringRule& rule, const Today& today) {
-  return either_rule_holds(
-      today, [&](DateField f, int v) { return date_range_test(rule, f, v); },
-      [&](DateField f, int v) { return weekday_rule_test(rule, f, v); });
+  return date_range_holds(rule, today) ||
+         (weekday_rule_test(rule, DateField::year, today.year) &&
+          weekday_rule_test(rule, DateField::month, today.month) &&
+          weekday_rule_test(rule, DateField::weekday, today.weekday) &&
+          weekday_rule_test(rule, DateField::day, today.day));
 }
 
 }  // namespace doket

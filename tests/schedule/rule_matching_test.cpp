@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "appointment_file/recurring_section.h"
 #include "appointment_file_builder.h"
+#include "schedule/rule_days.h"
+#include "schedule/today.h"
+#include "schedule/year_calendar.h"
 #include "support/case_name.h"
 #include "support/rules.h"
 
@@ -215,9 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
                  2026y / December / 22, true}),
     testing::CaseName{});
 
-// The tabulated rule must agree with rule_matches on every day a file can
-// name, for rules that exercise each test: every RuleMatches case's rule.
-TEST(TabulatedRule, AgreesWithRuleMatchesOnEveryDayFrom1900To2155) {
+// The occurrence engine's month query must agree with rule_matches on every
+// day a file can name, for rules that exercise each test: every RuleMatches
+// case's rule.
+TEST(RuleDays, AgreeWithRuleMatchesOnEveryDayFrom1900To2155) {
   std::vector<RecurringRule> rules;
   for (const RuleCase& c :
        {RuleCase{"", every_day_rule(), {}, true}, RuleCase{"", across_new_year, {}, true},
@@ -234,14 +239,17 @@ TEST(TabulatedRule, AgreesWithRuleMatchesOnEveryDayFrom1900To2155) {
   rules.push_back(with(every_day_rule(), [](RecurringRule& r) {
     r.last_year = 130, r.last_month = 0xFF, r.weekday_pattern = 0x81;
   }));
+  const DayRange years_of_files{sys_days{1900y / January / 1}, sys_days{2155y / December / 31}};
   for (const RecurringRule& rule : rules) {
-    const TabulatedRule tabulated(rule);
+    const RuleDays rule_days(rule);
     int disagreements = 0;
-    for (sys_days day = sys_days{1900y / January / 1}; day <= sys_days{2155y / December / 31};
-         day += days{1}) {
-      const Today today = make_today(year_month_day{day});
-      if (tabulated.matches(today) != rule_matches(rule, today)) ++disagreements;
-    }
+    for_each_month(years_of_files, [&](year y, const MonthOfYear& month, sys_days first) {
+      const std::uint32_t found = rule_days.month_days(y, month).all;
+      for (unsigned d = 1; d <= month.length; ++d) {
+        const Today today = make_today(year_month_day{first + days{d - 1}});
+        if (((found >> d & 1U) != 0) != rule_matches(rule, today)) ++disagreements;
+      }
+    });
     EXPECT_EQ(disagreements, 0) << int{rule.first_year} << "/" << int{rule.day_pattern};
   }
 }
@@ -259,7 +267,7 @@ class CanHold : public ::testing::TestWithParam<CanHoldCase> {};
 // The years aside, a rule can hold when each of its tests passes some value
 // and, for the weekday rule, a day and a weekday that fall together.
 TEST_P(CanHold, WhenSomeMonthAndDayPass) {
-  const TabulatedRule::MonthTests holds = TabulatedRule(GetParam().rule).can_hold();
+  const RuleDays::RuleTests holds = RuleDays(GetParam().rule).can_hold();
   EXPECT_EQ(holds.date_range, GetParam().date_range);
   EXPECT_EQ(holds.weekday, GetParam().weekday);
 }

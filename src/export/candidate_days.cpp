@@ -1,10 +1,10 @@
-#include "export/rule_days.h"
+#include "export/candidate_days.h"
 
 #include <bit>
 
 #include "export/bit_sets.h"
 #include "export/rule_text.h"
-#include "export/year_calendar.h"
+#include "schedule/year_calendar.h"
 
 namespace doket {
 
@@ -66,7 +66,7 @@ class Yield {
   }
 
   const Candidate& candidate_;
-  std::array<std::uint32_t, shapes> named_{};
+  std::array<std::uint32_t, month_shapes> named_{};
   std::uint32_t known_ = 0;  // bit s: named_[s] is worked out
 };
 
