@@ -62,12 +62,6 @@ std::string escape_text(std::string_view text) {
   return escaped;
 }
 
-std::string fold_content_line(std::string_view line) {
-  std::string folded;
-  append_folded(folded, line);
-  return folded;
-}
-
 namespace {
 
 // "00" to "99".
@@ -115,11 +109,6 @@ void TextValueTable::set(unsigned char byte, std::string_view value) {
   // an ASCII one: six is room to spare.
   sizes_[byte] = static_cast<std::uint8_t>(std::min<std::size_t>(value.size(), 6));
   std::copy_n(value.begin(), sizes_[byte], values_[byte].begin());
-}
-
-std::string format_date(std::chrono::year_month_day date) {
-  std::array<char, date_octets> text{};
-  return {text.data(), put_date(text.data(), date)};
 }
 
 std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute) {

@@ -31,13 +31,6 @@ constexpr std::size_t max_list_values = 100;
 // The TEXT value that reads back as text.
 std::string escape_text(std::string_view text);
 
-// The content line as physical lines, each ended with CR LF. Text that is not
-// UTF-8 is folded at 75 octets wherever that falls.
-std::string fold_content_line(std::string_view line);
-
-// A DATE value: "YYYYMMDD".
-std::string format_date(std::chrono::year_month_day date);
-
 // A floating DATE-TIME, the same wall-clock time in every zone:
 // "YYYYMMDDTHHMM00".
 std::string format_local_date_time(std::chrono::year_month_day date, int hour, int minute);

@@ -20,6 +20,7 @@
 #include "export/ics_writer.h"
 #include "export/recurrence.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/ics_reading.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
@@ -135,8 +136,8 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
                 std::chrono::days{1})
           << seen.summary;
     }
-    const std::string from = format_date(year_month_day{first}) + "T000000";
-    const std::string to = format_date(year_month_day{last + std::chrono::days{1}}) + "T000000";
+    const std::string from = testing::date_value(first) + "T000000";
+    const std::string to = testing::date_value(last + std::chrono::days{1}) + "T000000";
     icalcomponent_foreach_recurrence(
         event, icaltime_from_string(from.c_str()), icaltime_from_string(to.c_str()),
         [](icalcomponent*, icaltime_span* span, void* data) {

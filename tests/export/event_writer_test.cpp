@@ -16,6 +16,7 @@
 #include "console/file_text.h"
 #include "export/ics_export.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/ics_reading.h"
 #include "support/memory_source.h"
 #include "support/reports.h"
@@ -79,8 +80,8 @@ std::string event_by_properties(const DatedItem& item, std::string_view uid, sys
   ics.property("UID", uid);
   ics.property("DTSTAMP", format_utc_date_time(stamp));
   if (item.is_note) {
-    ics.property("DTSTART;VALUE=DATE", format_date(year_month_day{item.day}));
-    ics.property("DTEND;VALUE=DATE", format_date(year_month_day{item.day + days{1}}));
+    ics.property("DTSTART;VALUE=DATE", testing::date_value(item.day));
+    ics.property("DTEND;VALUE=DATE", testing::date_value(item.day + days{1}));
     ics.property("TRANSP", "TRANSPARENT");
   } else {
     ics.property("DTSTART",

@@ -12,6 +12,7 @@
 #include "export/ics_writer.h"
 #include "export/rule_text.h"
 #include "support/case_name.h"
+#include "support/date_text.h"
 #include "support/recurrence_days.h"
 
 #ifdef DOKET_HAVE_LIBICAL
@@ -199,7 +200,7 @@ const std::vector<DaySetCase>& day_set_cases() {
   if (a == actual.end() && e == expected.end()) return ::testing::AssertionSuccess();
   const auto text = [](const std::vector<sys_days>& days,
                        std::vector<sys_days>::const_iterator at) {
-    return at == days.end() ? std::string("the end") : format_date(year_month_day{*at});
+    return at == days.end() ? std::string("the end") : testing::date_value(*at);
   };
   return ::testing::AssertionFailure()
          << actual.size() << " days, not " << expected.size() << "; the first difference is "
@@ -441,7 +442,7 @@ INSTANTIATE_TEST_SUITE_P(DaySets, DescribeUnion, ::testing::ValuesIn(union_cases
 enum class ValueType { date, floating };
 
 std::string value_of(sys_days day, ValueType type) {
-  return type == ValueType::date ? format_date(year_month_day{day})
+  return type == ValueType::date ? testing::date_value(day)
                                  : format_local_date_time(year_month_day{day}, 9, 30);
 }
 

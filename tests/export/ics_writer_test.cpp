@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,6 +20,26 @@ std::string repeat(std::string_view text, std::size_t times) {
   std::string repeated;
   for (std::size_t i = 0; i < times; ++i) repeated.append(text);
   return repeated;
+}
+
+// The content line as the writer writes it, folded in its room as the
+// events' lines are; where the line has a name, property() must write it
+// the same way.
+std::string fold_content_line(std::string_view line) {
+  std::string in_room;
+  IcsWriter room_writer([&in_room](std::string_view octets) { in_room.append(octets); });
+  char* start = room_writer.room(IcsWriter::most_folded(line.size()));
+  std::copy(line.begin(), line.end(), start);
+  room_writer.commit(room_writer.end_line_in_room(start, start + line.size()));
+  room_writer.flush();
+  if (const std::size_t colon = line.find(':'); colon != std::string_view::npos) {
+    std::string by_property;
+    IcsWriter ics([&by_property](std::string_view octets) { by_property.append(octets); });
+    ics.property(line.substr(0, colon), line.substr(colon + 1));
+    ics.flush();
+    EXPECT_EQ(by_property, in_room) << "property() and the room fold apart";
+  }
+  return in_room;
 }
 
 bool continues_character(char octet) { return (static_cast<unsigned char>(octet) & 0xC0) == 0x80; }
@@ -221,6 +243,12 @@ struct DateTimeCase {
   friend void PrintTo(const DateTimeCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// put_date's DATE value as a string.
+std::string date_put(year_month_day date) {
+  std::array<char, date_octets> text{};
+  return {text.data(), put_date(text.data(), date)};
+}
+
 class FormatDateTime : public ::testing::TestWithParam<DateTimeCase> {};
 
 TEST_P(FormatDateTime, FixedWidthDigits) { EXPECT_EQ(GetParam().value, GetParam().expected); }
@@ -228,8 +256,8 @@ TEST_P(FormatDateTime, FixedWidthDigits) { EXPECT_EQ(GetParam().value, GetParam(
 INSTANTIATE_TEST_SUITE_P(
     Values, FormatDateTime,
     ::testing::Values(
-        DateTimeCase{"DateFirstDay", format_date(1900y / January / 1), "19000101"},
-        DateTimeCase{"DateLastDay", format_date(2155y / December / 31), "21551231"},
+        DateTimeCase{"DateFirstDay", date_put(1900y / January / 1), "19000101"},
+        DateTimeCase{"DateLastDay", date_put(2155y / December / 31), "21551231"},
         DateTimeCase{"LocalMorning", format_local_date_time(2026y / March / 5, 9, 7),
                      "20260305T090700"},
         DateTimeCase{"LocalMidnight", format_local_date_time(2000y / February / 29, 0, 0),
