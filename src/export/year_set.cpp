@@ -28,10 +28,7 @@ std::size_t count_days(const std::array<std::uint32_t, 12>& months) {
 template <class Each>
 void for_each_month_of(std::chrono::year y, const Each& each) {
   for_each_month(y, [&each](const MonthOfYear& of_year, sys_days first) {
-    Month month;
-    static_cast<MonthOfYear&>(month) = of_year;
-    month.first = first;
-    each(month);
+    each(Month{of_year, first});
   });
 }
 
