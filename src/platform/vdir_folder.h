@@ -2,6 +2,7 @@
 // posix/ and once in windows/.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "output/vdir_folder.h"
@@ -9,9 +10,21 @@
 
 namespace doket {
 
-// The folder of a vdir export, made (alone, not its parents) when it is
-// missing. Not opened, with the system's reason, when it cannot be made or
-// opened, or is no folder, or another run keeps it.
+// A folder that could not be made, and the system's reason.
+struct UnmadeFolder {
+  std::string folder;
+  std::string reason;
+};
+
+// Makes the folder and those of its parents that are missing, each private
+// to the user who runs the program (mode 0700 on POSIX; on Windows what its
+// parent passes on). Nothing when all of them are there or were made; a
+// name that is there but no folder is left for open_vdir_folder to refuse.
+std::optional<UnmadeFolder> make_folders(const std::string& path);
+
+// The folder of a vdir export, as it is. Not opened, with the system's
+// reason, when it is missing or cannot be opened, or is no folder, or
+// another run keeps it.
 Opened<VdirFolder> open_vdir_folder(const std::string& path);
 
 }  // namespace doket

@@ -151,6 +151,10 @@ ExitStatus run_vdir_export(const ExportRun& run) {
     return render_path(options.output + (ends_in_separator ? "" : "/") + name,
                        locale_text_rendering());
   };
+  if (const std::optional<UnmadeFolder> unmade = make_folders(options.output)) {
+    say(render_path(unmade->folder, locale_text_rendering()) + ": " + unmade->reason);
+    return exit_write_error;
+  }
   const Opened<VdirFolder> folder = open_vdir_folder(options.output);
   if (!folder) {
     say(shown.output + ": " + folder.error());

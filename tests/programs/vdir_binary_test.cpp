@@ -349,13 +349,37 @@ TEST_F(VdirRun, FileThatIsNoAppointmentFileMakesNoFolder) {
   EXPECT_FALSE(fs::exists(fs::path(folder)));
 }
 
-TEST_F(VdirRun, FolderInAFolderThatDoesNotExistIsAWriteError) {
+// As `mkdir -p`, but private: a calendar is the user's own.
+TEST_F(VdirRun, MissingFolderAndItsMissingParentsAreMade) {
   write_diary();
-  const std::string nested = dir.path("missing") + "/calendar";
+  const fs::path parent(dir.path("."));
+  const fs::perms parent_before = fs::status(parent).permissions();
+  const std::string nested = dir.path("share") + "/doket/calendar";
+  const RunResult result = run_doket_export({"--format=vdir", "--output=" + nested, path});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(fs::exists(fs::path(nested) / manifest));
+  EXPECT_EQ(fs::status(parent).permissions(), parent_before);
+#ifndef _WIN32
+  for (const std::string& made : {dir.path("share"), dir.path("share") + "/doket", nested}) {
+    EXPECT_EQ(fs::status(fs::path(made)).permissions() & fs::perms::all, fs::perms::owner_all)
+        << made;
+  }
+#endif
+  // A second run finds them there.
+  EXPECT_EQ(run_doket_export({"--format=vdir", "--output=" + nested, path}).status, 0);
+}
+
+TEST_F(VdirRun, FolderThatCannotBeMadeIsNamedAndIsAWriteError) {
+  write_diary();
+  const std::string plain = dir.write("plain", "a file of the user's");
+  const std::string nested = plain + "/a/calendar";
   const RunResult result = run_doket_export({"--format=vdir", "--output=" + nested, path});
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err.rfind("doket-export: " + nested + ": ", 0), 0U) << result.err;
-  EXPECT_FALSE(fs::exists(fs::path(dir.path("missing"))));
+  // The folder that could not be made: the one under the file, or below it.
+  EXPECT_EQ(result.err.rfind("doket-export: " + plain + "/a", 0), 0U) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(slurp(plain), "a file of the user's");
 }
 
 // The folder held as a run of doket-export holds it: its descriptor
@@ -449,8 +473,11 @@ TEST_F(VdirRun, FolderThatCannotBeWrittenIsLeftAsItWas) {
   write_diary();
   std::vector<std::string> argv;
   if (::geteuid() == 0) {
-    fs::permissions(fs::path(dir.path("")), fs::perms::others_read | fs::perms::others_exec,
-                    fs::perm_options::add);
+    // The folder is made private: others may read it here, not write it.
+    for (const std::string& readable : {dir.path(""), folder}) {
+      fs::permissions(fs::path(readable), fs::perms::others_read | fs::perms::others_exec,
+                      fs::perm_options::add);
+    }
     argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   } else {
     fs::permissions(fs::path(folder), fs::perms::owner_write, fs::perm_options::remove);

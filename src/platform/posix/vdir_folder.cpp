@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/output_error.h"
@@ -137,10 +139,20 @@ class PosixVdirFolder final : public VdirFolder {
 
 }  // namespace
 
-Opened<VdirFolder> open_vdir_folder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-    return Opened<VdirFolder>::failed(std::strerror(errno));
+std::optional<UnmadeFolder> make_folders(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return std::nullopt;
+  if (errno == ENOENT) {
+    // A parent is missing: made first, then the folder once more.
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (!parent.empty() && parent != path) {
+      if (std::optional<UnmadeFolder> unmade = make_folders(parent)) return unmade;
+      if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return std::nullopt;
+    }
   }
+  return UnmadeFolder{path, std::strerror(errno)};
+}
+
+Opened<VdirFolder> open_vdir_folder(const std::string& path) {
   Descriptor dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return Opened<VdirFolder>::failed(std::strerror(errno));
   // Two runs at once could each miss the other's files in the manifest. A

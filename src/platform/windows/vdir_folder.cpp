@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/output_error.h"
@@ -131,13 +133,44 @@ class WindowsVdirFolder final : public VdirFolder {
 
 }  // namespace
 
+namespace {
+
+// make_folders on the folder's "\\?\" form; `shown` is the name it was
+// given, which a failure names.
+std::optional<UnmadeFolder> make_folders(const std::wstring& folder, const std::string& shown) {
+  if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+    return std::nullopt;
+  }
+  DWORD failure = GetLastError();
+  if (failure == ERROR_PATH_NOT_FOUND) {
+    // A parent is missing: made first, then the folder once more.
+    const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+    const std::string shown_parent = std::filesystem::path(shown).parent_path().string();
+    if (!parent.empty() && parent.native() != folder && !shown_parent.empty()) {
+      if (std::optional<UnmadeFolder> unmade = make_folders(parent.native(), shown_parent)) {
+        return unmade;
+      }
+      if (CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) {
+        return std::nullopt;
+      }
+      failure = GetLastError();
+    }
+  }
+  return UnmadeFolder{shown, system_message(failure)};
+}
+
+}  // namespace
+
+std::optional<UnmadeFolder> make_folders(const std::string& path) {
+  std::wstring folder = extended_path(to_utf16(path)).value_or(to_utf16(path));
+  while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+  return make_folders(folder, path);
+}
+
 Opened<VdirFolder> open_vdir_folder(const std::string& path) {
   // In its "\\?\" form, as every path the program opens: a folder and its
   // files may be as long as Windows allows.
   std::wstring folder = extended_path(to_utf16(path)).value_or(to_utf16(path));
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    return Opened<VdirFolder>::failed(system_message(GetLastError()));
-  }
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     return Opened<VdirFolder>::failed(system_message(GetLastError()));
