@@ -34,6 +34,12 @@ for unit in doket-calendar.service doket-calendar.timer doket-calendar.path; do
   test -s "$stage/usr/share/doc/doket/examples/systemd/$unit" ||
     { echo "no usr/share/doc/doket/examples/systemd/$unit"; exit 1; }
 done
+# The service runs the doket-export this install put in place, and asks for
+# no system target a user's manager cannot reach.
+service=$stage/usr/share/doc/doket/examples/systemd/doket-calendar.service
+grep -qx 'ExecStart=/usr/bin/doket-export .*' "$service" ||
+  { echo "the service does not run /usr/bin/doket-export:"; grep ExecStart "$service"; exit 1; }
+! grep -q 'network-online' "$service" || { echo "the user service wants network-online"; exit 1; }
 
 "$make_sample" "$stage/sample.app"
 status=0
