@@ -5,8 +5,8 @@
 
 #include "export/bit_sets.h"
 #include "export/candidate_days.h"
-#include "schedule/year_calendar.h"
 #include "export/year_set.h"
+#include "schedule/year_calendar.h"
 
 namespace doket {
 
