@@ -91,6 +91,45 @@ TEST(DoketBinary, FileThatCannotBeOpenedIsNotOpenedAndSaysWhy) {
   }
 }
 
+// `doket FILE > log 2>&1`, as cron and scheduled tasks log: the listing and
+// the diagnostic in the order they were written, the diagnostic on a line
+// of its own though the path echo before it ends none.
+TEST(DoketBinary, OneLogOfBothStreamsReadsInOrder) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string missing = dir.path("missing.app");
+  AppointmentFileBuilder bad_signature;
+  bad_signature.header({.signature_field = std::string("calendar 3/87\0", 14)})
+      .end_marker()
+      .recurring({});
+  const std::string not_a_file = dir.write("header.app", bad_signature.bytes());
+  const std::string bytes =
+      AppointmentFileBuilder::file({todays_record(today, {{.hour = 7, .text = "Early"}})}).bytes();
+  const std::string cut = dir.write("cut.app", bytes.substr(0, bytes.size() - 1));
+  struct LogCase {
+    std::string path;
+    std::string log;
+  };
+  const std::vector<LogCase> cases = {
+      {missing, "\n" + missing + "\n file not opened\n" + "doket: " + missing + ": " +
+                    testing::missing_file_reason() + "\n"},
+      {not_a_file, "\n" + not_a_file + "\ndoket: " + not_a_file +
+                       ": not an appointment file: the signature at byte 14 is not "
+                       "\"CALENDAR 3/87\"\n"
+                       "\n NOT A PROPER APPOINTMENT FILE"},
+      {cut, "\n" + cut + today.line + "\ndoket: " + cut + ": damaged at byte " +
+                std::to_string(bytes.size() - 1) +
+                ": the recurring section's entry count (the section starts at byte " +
+                std::to_string(bytes.size() - 5) + ") is cut off by the end of the file\n" +
+                "\n07:00\tEarly\n"
+                "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"},
+  };
+  for (const LogCase& c : cases) {
+    const RunResult result = testing::run_program_one_log({testing::doket_binary(), c.path});
+    EXPECT_EQ(result.out, text_mode(c.log)) << c.path;
+  }
+}
+
 TEST(DoketBinary, EmptyAppointmentFileShowsTheDateOnly) {
   const TempDir dir;
   const std::string path = dir.write("empty.app", AppointmentFileBuilder::file({}).bytes());

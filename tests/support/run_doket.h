@@ -18,6 +18,11 @@ struct RunResult {
 RunResult run_program(const std::vector<std::string>& argv, const std::string& input = "",
                       const std::string& stdout_path = "");
 
+// Runs argv[0] with argv as run_program does, but with standard output and
+// standard error one file, as `> log 2>&1` makes them; out holds the file,
+// err is empty. Standard input is empty.
+RunResult run_program_one_log(const std::vector<std::string>& argv);
+
 // The doket binary under test.
 std::string doket_binary();
 

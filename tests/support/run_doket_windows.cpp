@@ -168,6 +168,19 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
   return result;
 }
 
+RunResult run_program_one_log(const std::vector<std::string>& argv) {
+  const TempDir io;
+  const HANDLE in = inheritable(widen(io.write("stdin", "")), GENERIC_READ, OPEN_EXISTING);
+  const std::wstring log_path = widen(io.path("log"));
+  const HANDLE log = inheritable(log_path, GENERIC_WRITE, CREATE_ALWAYS);
+  RunResult result;
+  result.status = run_to_end(command_line_of(argv), in, log, log);
+  CloseHandle(in);
+  CloseHandle(log);
+  result.out = slurp(log_path);
+  return result;
+}
+
 RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv) {
   // A pseudo console of its own: cmd sets its code page, as a user sets it,
   // and the program inherits it, with its standard output and error

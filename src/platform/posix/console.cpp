@@ -1,6 +1,7 @@
 // Standard output through stdio; the screen is cleared with the terminal's
 // control sequences.
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +22,21 @@ namespace {
 // Reset attributes, cursor to the top-left corner, erase the whole screen.
 constexpr std::string_view clear_sequence = "\x1b[0m\x1b[H\x1b[2J";
 
+// Whether the last text written to standard output left its line open: a
+// diagnostic written to the same file then starts a line of its own.
+bool output_line_open = false;
+// The error of a diagnostic's flush of standard output, for the listing's
+// own next flush to report.
+int output_error = 0;
+
+// Whether two descriptors write to one file, pipe or terminal.
+bool same_file(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 // A terminal that cannot clear says so with TERM=dumb.
 bool terminal_can_clear() {
   const char* term = std::getenv("TERM");
@@ -31,6 +47,7 @@ class PosixConsole final : public Console {
  public:
   void write(std::string_view text) override {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) fail();
+    if (!text.empty()) output_line_open = text.back() != '\n';
   }
 
   void clear_screen() override {
@@ -51,8 +68,11 @@ class PosixConsole final : public Console {
     }
   }
 
+  // A write that failed in a diagnostic's flush of standard output fails
+  // here too: stdio keeps its error.
   void flush() override {
     if (std::fflush(stdout) != 0) fail();
+    if (std::ferror(stdout) != 0) throw OutputError(std::strerror(output_error));
   }
 
   TextRendering file_text_rendering() override {
@@ -75,6 +95,13 @@ class PosixConsole final : public Console {
 std::unique_ptr<Console> open_standard_console() { return std::make_unique<PosixConsole>(); }
 
 void write_diagnostic(std::string_view line) {
+  // What standard output holds goes first, so that a log of both streams
+  // reads in the order things happened, each message on a line of its own.
+  if (std::fflush(stdout) != 0) output_error = errno;
+  if (output_line_open && same_file(STDOUT_FILENO, STDERR_FILENO)) {
+    std::fputc('\n', stderr);
+    output_line_open = false;
+  }
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
 }

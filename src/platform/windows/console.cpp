@@ -72,10 +72,24 @@ std::unique_ptr<Console> open_standard_console() { return std::make_unique<Windo
 
 void write_diagnostic(std::string_view line) {
   StandardStream error(STD_ERROR_HANDLE);
-  // On a console a diagnostic starts a line of its own, whatever the
-  // listing left unfinished.
+  // What standard output holds goes first, so that a log of both streams
+  // reads in the order things happened; a diagnostic starts a line of its
+  // own, on a console whatever the listing left unfinished, in a file that
+  // both streams write when the listing's last line is open.
+  bool fresh_line = error.line_unfinished();
+  if (StandardStream* output = StandardStream::open_output()) {
+    try {
+      output->flush();
+    } catch (const OutputError&) {
+      // The listing's own next flush says so.
+    }
+    if (!error.is_console() && output->wrote_unfinished_line() && output->same_file_as(error)) {
+      fresh_line = true;
+      output->line_ended_elsewhere();
+    }
+  }
   try {
-    if (error.line_unfinished()) error.write_text("\n");
+    if (fresh_line) error.write_text("\n");
     error.write_text(line);
     error.flush();
   } catch (const OutputError&) {

@@ -21,12 +21,16 @@ constexpr std::size_t buffer_limit = std::size_t{64} * 1024;
 // is not a failure to report: the program ends as a Unix filter ends on
 // SIGPIPE, without a word. On standard error it is a failure like any other,
 // which the writer of a diagnostic has no one left to tell of.
-void StandardStream::fail(DWORD error) const {
-  if (ends_when_reader_goes_ && (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE)) {
+void StandardStream::fail(DWORD error) {
+  if (ends_when_reader_goes_ &&
+      (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)) {
     ExitProcess(0);
   }
+  failure_ = error;
   throw OutputError(system_message(error));
 }
+
+StandardStream* StandardStream::open_output_ = nullptr;
 
 StandardStream::StandardStream(DWORD which)
     : handle_(GetStdHandle(which)), ends_when_reader_goes_(which == STD_OUTPUT_HANDLE) {
@@ -34,9 +38,11 @@ StandardStream::StandardStream(DWORD which)
   console_ =
       handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode) != 0;
   code_page_ = output_code_page();
+  if (which == STD_OUTPUT_HANDLE && open_output_ == nullptr) open_output_ = this;
 }
 
 StandardStream::~StandardStream() {
+  if (open_output_ == this) open_output_ = nullptr;
   // What could not be sent by now has no one left to be told of it.
   try {
     flush();
@@ -49,7 +55,18 @@ bool StandardStream::line_unfinished() const {
   return console_ && GetConsoleScreenBufferInfo(handle_, &screen) && screen.dwCursorPosition.X > 0;
 }
 
+bool StandardStream::same_file_as(const StandardStream& other) const {
+  BY_HANDLE_FILE_INFORMATION mine{};
+  BY_HANDLE_FILE_INFORMATION theirs{};
+  if (handle_ == other.handle_) return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+  return GetFileInformationByHandle(handle_, &mine) &&
+         GetFileInformationByHandle(other.handle_, &theirs) &&
+         mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber &&
+         mine.nFileIndexHigh == theirs.nFileIndexHigh && mine.nFileIndexLow == theirs.nFileIndexLow;
+}
+
 void StandardStream::write_text(std::string_view utf8) {
+  if (!utf8.empty()) line_open_ = utf8.back() != '\n';
   const std::string lines = with_crlf(utf8);
   if (!console_) {
     write_bytes(to_code_page(lines, code_page_));
@@ -67,11 +84,13 @@ void StandardStream::write_text(std::string_view utf8) {
 }
 
 void StandardStream::write_bytes(std::string_view bytes) {
+  if (!bytes.empty()) line_open_ = bytes.back() != '\n';
   buffer_ += bytes;
   if (buffer_.size() >= buffer_limit) flush();
 }
 
 void StandardStream::flush() {
+  if (failure_ != ERROR_SUCCESS) throw OutputError(system_message(failure_));
   const std::string pending = std::move(buffer_);
   buffer_.clear();
   send(pending);

@@ -35,18 +35,35 @@ class StandardStream {
   // Writes bytes as they are (an iCalendar file carries its own CR LF).
   void write_bytes(std::string_view bytes);
 
-  // Sends on what is buffered. Throws as write_text does.
+  // Sends on what is buffered. Throws as write_text does; a failure met in
+  // an earlier flush (a diagnostic's, say) is thrown again.
   void flush();
+
+  // The standard output stream of the program that is open, if any: a
+  // diagnostic sends on what it holds first.
+  static StandardStream* open_output() { return open_output_; }
+
+  // The last text or bytes written ended mid-line (on a console or not).
+  [[nodiscard]] bool wrote_unfinished_line() const { return line_open_; }
+  // A line end written to the same file by another stream ended that line.
+  void line_ended_elsewhere() { line_open_ = false; }
+
+  // Whether this stream and `other` write to one file or pipe.
+  [[nodiscard]] bool same_file_as(const StandardStream& other) const;
 
  private:
   void send(std::string_view bytes);
-  [[noreturn]] void fail(DWORD error) const;
+  [[noreturn]] void fail(DWORD error);
+
+  static StandardStream* open_output_;
 
   HANDLE handle_;
   bool ends_when_reader_goes_;
   bool console_ = false;
   UINT code_page_ = 0;
   std::string buffer_;
+  bool line_open_ = false;
+  DWORD failure_ = ERROR_SUCCESS;  // a write that failed, kept for the next flush
 };
 
 }  // namespace doket
