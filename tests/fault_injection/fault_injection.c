@@ -277,6 +277,8 @@ static int before(enum call call, int flags) {
     if (r->call != call || (r->flag != 0 && (flags & r->flag) != r->flag)) continue;
     ++r->seen;
     if (r->seen != r->first && !(r->onwards && r->seen > r->first)) continue;
+    /* Told first: a signal may end the program. */
+    report(r);
     switch (r->action) {
       case action_fail:
         if (failure == 0) failure = r->value;
@@ -288,7 +290,6 @@ static int before(enum call call, int flags) {
         replace_by_link(r->link_path, r->link_target);
         break;
     }
-    report(r);
   }
   errno = saved_errno;
   in_harness = 0;
