@@ -311,7 +311,7 @@ static int before(enum call call, int flags) {
     if (((flags)&O_CREAT) != 0 || ((flags)&O_TMPFILE) == O_TMPFILE) { \
       va_list arguments;                                              \
       va_start(arguments, flags);                                     \
-      mode = va_arg(arguments, mode_t);                               \
+      (mode) = va_arg(arguments, mode_t);                             \
       va_end(arguments);                                              \
     }                                                                 \
   } while (0)

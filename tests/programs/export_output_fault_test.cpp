@@ -31,6 +31,12 @@ using testing::rules_of;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
+#ifdef SIGHUP
+constexpr int hang_up = SIGHUP;
+#else
+constexpr int hang_up = 1;  // POSIX's number: Windows has no such signal
+#endif
+
 constexpr const char* old_bytes = "an earlier export\r\n";
 // The file system refuses an unnamed temporary: a named one is made.
 constexpr const char* named_temporary = "open[O_TMPFILE]:1:EOPNOTSUPP";
@@ -62,6 +68,8 @@ std::string diary() {
 class ReplacedExport : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!testing::faults_can_be_injected())
+      GTEST_SKIP() << testing::why_faults_cannot_be_injected();
     fs::create_directory(out_folder);
     std::ofstream(target, std::ios::binary) << old_bytes;
   }
@@ -102,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{"FsyncOfAnUnnamedTemporary", "fsync:1:EIO", EIO},
         Refusal{"RenameOfAnUnnamedTemporary", "rename:1:EIO", EIO},
-        Refusal{"LinkOfAnUnnamedTemporary", "link:1+:EDQUOT", EDQUOT},
+        Refusal{"LinkOfAnUnnamedTemporary", "link:1+:ENOSPC", ENOSPC},
         Refusal{"FsyncOfANamedTemporary", "open[O_TMPFILE]:1:EOPNOTSUPP;fsync:1:EIO", EIO},
         Refusal{"RenameOfANamedTemporary", "open[O_TMPFILE]:1:EOPNOTSUPP;rename:1:EXDEV", EXDEV},
         Refusal{"FchmodOfANamedTemporary", "open[O_TMPFILE]:1:EOPNOTSUPP;fchmod:1:EPERM", EPERM}),
@@ -130,7 +138,7 @@ TEST_P(HangUp, EndsTheExportOnlyWhereTheCallerLetsIt) {
   ASSERT_NE(reference.find("BEGIN:VCALENDAR"), std::string::npos);
   const std::string faults = std::string(named_temporary) + ";" + row.at + ":1:signal=HUP";
   testing::RunOptions options;
-  if (row.ignored) options.ignored_signals = {SIGHUP};
+  if (row.ignored) options.ignored_signals = {hang_up};
   const testing::FaultRun run =
       testing::run_doket_export_with_faults(faults, {"--output=" + target, input}, options);
   EXPECT_EQ(run.fired, rules_of(faults));
@@ -139,7 +147,7 @@ TEST_P(HangUp, EndsTheExportOnlyWhereTheCallerLetsIt) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(slurp(target), reference);
   } else {
-    EXPECT_EQ(run.signal, SIGHUP);
+    EXPECT_EQ(run.signal, hang_up);
     EXPECT_EQ(slurp(target), row.before_rename ? old_bytes : reference);
   }
   EXPECT_EQ(names_in(out_folder), std::set<std::string>{"diary.ics"});

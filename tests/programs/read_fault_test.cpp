@@ -28,7 +28,7 @@ using testing::rules_of;
 using testing::TempDir;
 
 // How much the reader asks for at once: the file's first read ends here.
-constexpr std::size_t first_read = 64 * 1024;
+constexpr std::size_t first_read = std::size_t{64} * 1024;
 constexpr std::size_t entry_count = 6000;
 
 std::string entry_text(std::size_t i) {
@@ -70,6 +70,7 @@ void PrintTo(const std::tuple<Program, FailedRead>& row, std::ostream* out) {
 class ReadError : public ::testing::TestWithParam<std::tuple<Program, FailedRead>> {};
 
 TEST_P(ReadError, IsToldOnceAndEndsTheReading) {
+  if (!testing::faults_can_be_injected()) GTEST_SKIP() << testing::why_faults_cannot_be_injected();
   const TempDir dir;
   const std::string bytes = long_day();
   ASSERT_GT(bytes.size(), first_read + 10000);

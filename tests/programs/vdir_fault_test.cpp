@@ -75,6 +75,11 @@ std::string file_holding(const std::string& folder, const std::string& text) {
 
 class VdirFaults : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!testing::faults_can_be_injected())
+      GTEST_SKIP() << testing::why_faults_cannot_be_injected();
+  }
+
   [[nodiscard]] testing::FaultRun run(const std::string& faults,
                                       const std::vector<std::string>& extra = {}) const {
     std::vector<std::string> args{"--format=vdir", "--output=" + folder};

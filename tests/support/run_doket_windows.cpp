@@ -280,9 +280,6 @@ RunResult run_into_unwritable_output(const std::vector<std::string>& argv) {
   const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   RunResult result;
   result.status = run_to_end(command_line_of(argv), in, out, err);
-  for (const auto& [name, value] : saved) {
-    SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
-  }
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);

@@ -25,6 +25,23 @@ std::vector<std::string> with(std::string program, const std::vector<std::string
 
 }  // namespace
 
+#ifdef _WIN32
+// Never called: every test asks faults_can_be_injected() first.
+#define DOKET_FAULT_DOKET_BINARY ""
+#define DOKET_FAULT_DOKET_EXPORT_BINARY ""
+#define DOKET_FAULT_PRELOAD_FIRST ""
+#define DOKET_FAULT_LIBRARY ""
+
+bool faults_can_be_injected() { return false; }
+#else
+bool faults_can_be_injected() { return true; }
+#endif
+
+std::string why_faults_cannot_be_injected() {
+  return "Windows cannot preload a library into a program, and its platform layer has no seam "
+         "of its own to fail a system call or run a hook between two";
+}
+
 std::vector<std::string> rules_of(const std::string& faults) { return lines_of(faults, ';'); }
 
 std::string fault_doket_binary() { return DOKET_FAULT_DOKET_BINARY; }

@@ -3,6 +3,7 @@
 // to fail, or a hook run between two calls, as the rules of DOKET_FAULT
 // say. The programs run are the dynamically linked ones the harness can
 // reach (the build's own, or copies of them when it links statically).
+// Windows has no preloading: there the tests that need the harness skip.
 #pragma once
 
 #include <string>
@@ -16,6 +17,10 @@ struct FaultRun : RunResult {
   // The rules that acted, each once, in the order they first acted.
   std::vector<std::string> fired;
 };
+
+// Whether the harness can reach the programs here; when not, why not.
+bool faults_can_be_injected();
+std::string why_faults_cannot_be_injected();
 
 // The rules of `faults`, a DOKET_FAULT text without report=, in order.
 std::vector<std::string> rules_of(const std::string& faults);
