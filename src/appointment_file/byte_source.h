@@ -15,7 +15,8 @@ class ByteSource {
 
   // Reads up to buffer.size() bytes; returns how many. Returns 0 only at the
   // end of the data, or when the data can no longer be read (a device
-  // error, which read_error() then names).
+  // error, which read_error() then names). A source that failed once
+  // returns 0 from then on, whatever the system would give again.
   virtual std::size_t read(std::span<std::byte> buffer) = 0;
 
   // Empty, or the system's reason why the last read failed.

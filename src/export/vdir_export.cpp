@@ -171,29 +171,45 @@ VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remo
     }
     manifest = text;
   };
-  if (!plan.to_create.empty()) {
-    std::set<std::string> intended = owned;
-    for (const auto* file : plan.to_create) intended.insert(file->first);
-    put_manifest(intended);
-  }
-  for (const auto* file : plan.to_replace) {
-    if (!folder.write(file->first, file->second, true)) {
-      keep.erase(file->first);
-      refused(file->first, "not a regular file; left as it is");
-      continue;
+  // The files to be removed are listed until they are gone.
+  std::set<std::string> still_to_remove(plan.gone.begin(), plan.gone.end());
+  try {
+    if (!plan.to_create.empty()) {
+      std::set<std::string> intended = owned;
+      for (const auto* file : plan.to_create) intended.insert(file->first);
+      put_manifest(intended);
     }
-    ++counts.written;
-  }
-  for (const auto* file : plan.to_create) {
-    if (!folder.write(file->first, file->second, false)) {
-      refused(file->first, "a file that doket-export did not write has this name; left as it is");
-      continue;
+    for (const auto* file : plan.to_replace) {
+      if (!folder.write(file->first, file->second, true)) {
+        keep.erase(file->first);
+        refused(file->first, "not a regular file; left as it is");
+        continue;
+      }
+      ++counts.written;
     }
-    keep.insert(file->first);
-    ++counts.written;
-  }
-  for (const std::string& name : plan.gone) {
-    if (folder.remove(name)) ++counts.removed;
+    for (const auto* file : plan.to_create) {
+      if (!folder.write(file->first, file->second, false)) {
+        refused(file->first, "a file that doket-export did not write has this name; left as it is");
+        continue;
+      }
+      keep.insert(file->first);
+      ++counts.written;
+    }
+    for (const std::string& name : plan.gone) {
+      if (folder.remove(name)) ++counts.removed;
+      still_to_remove.erase(name);
+    }
+  } catch (const VdirFailure&) {
+    // The manifest named the new files before they were made: it names
+    // again only what the run leaves, so that a file it failed to make is
+    // not taken for its own when the user makes one of that name. When the
+    // folder refuses that too, the first failure is the one told.
+    keep.insert(still_to_remove.begin(), still_to_remove.end());
+    try {
+      put_manifest(keep);
+    } catch (const OutputError&) {
+    }
+    throw;
   }
   put_manifest(keep);
   return counts;

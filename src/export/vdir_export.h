@@ -64,7 +64,8 @@ using VdirRefusal = std::function<void(const std::string& name, const std::strin
 // them are removed only when `remove_gone`: a file read only in part must
 // not take away the events it did not reach. Stops at the first failure,
 // throwing VdirFailure: what was done by then is consistent, and the
-// manifest still lists every file the export wrote.
+// manifest lists every file the export wrote and, as far as the folder
+// lets it be rewritten, no file that the run failed to make.
 VdirCounts update_vdir(VdirFolder& folder, const VdirFiles& files, bool remove_gone,
                        const VdirRefusal& refused);
 

@@ -11,10 +11,27 @@ struct RunResult {
   std::string out;  // standard output, byte for byte
   std::string err;  // standard error
   int status = -1;  // exit status; -1 when killed by a signal
+  int signal = 0;   // the signal that ended it, or 0 (POSIX)
 };
 
-// Runs argv[0] with argv. Standard input reads `input`; standard output goes
-// to a file unless stdout_path names another place (such as /dev/full).
+// How a program is started, beyond its arguments.
+struct RunOptions {
+  std::string input;        // what standard input reads
+  std::string stdout_path;  // where standard output goes, when not to a file read back
+  // NAME=VALUE, set for the program on top of the test's own environment.
+  std::vector<std::string> environment;
+  // Signals the program starts with ignored, as the caller's `trap "" HUP`
+  // or nohup leave them (POSIX only); every other signal starts at its
+  // default.
+  std::vector<int> ignored_signals;
+};
+
+// Runs argv[0] with argv. Standard input reads options.input; standard
+// output goes to a file unless options.stdout_path names another place
+// (such as /dev/full).
+RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options);
+
+// The same, with only an input and a place for standard output.
 RunResult run_program(const std::vector<std::string>& argv, const std::string& input = "",
                       const std::string& stdout_path = "");
 

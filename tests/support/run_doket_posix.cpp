@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <utility>
 
 #include "run_doket.h"
 
@@ -37,11 +39,11 @@ std::string missing_file_reason() { return std::strerror(ENOENT); }
 
 std::string text_mode(std::string_view text) { return std::string(text); }
 
-RunResult run_program(const std::vector<std::string>& argv_strings, const std::string& input,
-                      const std::string& stdout_path) {
+RunResult run_program(const std::vector<std::string>& argv_strings, const RunOptions& options) {
   const TempDir io;
-  const std::string in_path = io.write("stdin", input);
-  const std::string out_path = stdout_path.empty() ? io.path("stdout") : stdout_path;
+  const std::string in_path = io.write("stdin", options.input);
+  const std::string out_path =
+      options.stdout_path.empty() ? io.path("stdout") : options.stdout_path;
   const std::string err_path = io.path("stderr");
 
   posix_spawn_file_actions_t actions;
@@ -57,18 +59,49 @@ RunResult run_program(const std::vector<std::string>& argv_strings, const std::s
   for (std::string& arg : arg_copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  // The test's environment, each of options.environment in place of its
+  // name's value.
+  std::vector<std::string> environment_copies;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string_view entry(*variable);
+    const std::string_view name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& set : options.environment) replaced |= set.starts_with(name);
+    if (!replaced) environment_copies.emplace_back(entry);
+  }
+  environment_copies.insert(environment_copies.end(), options.environment.begin(),
+                            options.environment.end());
+  std::vector<char*> environment;
+  environment.reserve(environment_copies.size() + 1);
+  for (std::string& variable : environment_copies) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+
   // The program starts with SIGPIPE at its default, as from a user's shell,
-  // whatever the test runner set.
+  // whatever the test runner set; an ignored signal is inherited as
+  // ignored, so the test runner ignores those asked for while it starts
+  // the program.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t default_signals;
   sigemptyset(&default_signals);
   sigaddset(&default_signals, SIGPIPE);
+  std::vector<std::pair<int, struct sigaction>> restored;
+  for (const int signal_number : options.ignored_signals) {
+    sigdelset(&default_signals, signal_number);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction saved {};
+    sigaction(signal_number, &ignore, &saved);
+    restored.emplace_back(signal_number, saved);
+  }
   posix_spawnattr_setsigdefault(&attributes, &default_signals);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  const int spawned =
+      posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environment.data());
+  for (const auto& [signal_number, saved] : restored) sigaction(signal_number, &saved, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (spawned != 0) throw std::runtime_error("cannot start " + argv_strings.at(0));
@@ -77,7 +110,8 @@ RunResult run_program(const std::vector<std::string>& argv_strings, const std::s
 
   RunResult result;
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  if (stdout_path.empty()) result.out = slurp(out_path);
+  if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
+  if (options.stdout_path.empty()) result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
 }

@@ -7,9 +7,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "run_doket.h"
 #include "windows_console.h"
@@ -149,10 +152,28 @@ std::string text_mode(std::string_view text) {
   return out;
 }
 
-RunResult run_program(const std::vector<std::string>& argv, const std::string& input,
-                      const std::string& stdout_path) {
+RunResult run_program(const std::vector<std::string>& argv, const RunOptions& options) {
+  if (!options.ignored_signals.empty()) {
+    throw std::invalid_argument("Windows has no signals for a program to start ignoring");
+  }
+  // The program inherits the test's environment: each variable asked for
+  // is set in it while the program starts, then put back.
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;
+  for (const std::string& variable : options.environment) {
+    const std::size_t equals = variable.find('=');
+    const std::wstring name = widen(variable.substr(0, equals));
+    const DWORD length = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    std::optional<std::wstring> value;
+    if (length > 0) {
+      value.emplace(length, L'\0');
+      value->resize(GetEnvironmentVariableW(name.c_str(), value->data(), length));
+    }
+    saved.emplace_back(name, value);
+    SetEnvironmentVariableW(name.c_str(), widen(variable.substr(equals + 1)).c_str());
+  }
   const TempDir io;
-  const std::wstring in_path = widen(io.write("stdin", input));
+  const std::string& stdout_path = options.stdout_path;
+  const std::wstring in_path = widen(io.write("stdin", options.input));
   const std::wstring out_path = widen(stdout_path.empty() ? io.path("stdout") : stdout_path);
   const std::wstring err_path = widen(io.path("stderr"));
   const HANDLE in = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
@@ -160,6 +181,9 @@ RunResult run_program(const std::vector<std::string>& argv, const std::string& i
   const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   RunResult result;
   result.status = run_to_end(command_line_of(argv), in, out, err);
+  for (const auto& [name, value] : saved) {
+    SetEnvironmentVariableW(name.c_str(), value ? value->c_str() : nullptr);
+  }
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);

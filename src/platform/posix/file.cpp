@@ -30,6 +30,8 @@ class PosixFile final : public PositionedFile {
         fifo_(fifo) {}
 
   std::size_t read(std::span<std::byte> buffer) override {
+    // A failed read ends the data for good: what lies after it is not read.
+    if (!read_error_.empty()) return 0;
     if (fifo_) wait_for_writer();
     for (;;) {
       const ssize_t got = regular() ? ::pread(fd_.get(), buffer.data(), buffer.size(),

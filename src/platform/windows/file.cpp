@@ -38,6 +38,8 @@ class WindowsFile final : public PositionedFile {
         handle_(std::move(handle)) {}
 
   std::size_t read(std::span<std::byte> buffer) override {
+    // A failed read ends the data for good: what lies after it is not read.
+    if (!read_error_.empty()) return 0;
     const auto want =
         static_cast<DWORD>(std::min<std::size_t>(buffer.size(), std::numeric_limits<DWORD>::max()));
     DWORD got = 0;
