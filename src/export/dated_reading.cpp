@@ -56,14 +56,6 @@ class ItemsOfRange final : public DayRecordVisitor {
 
   void entry(DateBytes /*date*/, const DatedEntry& entry) override {
     if (!bound_.admits_dated(entries_of_this_day_, entry.offset)) return;
-    if (!is_time_of_day(entry.hour, entry.minute)) {
-      report_.left_out(
-          {.kind = LeftOutKind::entry_at_no_time,
-           .offset = entry.offset,
-           .text = std::string(entry.text),
-           .detail = "is at " + time_text(entry.hour, entry.minute) + ", which is no time of day"});
-      return;
-    }
     visitor_.dated(DatedItem{.day = day_,
                              .hour = entry.hour,
                              .minute = entry.minute,

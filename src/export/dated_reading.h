@@ -25,9 +25,11 @@ namespace doket {
 struct DatedItem {
   std::chrono::sys_days day;
   bool is_note = false;
-  std::int8_t hour = 0;    // entries: 0 to 23
-  std::int8_t minute = 0;  // entries: 0 to 59
-  std::string_view text;   // whole, up to its NUL; never empty
+  // An entry's time as the file gives it: a time of day, or not (25:00,
+  // say), which doket lists as it is and a calendar cannot hold.
+  std::int8_t hour = 0;
+  std::int8_t minute = 0;
+  std::string_view text;  // whole, up to its NUL; never empty
   // Where it stands: the n-th record for its day (from 0), and the item's
   // place in that record (the note 0, entries from 1, counting the entries
   // that are left out).
@@ -40,7 +42,7 @@ struct DatedItem {
 class DatedItemVisitor {
  public:
   virtual ~DatedItemVisitor() = default;
-  // Each note and timed entry of a day in the range, in file order.
+  // Each note and entry of a day in the range, in file order.
   virtual void dated(const DatedItem& item) = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "export/event_writer.h"
 #include "export/ics_writer.h"
+#include "export/item_checks.h"
 #include "export/range_reading.h"
 #include "export/recurrence.h"
 #include "export/version.h"
@@ -89,9 +90,26 @@ class CalendarOfRange final : public RangeVisitor {
 
   void begin() override { output_.begin(calendar_); }
 
-  void dated(const DatedItem& item) override { writer_.dated(item); }
+  // An entry at no time of day is left out: no calendar can hold it.
+  void dated(const DatedItem& item) override {
+    if (!item.is_note && !is_time_of_day(item.hour, item.minute)) {
+      report_.left_out({.kind = LeftOutKind::entry_at_no_time,
+                        .offset = item.offset,
+                        .text = std::string(item.text),
+                        .detail = at_no_time(item.hour, item.minute)});
+      return;
+    }
+    writer_.dated(item);
+  }
 
   void recurring(const RecurringEntry& entry, DayRange range, DayListBound& bound) override {
+    if (!is_time_of_day(entry.hour, entry.minute)) {
+      report_.left_out({.kind = LeftOutKind::recurring_at_no_time,
+                        .offset = entry.offset,
+                        .text = entry.text,
+                        .detail = at_no_time(entry.hour, entry.minute)});
+      return;
+    }
     const RuleYears years(entry.rule, range);
     const bool falls_on_a_day = !years.empty();
     std::vector<Recurrence> events;

@@ -1,5 +1,4 @@
-// What the export's readers of both sections check of an item, and how
-// they name what they leave out.
+// What the export checks of an item, and how it names what it leaves out.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +18,11 @@ inline bool is_time_of_day(std::int8_t hour, std::int8_t minute) {
 inline std::string time_text(int hour, int minute) {
   return std::to_string(hour) + ":" + (minute >= 0 && minute < 10 ? "0" : "") +
          std::to_string(minute);
+}
+
+// Why an entry at that time is left out of a calendar.
+inline std::string at_no_time(int hour, int minute) {
+  return "is at " + time_text(hour, minute) + ", which is no time of day";
 }
 
 }  // namespace doket

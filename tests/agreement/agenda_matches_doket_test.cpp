@@ -58,7 +58,8 @@ std::vector<std::string> doket_listing(const std::string& file, sys_days day,
   return listing;
 }
 
-// A week of everything doket shows, with records on the days around it.
+// A week of everything doket shows, odd hours included, with records on
+// the days around it.
 std::string week_file(sys_days first) {
   const auto on = [&](int offset) { return date_bytes(year_month_day{first + days{offset}}); };
   std::vector<builder::DatedEntryFields> many;
@@ -90,6 +91,11 @@ std::string week_file(sys_days first) {
                            {.hour = 12, .minute = 59, .text = "Twelve fifty-nine"},
                            {.hour = 12, .text = "Noon"},
                            {.hour = 0, .text = "Midnight"}}},
+              {.date = on(5),
+               .entries = {{.hour = 25, .text = "Impossible hour 25:00"},
+                           {.hour = 8, .minute = 60, .text = "Minute 60"},
+                           {.hour = -1, .text = "Hour -1"},
+                           {.hour = 9, .text = "Between them"}}},
               {.date = on(6), .note = "Only a note"},
               {.date = on(7), .entries = {{.hour = 9, .text = "The day after"}}}},
              {{.hour = 8, .rule = every_day_rule(), .text = "Daily, every day"},
@@ -98,7 +104,8 @@ std::string week_file(sys_days first) {
                .rule = weekday_only(0x02, 1),
                .text = "Recurring at half past nine"},
               {.hour = 12, .rule = monthly_on(29), .text = "On the 29th"},
-              {.hour = 18, .rule = monthly_on(31), .text = "On the 31st"}})
+              {.hour = 18, .rule = monthly_on(31), .text = "On the 31st"},
+              {.hour = 24, .rule = every_day_rule(), .text = "Daily at hour 24"}})
       .bytes();
 }
 

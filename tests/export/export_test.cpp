@@ -319,15 +319,17 @@ TEST(CalendarNote, IsATransparentAllDayEvent) {
   }
 }
 
-// Items that doket-export leaves out, each after a sound entry on the same
-// day: the calendar and the agenda hold the sound entry alone, under the UID
-// that says it is the first entry of the day's first record.
+// Items that doket-export leaves out of a calendar, each after a sound entry
+// on the same day: the calendar holds the sound entry alone, under the UID
+// that says it is the first entry of the day's first record; the agenda
+// lists as doket does, an entry at an odd hour included.
 struct LeftOutCase {
   const char* name;
   std::vector<builder::DatedEntryFields> entries_after;  // in the sound entry's record
   std::vector<DayRecordFields> records_after;
   std::vector<RecurringEntryFields> recurring;
-  std::size_t reasons;  // how many the report names
+  std::size_t reasons;                    // how many the report names
+  std::string agenda = "09:00\tSound\n";  // the day's entries in the agenda
   friend void PrintTo(const LeftOutCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -368,32 +370,47 @@ TEST_P(LeftOutItem, OnlyTheSoundEntryIsExportedUnderItsUid) {
   testing::MemoryConsole console;
   const FileReport report = testing::sound_file_report();
   EXPECT_TRUE(print_agenda(reader, day, report, console));
-  EXPECT_EQ(console.output(), "Tuesday 2026-12-22\n09:00\tSound\n");
+  EXPECT_EQ(console.output(), "Tuesday 2026-12-22\n" + c.agenda);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, LeftOutItem,
-    ::testing::Values(
-        LeftOutCase{"DatedAtHour24", {{.hour = 24, .text = "Odd"}}, {}, {}, 1},
-        LeftOutCase{"DatedAtMinute60", {{.hour = 8, .minute = 60, .text = "Odd"}}, {}, {}, 1},
-        LeftOutCase{"DatedAtHourMinusOne", {{.hour = -1, .text = "Odd"}}, {}, {}, 1},
-        LeftOutCase{"DatedWithEmptyText", {{.hour = 10, .text = ""}}, {}, {}, 0},
-        LeftOutCase{"EmptyNote", {}, {{.date = {126, 12, 22}, .note = ""}}, {}, 0},
-        LeftOutCase{"RecordForNoDay",
-                    {},
-                    {{.date = {126, 2, 30}, .entries = {{.hour = 9, .text = "Odd"}}}},
-                    {},
-                    1},
-        LeftOutCase{"RecurringAtHour24",
-                    {},
-                    {},
-                    {{.hour = 24, .rule = every_day_rule(), .text = "Odd"}},
-                    1},
-        LeftOutCase{"RecurringWithEmptyText",
-                    {},
-                    {},
-                    {{.hour = 10, .rule = every_day_rule(), .text = ""}},
-                    0}),
+    ::testing::Values(LeftOutCase{"DatedAtHour24",
+                                  {{.hour = 24, .text = "Odd"}},
+                                  {},
+                                  {},
+                                  1,
+                                  "09:00\tSound\n12:00p\tOdd\n"},
+                      LeftOutCase{"DatedAtMinute60",
+                                  {{.hour = 8, .minute = 60, .text = "Odd"}},
+                                  {},
+                                  {},
+                                  1,
+                                  "08:60\tOdd\n09:00\tSound\n"},
+                      LeftOutCase{"DatedAtHourMinusOne",
+                                  {{.hour = -1, .text = "Odd"}},
+                                  {},
+                                  {},
+                                  1,
+                                  "-1:00\tOdd\n09:00\tSound\n"},
+                      LeftOutCase{"DatedWithEmptyText", {{.hour = 10, .text = ""}}, {}, {}, 0},
+                      LeftOutCase{"EmptyNote", {}, {{.date = {126, 12, 22}, .note = ""}}, {}, 0},
+                      LeftOutCase{"RecordForNoDay",
+                                  {},
+                                  {{.date = {126, 2, 30}, .entries = {{.hour = 9, .text = "Odd"}}}},
+                                  {},
+                                  1},
+                      LeftOutCase{"RecurringAtHour24",
+                                  {},
+                                  {},
+                                  {{.hour = 24, .rule = every_day_rule(), .text = "Odd"}},
+                                  1,
+                                  "09:00\tSound\n12:00p\tOdd\n"},
+                      LeftOutCase{"RecurringWithEmptyText",
+                                  {},
+                                  {},
+                                  {{.hour = 10, .rule = every_day_rule(), .text = ""}},
+                                  0}),
     testing::CaseName{});
 
 // ---------------------------------------------------------------------------
