@@ -12,6 +12,11 @@ namespace doket {
 // elsewhere they are argv's bytes.
 std::vector<std::string> command_line(int argc, char* argv[]);
 
+// Whether an argument is the system's own way of asking for help: "/?" on
+// Windows, where no file name can hold "?"; nothing elsewhere, where "/?"
+// names a file.
+bool asks_for_help(const std::string& argument);
+
 // Opens descriptors 0 to 2 on the null device where they are closed, so
 // that no file opened later takes their place. Called first, before
 // anything is opened; false when one cannot be opened.

@@ -35,7 +35,7 @@ void report(const std::string& path, Console& console, const std::string& reason
 
 ExitStatus run(std::span<const std::string> args, Console& console) {
   console.clear_screen();
-  if (args.size() < 2) {
+  if (args.size() < 2 || asks_for_help(args[1])) {
     print_usage_screen(console);
     return exit_usage;
   }

@@ -3,6 +3,7 @@
 //
 //   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -278,7 +279,10 @@ ExitStatus run_export(const ExportOptions& options,
 
 ExitStatus run(int argc, char* argv[]) {
   const std::optional<std::chrono::year_month_day> today = local_date();
-  const ParsedCommandLine parsed = parse_export_command_line(command_line(argc, argv), today);
+  std::vector<std::string> args = command_line(argc, argv);
+  // The system's own way of asking for help is --help.
+  std::replace_if(args.begin() + 1, args.end(), asks_for_help, std::string("--help"));
+  const ParsedCommandLine parsed = parse_export_command_line(args, today);
   if (const auto* text = std::get_if<ShowText>(&parsed)) {
     // Through the console, as an agenda goes: on Windows it is then written
     // as the console or the reader's code page needs.

@@ -67,6 +67,20 @@ TEST(DoketBinary, WithoutAnArgumentShowsTheUsageScreen) {
   EXPECT_EQ(result.err, "");
 }
 
+// "/?" is how Windows users ask for help, and no Windows file name holds
+// "?"; elsewhere it names a file like any other.
+TEST(DoketBinary, SlashQuestionMarkAsksForTheUsageScreenOnWindowsOnly) {
+  const RunResult result = run_doket({"/?"});
+#ifdef _WIN32
+  EXPECT_EQ(result.out, text_mode(usage_screen));
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 1);
+#else
+  EXPECT_EQ(result.out, "\n/?\n file not opened");
+  EXPECT_EQ(result.status, 255);
+#endif
+}
+
 TEST(DoketBinary, FileThatCannotBeOpenedIsNotOpenedAndSaysWhy) {
   const TempDir dir;
   struct NotOpened {

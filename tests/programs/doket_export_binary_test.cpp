@@ -131,6 +131,25 @@ std::vector<std::string> summaries(const testing::Component& calendar) {
 // ---------------------------------------------------------------------------
 // The same file, the same bytes.
 
+// "/?" is how Windows users ask for help, and no Windows file name holds
+// "?"; elsewhere it names a file like any other.
+TEST(ExportBinary, SlashQuestionMarkAsksForTheHelpOnWindowsOnly) {
+  const RunResult help = run_doket_export({"--help"});
+  ASSERT_EQ(help.status, 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/?"}, std::vector<std::string>{"--format=text", "/?"}}) {
+    const RunResult result = run_doket_export(args);
+#ifdef _WIN32
+    EXPECT_EQ(result.out, help.out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+#else
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.status, 255) << result.err;
+#endif
+  }
+}
+
 TEST(ExportBinary, TwoExportsOfAFileAreTheSameBytesStampedWithItsTime) {
   const TempDir dir;
   const LocalToday today = local_today();

@@ -18,4 +18,6 @@ std::vector<std::string> command_line(int /*argc*/, char* /*argv*/[]) {
   return out;
 }
 
+bool asks_for_help(const std::string& argument) { return argument == "/?"; }
+
 }  // namespace doket
