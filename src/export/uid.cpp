@@ -145,16 +145,45 @@ std::uint64_t recurring_entry_hash(const RecurringEntry& entry) {
 }
 
 int UidStems::dated_count(const DatedItem& item, std::uint64_t hash) {
-  if (item.day != record_day_ || item.record_of_day != record_of_day_) {
-    record_day_ = item.day;
-    record_of_day_ = item.record_of_day;
-    record_hashes_.clear();
+  if (item.day != record_day_ || item.record_of_day != record_of_day_) start_record(item);
+  const auto few_end = few_record_hashes_.begin() + few_used_;
+  for (auto few = few_record_hashes_.begin(); few != few_end; ++few) {
+    if (few->first == hash) return ++few->second;
   }
-  for (auto& [seen, count] : record_hashes_) {
-    if (seen == hash) return ++count;
+  if (few_used_ < few_room_) {
+    few_record_hashes_[few_used_++] = {hash, 1};
+    return 1;
   }
-  record_hashes_.emplace_back(hash, 1);
-  return 1;
+  return count_among_many(hash);
+}
+
+// This and start_record are kept out of line (GCC and Clang read the
+// attribute), so that the path of a record's few items is small enough to
+// be worked into put_dated_stem: a call for each item would cost a typical
+// export more than the list saves it.
+[[gnu::noinline]] int UidStems::count_among_many(std::uint64_t hash) {
+  if (few_room_ != 0) {
+    // One hash more than the list holds: the record's counts move to the map.
+    const auto few_end = few_record_hashes_.begin() + few_used_;
+    many_record_hashes_.reserve(2 * few_hashes);
+    many_record_hashes_.insert(few_record_hashes_.begin(), few_end);
+    few_used_ = 0;
+    few_room_ = 0;
+  }
+  return ++many_record_hashes_[hash];
+}
+
+[[gnu::noinline]] void UidStems::start_record(const DatedItem& item) {
+  record_day_ = item.day;
+  record_of_day_ = item.record_of_day;
+  few_used_ = 0;
+  if (few_room_ == 0) {
+    // A new map, not a cleared one: clear() goes through every bucket, and
+    // the buckets of the largest record so far would be gone through again
+    // at each later record of more than a few hashes.
+    many_record_hashes_ = {};
+    few_room_ = few_hashes;
+  }
 }
 
 char* UidStems::put_dated_stem(char* at, const DatedItem& item, std::uint64_t hash) {

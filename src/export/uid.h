@@ -14,14 +14,15 @@
 // one item is written as, and "@doket-export".
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "appointment_file/recurring_section.h"
 #include "export/dated_reading.h"
@@ -46,6 +47,13 @@ std::uint64_t recurring_entry_hash(const RecurringEntry& entry);
 // Gives each item of one export its stem, in file order.
 class UidStems {
  public:
+  // How many hashes of a record are counted in a list looked through in
+  // turn; at one more, the record's counts move to a hash map, so that an
+  // item costs the same however many the record holds (up to 32767). Below
+  // about a hundred hashes the list takes fewer instructions than the map,
+  // which allocates for each hash; most records hold a few items.
+  static constexpr std::size_t few_hashes = 64;
+
   std::string recurring(const RecurringEntry& entry);
   // A dated item's stem, written at `at` with room for max_stem_octets: no
   // string of its own. Returns the end. hash: the item's, from the steps
@@ -54,12 +62,18 @@ class UidStems {
 
  private:
   // The dated items of the record being read: where it is, and how many
-  // items of each hash it has had (a record's few items are looked through
-  // in turn).
+  // items of each hash it has had, in the list's first few_used_ places or,
+  // once it has more than few_hashes hashes, in the map alone (the list
+  // then empty and without room until the next record).
   std::chrono::sys_days record_day_{};
   int record_of_day_ = -1;
-  std::vector<std::pair<std::uint64_t, int>> record_hashes_;
+  std::array<std::pair<std::uint64_t, int>, few_hashes> few_record_hashes_{};
+  std::size_t few_used_ = 0;
+  std::size_t few_room_ = few_hashes;  // 0 while the map counts
+  std::unordered_map<std::uint64_t, int> many_record_hashes_;
   int dated_count(const DatedItem& item, std::uint64_t hash);
+  int count_among_many(std::uint64_t hash);
+  void start_record(const DatedItem& item);
   // Every recurring entry's so far (32767 at most).
   std::map<std::uint64_t, int> recurring_hashes_;
 };

@@ -3,7 +3,10 @@
 // one item leaves every other item's UID as it was.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -233,6 +236,104 @@ TEST(ExportUids, StemsAreTheHashOfWhatTheItemIs) {
   };
   EXPECT_EQ(uids_by_summary(file), expected);
 }
+
+// Equal items are counted within their record, the k-th getting ".k",
+// whether the record's hashes are few enough to be looked through in turn
+// or, past UidStems::few_hashes of them, counted in a map: the hashes are
+// given here, each item's count compared with one counted apart, record by
+// record, and the stem's digits with the hash's.
+struct RecordsCase {
+  const char* name;
+  std::vector<std::vector<std::uint64_t>> records;  // each record's items' hashes
+  friend void PrintTo(const RecordsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr std::size_t few = UidStems::few_hashes;
+
+// n hashes, none equal, spread as an item's hash is.
+std::vector<std::uint64_t> distinct(std::size_t n, std::uint64_t first = 1) {
+  std::vector<std::uint64_t> hashes;
+  for (std::uint64_t i = first; i < first + n; ++i) hashes.push_back(i * 0x9E3779B97F4A7C15ULL);
+  return hashes;
+}
+std::vector<std::uint64_t> repeated(std::uint64_t hash, std::size_t n) {
+  return std::vector<std::uint64_t>(n, hash);
+}
+// `texts` hashes in turn, `rounds` times over.
+std::vector<std::uint64_t> interleaved(std::size_t texts, std::size_t rounds) {
+  std::vector<std::uint64_t> hashes;
+  for (std::size_t round = 0; round < rounds; ++round) {
+    const std::vector<std::uint64_t> one_round = distinct(texts);
+    hashes.insert(hashes.end(), one_round.begin(), one_round.end());
+  }
+  return hashes;
+}
+std::vector<std::uint64_t> joined(std::initializer_list<std::vector<std::uint64_t>> parts) {
+  std::vector<std::uint64_t> hashes;
+  for (const std::vector<std::uint64_t>& part : parts) {
+    hashes.insert(hashes.end(), part.begin(), part.end());
+  }
+  return hashes;
+}
+
+// The hash's sixteen hexadecimal digits, as its stem begins.
+std::string hex_digits(std::uint64_t hash) {
+  std::string digits(uncounted_stem_octets, '0');
+  for (auto at = digits.rbegin(); at != digits.rend(); ++at, hash >>= 4) {
+    *at = "0123456789abcdef"[hash & 0xFU];
+  }
+  return digits;
+}
+
+class UidCountsInARecord : public ::testing::TestWithParam<RecordsCase> {};
+
+TEST_P(UidCountsInARecord, AreTheItemsOfTheHashSoFar) {
+  const sys_days first_day{2026y / December / 22};
+  UidStems stems;
+  int record_of_day = 0;
+  sys_days day = first_day;
+  for (std::size_t r = 0; r < GetParam().records.size(); ++r) {
+    // Records alternate between a day's second record and a new day's first.
+    if (r > 0) {
+      record_of_day = 1 - record_of_day;
+      if (record_of_day == 0) day += days{1};
+    }
+    const DatedItem item{.day = day, .hour = 9, .text = "Tea", .record_of_day = record_of_day};
+    std::map<std::uint64_t, int> counted;
+    const std::vector<std::uint64_t>& hashes = GetParam().records[r];
+    for (std::size_t i = 0; i < hashes.size(); ++i) {
+      std::array<char, max_stem_octets> text{};
+      const std::string stem(text.data(), stems.put_dated_stem(text.data(), item, hashes[i]));
+      const int expected = ++counted[hashes[i]];
+      const std::string want =
+          hex_digits(hashes[i]) + (expected == 1 ? "" : "." + std::to_string(expected));
+      ASSERT_EQ(stem, want) << "record " << r << ", item " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hashes, UidCountsInARecord,
+    ::testing::Values(
+        RecordsCase{"OneItem", {distinct(1)}},
+        RecordsCase{"AsManyHashesAsTheListHolds", {joined({distinct(few), distinct(few)})}},
+        // The list's every hash, and the one that moves them, after the move.
+        RecordsCase{"OneHashPastTheList", {joined({distinct(few + 1), distinct(few + 1)})}},
+        RecordsCase{"ManyRepeatsOfOneText", {repeated(distinct(1)[0], 1000)}},
+        RecordsCase{"ManyRepeatsPastTheSwitch",
+                    {joined({distinct(few + 1), repeated(distinct(1, few)[0], 500),
+                             repeated(distinct(1, few + 1)[0], 500), distinct(few + 1)})}},
+        RecordsCase{"InterleavedTexts",
+                    {interleaved(3, 400), interleaved(few - 1, 20), interleaved(few + 1, 20),
+                     interleaved(3 * few, 10)}},
+        // A hash of 0 is what the list's unused places hold.
+        RecordsCase{"HashZero", {joined({repeated(0, 2), distinct(few), repeated(0, 2)})}},
+        // Counts start again at each record, the map's as the list's: a
+        // large record, the same again, a small one, and a large one.
+        RecordsCase{"EachRecordCountsAnew",
+                    {joined({distinct(few + 1), distinct(few + 1)}), distinct(few + 1), distinct(3),
+                     joined({distinct(2 * few), distinct(2 * few)}), distinct(1)}}),
+    testing::CaseName{});
 
 TEST(ExportUids, PartsOfOneItemShareItsStem) {
   EXPECT_EQ(event_uid("0123456789abcdef"), "0123456789abcdef@doket-export");
