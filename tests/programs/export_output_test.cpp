@@ -709,6 +709,20 @@ TEST(Messages, HelpAndVersionToAFullDeviceAreAWriteError) {
   }
 }
 
+// The calendar and the agenda fit in the stream's buffer: only the final
+// flush meets the full device, and must say so.
+TEST(Messages, AnExportToAFullDeviceIsAWriteError) {
+  const TempDir dir;
+  const std::string input = dir.write("diary.app", diary());
+  for (const char* format : {"--format=ics", "--format=text"}) {
+    const RunResult result =
+        run_program({testing::doket_export_binary(), format, input}, "", "/dev/full");
+    EXPECT_EQ(result.status, 3) << format;
+    EXPECT_EQ(result.err, std::string("doket-export: write error: ") + std::strerror(ENOSPC) + "\n")
+        << format;
+  }
+}
+
 // doket opens a FIFO without waiting for its writer: the path shows first,
 // then the first read waits for what the writer sends.
 TEST(Messages, DoketOnAFifoEchoesThePathBeforeAWriterComes) {
