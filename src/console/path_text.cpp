@@ -48,15 +48,47 @@ bool is_c1_control(std::string_view sequence) {
          static_cast<unsigned char>(sequence[1]) <= 0x9F;
 }
 
-// The bidirectional embeddings, overrides and isolates, U+202A to U+202E
-// and U+2066 to U+2069 (E2 80 AA to E2 80 AE, E2 81 A6 to E2 81 A9): a
-// terminal that honours them shows the rest of the line reordered.
-bool is_bidi_control(std::string_view sequence) {
-  if (sequence.size() != 3 || static_cast<unsigned char>(sequence[0]) != 0xE2) return false;
-  const auto second = static_cast<unsigned char>(sequence[1]);
-  const auto third = static_cast<unsigned char>(sequence[2]);
-  return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
-         (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+// The invisible format characters a terminal acts on, as the three bytes
+// each is in UTF-8 (all lie in U+0800 to U+FFFF):
+// - the whole Bidi_Control set, which a terminal that honours it uses to
+//   show the rest of the line reordered: U+061C, U+200E, U+200F, U+202A to
+//   U+202E and U+2066 to U+2069;
+// - the line and paragraph separators U+2028 and U+2029, which some
+//   terminals and the programs that read their output take as line breaks;
+// - the zero-width space U+200B and the byte-order mark U+FEFF, which show
+//   nothing and so make one name look like another.
+// The zero-width joiners U+200C and U+200D are left alone: Persian, the
+// Indic scripts and emoji sequences need them to be spelt at all.
+struct CodePointRange {
+  char32_t first;
+  char32_t last;
+};
+constexpr CodePointRange invisible_controls[] = {
+    {0x061C, 0x061C},  // ARABIC LETTER MARK
+    {0x200B, 0x200B},  // ZERO WIDTH SPACE
+    {0x200E, 0x200F},  // LEFT-TO-RIGHT MARK, RIGHT-TO-LEFT MARK
+    {0x2028, 0x2029},  // LINE SEPARATOR, PARAGRAPH SEPARATOR
+    {0x202A, 0x202E},  // the embeddings and overrides, and their POP
+    {0x2066, 0x2069},  // the isolates, and their POP
+    {0xFEFF, 0xFEFF},  // ZERO WIDTH NO-BREAK SPACE (the byte-order mark)
+};
+
+// The code point of a well-formed sequence of two or three bytes.
+char32_t code_point(std::string_view sequence) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(sequence[i]));
+  };
+  if (sequence.size() == 2) return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+  return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+}
+
+bool is_invisible_control(std::string_view sequence) {
+  if (sequence.size() < 2 || sequence.size() > 3) return false;
+  const char32_t point = code_point(sequence);
+  for (const CodePointRange& range : invisible_controls) {
+    if (point >= range.first && point <= range.last) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,7 +113,7 @@ std::string render_path(std::string_view path, TextRendering rendering) {
       continue;
     }
     const std::string_view sequence = path.substr(at, length);
-    if (is_c1_control(sequence) || is_bidi_control(sequence)) {
+    if (is_c1_control(sequence) || is_invisible_control(sequence)) {
       out += '?';
     } else {
       out += sequence;

@@ -81,6 +81,9 @@ int run_doket(int argc, char* argv[]) {
     const std::vector<std::string> args = doket::command_line(argc, argv);
     const doket::ExitStatus status = doket::run(args, *console);
     console->flush();
+    // A listing to a standard output closed at the start is lost: a write
+    // error, said once the file has been read and its faults told.
+    doket::check_standard_output_open();
     return status;
   } catch (const std::bad_alloc&) {
     std::fputs("doket: out of memory\n", stderr);

@@ -240,6 +240,7 @@ ExitStatus run_agenda(const ExportRun& run) {
       const auto console = open_standard_console();
       const bool accepted = print_agenda(reader, run.options.range, report, *console);
       console->flush();
+      if (accepted) check_standard_output_open();
       return accepted;
     });
   }
@@ -290,6 +291,7 @@ ExitStatus run(int argc, char* argv[]) {
       const auto console = open_standard_console();
       console->write(text->text);
       console->flush();
+      check_standard_output_open();
     } catch (const OutputError& failure) {
       say(std::string("write error: ") + failure.what());
       return exit_write_error;

@@ -57,9 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "2J",
                  "a?2J", "a?2J"},
         // The bidirectional controls, which reorder what a terminal shows:
-        // right-to-left override (U+202E) and the ends of both ranges; their
-        // neighbours (U+2029, U+202F, U+2065, U+206A) pass. As bytes, the
-        // second bytes 80h and 81h are C1 controls.
+        // right-to-left override (U+202E) and the ends of both ranges. As
+        // bytes, the second bytes 80h and 81h are C1 controls.
         PathCase{"RightToLeftOverride",
                  "evil\xe2\x80\xae"
                  "ppa.exe",
@@ -68,9 +67,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "ppa.exe"},
         PathCase{"BidiEmbeddingEnds", "\xe2\x80\xaa\xe2\x80\xae", "??", "\xe2?\xaa\xe2?\xae"},
         PathCase{"BidiIsolateEnds", "\xe2\x81\xa6\xe2\x81\xa9", "??", "\xe2?\xa6\xe2?\xa9"},
-        PathCase{"BidiNeighbours", "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
-                 "\xe2\x80\xa9\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa",
-                 "\xe2?\xa9\xe2?\xaf\xe2?\xa5\xe2?\xaa"},
+        // The marks, the rest of the Bidi_Control set: U+061C (two bytes),
+        // U+200E, U+200F.
+        PathCase{"ArabicLetterMark",
+                 "a\xd8\x9c"
+                 "b",
+                 "a?b", "a\xd8?b"},
+        PathCase{"DirectionMarks", "\xe2\x80\x8e\xe2\x80\x8f", "??", "\xe2??\xe2??"},
+        // The other invisible format characters a terminal acts on: the
+        // line and paragraph separators, the zero-width space and the
+        // byte-order mark.
+        PathCase{"LineAndParagraphSeparators", "\xe2\x80\xa8\xe2\x80\xa9", "??",
+                 "\xe2?\xa8\xe2?\xa9"},
+        PathCase{"ZeroWidthSpace", "\xe2\x80\x8b", "?", "\xe2??"},
+        PathCase{"ByteOrderMark", "\xef\xbb\xbf.app", "?.app", "\xef\xbb\xbf.app"},
+        // Their neighbours pass: U+061B, U+061D, U+200A, the joiners
+        // U+200C and U+200D that scripts and emoji need, U+2010, U+2027,
+        // U+202F, U+2065, U+206A, U+FEFE, U+FF00.
+        PathCase{"ControlNeighbours",
+                 "\xd8\x9b\xd8\x9d\xe2\x80\x8a\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa7"
+                 "\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe\xef\xbc\x80",
+                 "\xd8\x9b\xd8\x9d\xe2\x80\x8a\xe2\x80\x8c\xe2\x80\x8d\xe2\x80\x90\xe2\x80\xa7"
+                 "\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xef\xbb\xbe\xef\xbc\x80",
+                 "\xd8?\xd8?\xe2??\xe2??\xe2??\xe2??\xe2?\xa7"
+                 "\xe2?\xaf\xe2?\xa5\xe2?\xaa\xef\xbb\xbe\xef\xbc?"},
         // Overlong forms: two bytes for '/', three for '/', two for CSI.
         PathCase{"OverlongTwoBytes",
                  "a\xc0\xaf"

@@ -230,5 +230,35 @@ TEST(LongText, IsExportedWhole) {
   EXPECT_TRUE(ics.substr(first) == one_by_one + "END:VCALENDAR\r\n");
 }
 
+// A SUMMARY line of exactly 76 octets (68 characters of text) is one past
+// what a line holds: the last octet begins a continuation, for a dated
+// event (whose lines are built in place) and a recurring one (written
+// through the writer's properties) alike; 67 characters fit.
+TEST(EventWriter, ASummaryOneOctetTooLongIsFoldedOnEitherPath) {
+  for (const std::size_t length : {std::size_t{67}, std::size_t{68}}) {
+    const std::string dated(length, 'd');
+    const std::string recurring(length, 'r');
+    const std::string file =
+        builder::AppointmentFileBuilder::file(
+            {{.date = builder::date_bytes(2026y / December / 22),
+              .entries = {{.hour = 9, .text = dated}}}},
+            {{.hour = 8, .rule = builder::every_day_rule(), .text = recurring}})
+            .bytes();
+    const IcsCalendar calendar{"fold",
+                               sys_seconds{},
+                               {sys_days{2026y / December / 22}, sys_days{2026y / December / 22}}};
+    testing::MemorySource source(file);
+    ByteReader reader(source);
+    std::string ics;
+    ASSERT_TRUE(export_ics(reader, calendar, sound, [&](std::string_view bytes) { ics += bytes; }));
+    for (const std::string& text : {dated, recurring}) {
+      const std::string line =
+          length == 68 ? "\r\nSUMMARY:" + text.substr(0, 67) + "\r\n " + text.substr(67) + "\r\n"
+                       : "\r\nSUMMARY:" + text + "\r\n";
+      EXPECT_NE(ics.find(line), std::string::npos) << length << " " << text[0] << "\n" << ics;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace doket

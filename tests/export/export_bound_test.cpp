@@ -101,6 +101,52 @@ TEST(ExportBound, ARecurringEntryThatPassesTheBoundIsReportedWhereItStands) {
   EXPECT_EQ(offsets, std::vector<std::uint64_t>{file.find("daily") - 17});
 }
 
+// One place short of the bound: the first recurring entry takes it, and the
+// second, which passes the bound, is told and leaves that day out too;
+// both keep the next day.
+TEST(ExportBound, TheRecurringEntryAfterTheOneThatFillsTheDayIsLeftOut) {
+  const std::string file =
+      builder::crowded_day({126, 12, 22}, DayList::max_entries - 1,
+                           {{.hour = 8, .rule = builder::every_day_rule(), .text = "first daily"},
+                            {.hour = 7, .rule = builder::every_day_rule(), .text = "second daily"}})
+          .bytes();
+  testing::MemorySource source(file);
+  ByteReader reader(source);
+  std::vector<std::string> faults;
+  std::vector<std::uint64_t> offsets;
+  const FileReport report{.fault = [](const FileError& f) { ADD_FAILURE() << f.what(); },
+                          .day_list_full =
+                              [&](const DayListFull& full) {
+                                faults.push_back(full.message());
+                                offsets.push_back(full.offset);
+                              },
+                          .left_out = [](const LeftOut&) {}};
+  std::string ics;
+  ASSERT_TRUE(export_ics(reader,
+                         {"crowded",
+                          sys_seconds{},
+                          {sys_days{2026y / December / 22}, sys_days{2026y / December / 23}}},
+                         report, [&](std::string_view chunk) {
+                           // Only the recurring events, not the million dated ones.
+                           if (chunk.find("daily") != std::string_view::npos) ics += chunk;
+                         }));
+  const auto event_of = [&](const std::string& summary) {
+    const auto at = ics.find("SUMMARY:" + summary + "\r\n");
+    if (at == std::string::npos) return std::string();
+    const auto begin = ics.rfind("BEGIN:VEVENT", at);
+    return ics.substr(begin, ics.find("END:VEVENT", at) - begin);
+  };
+  const std::string first = event_of("first daily");
+  const std::string second = event_of("second daily");
+  EXPECT_NE(first.find("20261222T080000"), std::string::npos) << first;
+  EXPECT_NE(second.find("20261223T070000"), std::string::npos) << second;
+  EXPECT_EQ(second.find("20261222"), std::string::npos) << second;
+  EXPECT_EQ(faults, std::vector<std::string>{
+                        "more than 1048576 appointments on 2026-12-22; only the first 1048576 "
+                        "are kept"});
+  EXPECT_EQ(offsets, std::vector<std::uint64_t>{file.find("second daily") - 17});
+}
+
 // The agenda lists the crowded day as doket does and says so once, whether
 // the dated entries alone pass the bound or the recurring one does.
 class AgendaBound : public ::testing::TestWithParam<std::size_t> {};

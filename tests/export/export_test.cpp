@@ -530,6 +530,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 2026y / December / 22,
                                 2026y / December / 22,
                                 2026y / December / 22},
+                      // --to alone, today: the default --from, today, is
+                      // not after it.
+                      RangeCase{"AgendaToTodayAlone",
+                                {"--format=text", "--to=today"},
+                                2026y / December / 22,
+                                2026y / December / 22,
+                                2026y / December / 22},
                       RangeCase{"AgendaFromAloneShowsSevenDays",
                                 {"--format=text", "--from=+3"},
                                 2026y / December / 22,

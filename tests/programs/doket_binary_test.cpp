@@ -305,6 +305,66 @@ INSTANTIATE_TEST_SUITE_P(
                                " caf\xc3\xa9 \xe2\x82\xac.app"}),
     testing::CaseName{});
 
+// The invisible format characters a terminal acts on, in a file's name,
+// become "?" in every line that names it: doket's echo and its diagnostic,
+// doket-export's diagnostic on the file and on its --output, its usage
+// error. U+200D, which scripts and emoji need, passes.
+struct InvisibleCase {
+  const char* name;
+  std::string character;  // UTF-8
+  std::string shown;
+  friend void PrintTo(const InvisibleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InvisibleControlInAName : public ::testing::TestWithParam<InvisibleCase> {};
+
+TEST_P(InvisibleControlInAName, IsAQuestionMarkInEveryMessage) {
+  if (!testing::posix_tools_available()) {
+    GTEST_SKIP() << "env sets the locale; render_path is unit-tested";
+  }
+  const InvisibleCase& row = GetParam();
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path =
+      dir.write("a" + row.character + "b.app", AppointmentFileBuilder::file({}).bytes());
+  const std::string shown = dir.path("a" + row.shown + "b.app");
+  const auto run = [](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"env", "LC_ALL=C.UTF-8"});
+    return testing::run_program(argv);
+  };
+  const RunResult listed = run({testing::doket_binary(), path});
+  EXPECT_EQ(listed.out, "\n" + shown + today.line + "\n\n\n");
+  const std::string reason = std::string(": ") + std::strerror(ENOENT) + "\n";
+  const RunResult missing = run({testing::doket_binary(), path + ".gone"});
+  EXPECT_EQ(missing.err, "doket: " + shown + ".gone" + reason);
+  const RunResult exported = run({testing::doket_export_binary(), path + ".gone"});
+  EXPECT_EQ(exported.err, "doket-export: " + shown + ".gone" + reason);
+  const RunResult output =
+      run({testing::doket_export_binary(), "--output=" + path + "/x.ics", path});
+  EXPECT_EQ(output.err, "doket-export: " + shown + "/x.ics: " + std::strerror(ENOTDIR) + "\n");
+  const RunResult usage = run({testing::doket_export_binary(), "--from=" + row.character, path});
+  EXPECT_NE(usage.err.find(row.shown), std::string::npos) << usage.err;
+  if (row.shown != row.character) {
+    EXPECT_EQ(usage.err.find(row.character), std::string::npos) << usage.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, InvisibleControlInAName,
+    ::testing::Values(InvisibleCase{"ArabicLetterMark", "\xd8\x9c", "?"},
+                      InvisibleCase{"LeftToRightMark", "\xe2\x80\x8e", "?"},
+                      InvisibleCase{"RightToLeftMark", "\xe2\x80\x8f", "?"},
+                      InvisibleCase{"LeftToRightEmbedding", "\xe2\x80\xaa", "?"},
+                      InvisibleCase{"RightToLeftOverride", "\xe2\x80\xae", "?"},
+                      InvisibleCase{"LeftToRightIsolate", "\xe2\x81\xa6", "?"},
+                      InvisibleCase{"PopDirectionalIsolate", "\xe2\x81\xa9", "?"},
+                      InvisibleCase{"LineSeparator", "\xe2\x80\xa8", "?"},
+                      InvisibleCase{"ParagraphSeparator", "\xe2\x80\xa9", "?"},
+                      InvisibleCase{"ZeroWidthSpace", "\xe2\x80\x8b", "?"},
+                      InvisibleCase{"ByteOrderMark", "\xef\xbb\xbf", "?"},
+                      InvisibleCase{"ZeroWidthJoinerPasses", "\xe2\x80\x8d", "\xe2\x80\x8d"}),
+    testing::CaseName{});
+
 TEST(DoketBinary, WriteErrorIsReportedOnStandardError) {
   if (!testing::posix_tools_available()) {
     GTEST_SKIP() << "Windows has no /dev/full; its write errors are WriteError.* there";

@@ -555,17 +555,134 @@ TEST(ClosedDescriptors, DiagnosticsNeverLandInTheExport) {
   }
 }
 
-TEST(ClosedDescriptors, DoketListsWithNowhereToWrite) {
+// A standard output closed at the start loses what is written to it: the
+// run does its work (a damaged file is told first), then says so as a write
+// error, with the status the man pages give for one.
+struct ClosedOutputCase {
+  const char* name;
+  bool doket;                     // else doket-export
+  std::vector<std::string> args;  // before the file
+  const char* closing;
+  friend void PrintTo(const ClosedOutputCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ClosedStandardOutput : public ::testing::TestWithParam<ClosedOutputCase> {};
+
+TEST_P(ClosedStandardOutput, IsAWriteErrorAfterTheRunsWork) {
+  const ClosedOutputCase& row = GetParam();
+  const TempDir dir;
+  const std::string input = dir.write("cut.app", cut_diary());
+  const std::string program = row.doket ? testing::doket_binary() : testing::doket_export_binary();
+  const std::string name = row.doket ? "doket" : "doket-export";
+  std::string command = "exec";
+  std::vector<std::string> argv = {"bash", "-c", "", program};
+  for (const std::string& arg : row.args) argv.push_back(arg);
+  argv.push_back(input);
+  for (std::size_t i = 3; i < argv.size(); ++i) command += " \"$" + std::to_string(i - 3) + "\"";
+  argv[2] = command + " " + row.closing;
+  const RunResult result = run_program(argv);
+  EXPECT_EQ(result.status, 3) << result.err;
+  const std::string damage = name + ": " + input + ": ";
+  const std::string lost =
+      name + ": " +
+      (row.args.empty() || row.args.back() != "--output=/dev/stdout" ? std::string("write error")
+                                                                     : std::string("/dev/stdout")) +
+      ": " + std::strerror(EBADF) + "\n";
+  EXPECT_EQ(result.err.rfind(damage, 0), 0U) << "the damage is told first: " << result.err;
+  EXPECT_TRUE(result.err.ends_with(lost)) << result.err;
+  EXPECT_EQ(slurp(input), cut_diary());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ClosedStandardOutput,
+    ::testing::Values(ClosedOutputCase{"Doket", true, {}, ">&-"},
+                      ClosedOutputCase{"DoketWithoutInput", true, {}, "<&- >&-"},
+                      ClosedOutputCase{"Calendar", false, {}, ">&-"},
+                      ClosedOutputCase{"Agenda", false, {"--format=text"}, ">&-"},
+                      ClosedOutputCase{"CalendarByName", false, {"--output=/dev/stdout"}, ">&-"}),
+    testing::CaseName{});
+
+TEST(ClosedStandardOutput, HelpToAClosedOutputIsAWriteError) {
+  const RunResult result =
+      run_program({"bash", "-c", "exec \"$0\" --help >&-", testing::doket_export_binary()});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err, std::string("doket-export: write error: ") + std::strerror(EBADF) + "\n");
+}
+
+// doket's listing to a closed output is lost, with standard input and
+// standard error closed as well or not.
+TEST(ClosedStandardOutput, DoketOnASoundFileIsAWriteError) {
   const TempDir dir;
   const std::string input = dir.write("diary.app", diary());
   for (const char* closing : {">&-", ">&- 2>&-", "<&- >&-"}) {
     const RunResult result =
         run_program({"bash", "-c", std::string("exec \"$0\" \"$1\" ") + closing,
                      testing::doket_binary(), input});
-    EXPECT_EQ(result.status, 0) << closing << ": " << result.err;
+    EXPECT_EQ(result.status, 3) << closing;
+    if (std::string(closing).find("2>&-") == std::string::npos) {
+      EXPECT_EQ(result.err, std::string("doket: write error: ") + std::strerror(EBADF) + "\n")
+          << closing;
+    }
     EXPECT_EQ(slurp(input), diary()) << closing;
   }
 }
+
+// ---------------------------------------------------------------------------
+// --output naming the file standard output is open on: written through the
+// descriptor the shell opened, never opened anew.
+
+struct NamedOutputCase {
+  const char* name;
+  std::string before;   // what the file holds before
+  const char* command;  // $0 the program, $1 the input, $2 the file
+  std::string head;     // what the file holds before the export afterwards
+  friend void PrintTo(const NamedOutputCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputNamingStandardOutput : public ::testing::TestWithParam<NamedOutputCase> {};
+
+TEST_P(OutputNamingStandardOutput, KeepsHowTheShellOpenedIt) {
+  const NamedOutputCase& row = GetParam();
+  const TempDir dir;
+  const std::string input = dir.write("diary.app", diary());
+  const RunResult reference = run_doket_export({input});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const std::string file = dir.write("log", row.before);
+  const RunResult result =
+      run_program({"bash", "-c", row.command, testing::doket_export_binary(), input, file});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(slurp(file), row.head + reference.out);
+  EXPECT_EQ(folder_listing(dir.path("")), (std::set<std::string>{"diary.app", "log"}));
+}
+
+// A file longer than any export of the diary.
+const std::string long_file = std::string(20000, 'x') + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirections, OutputNamingStandardOutput,
+    ::testing::Values(
+        NamedOutputCase{"AppendedToByDevStdout", "KEEP-ME\n",
+                        "exec \"$0\" --output=/dev/stdout \"$1\" >>\"$2\"", "KEEP-ME\n"},
+        NamedOutputCase{"AppendedToByDevFd1", "KEEP-ME\n",
+                        "exec \"$0\" --output=/dev/fd/1 \"$1\" >>\"$2\"", "KEEP-ME\n"},
+        NamedOutputCase{"AppendedToByItsOwnName", "KEEP-ME\n",
+                        "exec \"$0\" --output=\"$2\" \"$1\" >>\"$2\"", "KEEP-ME\n"},
+        // Opened read-write at its start: the calendar alone afterwards.
+        NamedOutputCase{"LongerFileOpenedReadWrite", long_file,
+                        "exec \"$0\" --output=/dev/stdout \"$1\" 1<>\"$2\"", ""},
+        // Opened read-write and written up to a point: what stands before
+        // the descriptor's position stays, the rest goes.
+        NamedOutputCase{"LongerFileWrittenInPart", long_file,
+                        "{ printf 'HEAD\\n'; \"$0\" --output=/dev/stdout \"$1\"; } 1<>\"$2\"",
+                        "HEAD\n"},
+        // Another descriptor's name is opened anew, and a regular file
+        // written as the shell's ">" writes it.
+        NamedOutputCase{"LongerFileOnAnotherDescriptor", long_file,
+                        "exec \"$0\" --output=/dev/fd/3 \"$1\" 3<>\"$2\"", ""},
+        NamedOutputCase{"TruncatedByTheShell", "KEEP-ME\n",
+                        "exec \"$0\" --output=/dev/stdout \"$1\" >\"$2\"", ""}),
+    testing::CaseName{});
 
 // ---------------------------------------------------------------------------
 // Messages.
@@ -589,6 +706,20 @@ TEST(Messages, HelpAndVersionToAFullDeviceAreAWriteError) {
     EXPECT_EQ(result.status, 3) << option;
     EXPECT_EQ(result.err, std::string("doket-export: write error: ") + std::strerror(ENOSPC) + "\n")
         << option;
+  }
+}
+
+// The calendar and the agenda fit in the stream's buffer: only the final
+// flush meets the full device, and must say so.
+TEST(Messages, AnExportToAFullDeviceIsAWriteError) {
+  const TempDir dir;
+  const std::string input = dir.write("diary.app", diary());
+  for (const char* format : {"--format=ics", "--format=text"}) {
+    const RunResult result =
+        run_program({testing::doket_export_binary(), format, input}, "", "/dev/full");
+    EXPECT_EQ(result.status, 3) << format;
+    EXPECT_EQ(result.err, std::string("doket-export: write error: ") + std::strerror(ENOSPC) + "\n")
+        << format;
   }
 }
 

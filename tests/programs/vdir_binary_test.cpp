@@ -519,6 +519,29 @@ TEST_F(VdirRun, LinkInPlaceOfItsFileIsLeftAlone) {
   EXPECT_EQ(slurp(elsewhere), "not to be written");
 }
 
+// An event's file that became a link, or anything but a regular file, is
+// not removed when its event goes in the same run: only what this program
+// wrote is ever removed.
+TEST_F(VdirRun, LinkInPlaceOfAGoneEventsFileIsNotRemoved) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  const FolderState before = state_of(folder);
+  const auto train = std::find_if(before.begin(), before.end(), [](const auto& file) {
+    return summary_of(file.second.bytes) == "Train to Leeds";
+  });
+  ASSERT_NE(train, before.end());
+  const std::string name = train->first;
+  const std::string elsewhere = dir.write("elsewhere.ics", "not to be removed");
+  fs::remove(fs::path(folder) / name);
+  fs::create_symlink(fs::path(elsewhere), fs::path(folder) / name);
+  diary.records.erase(diary.records.begin() + 1);
+  write_diary();
+  const RunResult again = run();
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fs::path(folder) / name)));
+  EXPECT_EQ(slurp(elsewhere), "not to be removed");
+}
+
 // A recurring entry's last day moves with --to: its file is rewritten in
 // place. The user's own file keeps every bit of its mode, the set-group-ID
 // bit with the rest.

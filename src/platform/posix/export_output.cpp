@@ -1,6 +1,8 @@
 // An export's output on POSIX, written the way careful Unix tools write:
 //
-// - standard output, through stdio;
+// - standard output, through stdio; a name of the file standard output is
+//   open on (/dev/stdout, /dev/fd/1, the file's own name) through
+//   descriptor 1, as the shell opened it;
 // - a regular file, or a name that names nothing yet, is replaced whole: the
 //   export goes to a private temporary in the target's folder, which is
 //   given the replaced file's mode, owner and group (as far as the process
@@ -10,7 +12,7 @@
 //   refuses O_TMPFILE, it is a named file removed on SIGINT, SIGTERM, SIGHUP
 //   and SIGPIPE;
 // - a symbolic link is followed, and its final target is replaced as above;
-// - anything else (a device, a FIFO, a terminal, /dev/stdout, /dev/fd/N) is
+// - anything else (a device, a FIFO, a terminal, /dev/fd/N) is
 //   opened and written in place, with no temporary and no rename.
 //
 // A target that is the file being read is refused before anything is
@@ -37,6 +39,7 @@
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/file_identity.h"
 #include "platform/posix/temporary_file.h"
+#include "platform/process.h"
 #include "platform/temporary_name.h"
 
 namespace doket {
@@ -50,12 +53,38 @@ class StandardOutput final : public BufferedOutput {
   void commit() override {
     drain();
     if (std::fflush(stdout) != 0) fail(errno);
+    check_standard_output_open();
   }
 
  private:
   void send(std::string_view bytes) override {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) fail(errno);
   }
+};
+
+// A name of the file that standard output is open on (/dev/stdout,
+// /dev/fd/1, or the file's own name), written through descriptor 1 as the
+// shell opened it, never opened anew: appended to when it was opened to
+// append (>>), else written from its position on. A regular file not opened
+// to append then ends where the export ends: what stood before its position
+// stays, what stood after it goes, so that a longer file opened at its
+// start (1<>) holds the export alone.
+class StandardOutputByName final : public BufferedOutput {
+ public:
+  void commit() override {
+    drain();
+    check_standard_output_open();
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags == -1) fail(errno);
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0) fail(errno);
+    if ((flags & O_APPEND) != 0 || !S_ISREG(status.st_mode)) return;
+    const off_t end = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    if (end == -1 || ::ftruncate(STDOUT_FILENO, end) != 0) fail(errno);
+  }
+
+ private:
+  void send(std::string_view bytes) override { write_all(STDOUT_FILENO, bytes); }
 };
 
 // A device, FIFO or terminal, written as it is.
@@ -291,6 +320,14 @@ Opened<ExportOutput> open_export_output(const std::string& path, const FileIdent
         return Opened<ExportOutput>::refused_as_input();
       }
       return std::make_unique<StandardOutput>();
+    }
+    // A name of the file standard output is open on: written through it.
+    struct stat named {};
+    struct stat standard {};
+    if (::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &standard) == 0 &&
+        same_file(identity_of(named), identity_of(standard))) {
+      if (same_file(identity_of(named), input)) return Opened<ExportOutput>::refused_as_input();
+      return std::make_unique<StandardOutputByName>();
     }
     return open_file_output(path, input);
   } catch (const OutputError& failure) {

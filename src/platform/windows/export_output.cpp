@@ -14,6 +14,7 @@
 #include "platform/buffered_output.h"
 #include "platform/export_output.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/windows/file_identity.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
@@ -33,13 +34,36 @@ constexpr DWORD carried_attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYST
 class StandardOutput final : public ExportOutput {
  public:
   void write(std::string_view bytes) override { output_.write_bytes(bytes); }
-  void commit() override { output_.flush(); }
+  void commit() override {
+    output_.flush();
+    check_standard_output_open();
+  }
 
  private:
   StandardStream output_{STD_OUTPUT_HANDLE};
 };
 
 [[noreturn]] void fail() { throw OutputError(system_message(GetLastError())); }
+
+// The disk file that standard output is open on, named: written through the
+// standard output handle as the shell opened it, never opened anew, from
+// where the handle stands (at the end after cmd's ">>"); the file then ends
+// where the export ends. A handle opened to append only may not set the
+// end, and needs not.
+class StandardOutputByName final : public ExportOutput {
+ public:
+  void write(std::string_view bytes) override { output_.write_bytes(bytes); }
+  void commit() override {
+    output_.flush();
+    check_standard_output_open();
+    if (!SetEndOfFile(GetStdHandle(STD_OUTPUT_HANDLE)) && GetLastError() != ERROR_ACCESS_DENIED) {
+      fail();
+    }
+  }
+
+ private:
+  StandardStream output_{STD_OUTPUT_HANDLE};
+};
 
 // A device (NUL, CON, a serial port): written in place, as a shell's
 // redirection writes it. NUL takes everything, so the export still runs for
@@ -180,6 +204,11 @@ Opened<ExportOutput> open_export_output(const std::string& path, const FileIdent
       }
       if (same_file(identity_of(probe.get()), input)) {
         return Opened<ExportOutput>::refused_as_input();
+      }
+      const HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
+      if (!standard_output_was_closed() && GetFileType(standard) == FILE_TYPE_DISK &&
+          same_file(identity_of(probe.get()), identity_of(standard))) {
+        return std::make_unique<StandardOutputByName>();
       }
       BY_HANDLE_FILE_INFORMATION information{};
       if (GetFileInformationByHandle(probe.get(), &information) &&
