@@ -238,8 +238,9 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
     return UsageError{"--format=" + std::string(row->name) +
                       " needs --output=DIR, the folder to keep in step"};
   }
-  return std::visit([](auto&& result) -> ParsedCommandLine { return std::move(result); },
-                    with_range(std::move(options), given, row->shows_a_week, today));
+  return std::visit(
+      [](auto&& result) -> ParsedCommandLine { return std::forward<decltype(result)>(result); },
+      with_range(std::move(options), given, row->shows_a_week, today));
 }
 
 }  // namespace doket
