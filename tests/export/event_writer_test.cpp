@@ -260,5 +260,41 @@ TEST(EventWriter, ASummaryOneOctetTooLongIsFoldedOnEitherPath) {
   }
 }
 
+// An entry whose days take more than one event is each of them, in turn,
+// every one its own UID (the entry's, with the event's place from 1) and
+// naming the entry's; an entry of one event is its UID alone.
+TEST(EventWriter, EachEventOfARecurringEntryIsWrittenAndNamesTheEntry) {
+  const RecurringEntry entry{.hour = 8, .rule = builder::every_day_rule(), .text = "Lunch"};
+  const auto event_on = [](year_month_day day) {
+    return Recurrence{.start = sys_days{day}, .until = sys_days{day}};
+  };
+  for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+    std::vector<Recurrence> events;
+    for (std::size_t k = 0; k < count; ++k) {
+      events.push_back(event_on(2026y / December / static_cast<unsigned>(1 + k)));
+    }
+    EachEvent each;
+    EventWriter writer(sys_seconds{}, each.ics, each);
+    writer.recurring(entry, events);
+    UidStems stems;
+    const std::string stem = stems.recurring(entry);
+    ASSERT_EQ(each.uids.size(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string date =
+          "DTSTART:202612" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1) + "T080000\r\n";
+      EXPECT_NE(each.events[k].find(date), std::string::npos) << each.events[k];
+      if (count == 1) {
+        EXPECT_EQ(each.uids[k], event_uid(stem));
+        EXPECT_EQ(each.events[k].find("X-DOKET-ENTRY"), std::string::npos) << each.events[k];
+      } else {
+        EXPECT_EQ(each.uids[k], event_uid(stem, static_cast<int>(k + 1)));
+        EXPECT_NE(each.events[k].find("\r\nX-DOKET-ENTRY:" + event_uid(stem) + "\r\n"),
+                  std::string::npos)
+            << each.events[k];
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace doket

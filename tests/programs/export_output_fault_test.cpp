@@ -116,6 +116,38 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"FchmodOfANamedTemporary", "open[O_TMPFILE]:1:EOPNOTSUPP;fchmod:1:EPERM", EPERM}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
 
+// A call that a signal interrupts is made again: the export is whole, as a
+// run without the fault writes it.
+struct Interruption {
+  const char* name;
+  const char* faults;
+};
+
+void PrintTo(const Interruption& row, std::ostream* out) { *out << row.name; }
+
+class InterruptedCall : public ReplacedExport,
+                        public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(InterruptedCall, IsMadeAgain) {
+  const Interruption& row = GetParam();
+  const testing::FaultRun reference = testing::run_doket_export_with_faults("", {input});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  const testing::FaultRun run =
+      testing::run_doket_export_with_faults(row.faults, {"--output=" + target, input});
+  EXPECT_EQ(run.fired, rules_of(row.faults));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(slurp(target), reference.out);
+  EXPECT_EQ(names_in(out_folder), std::set<std::string>{"diary.ics"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, InterruptedCall,
+                         ::testing::Values(Interruption{"ReadOfTheInput", "pread:1:EINTR"},
+                                           Interruption{"WriteOfTheExport", "write:1:EINTR"}),
+                         [](const ::testing::TestParamInfo<Interruption>& row) {
+                           return std::string(row.param.name);
+                         });
+
 // ---------------------------------------------------------------------------
 // A signal on the way, to the named temporary's path.
 

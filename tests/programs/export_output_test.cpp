@@ -263,6 +263,17 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {.kind = Kind::symlink, .at = "made.ics"},
                    {"link.ics", "made.ics"}},
+        // Every link of a chain is followed to the file at its end.
+        TargetCase{"ChainOfLinks",
+                   false,
+                   [](const std::string& f, const std::string&) {
+                     old_file(f + "/real.ics", 0600);
+                     EXPECT_EQ(symlink("real.ics", (f + "/middle.ics").c_str()), 0);
+                     EXPECT_EQ(symlink("middle.ics", (f + "/link.ics").c_str()), 0);
+                     return f + "/link.ics";
+                   },
+                   {.kind = Kind::symlink, .at = "real.ics", .mode = 0600},
+                   {"link.ics", "middle.ics", "real.ics"}},
         // The input, by any name, is refused before anything is written.
         TargetCase{"HardLinkToTheInput",
                    false,
@@ -307,14 +318,15 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {.kind = Kind::char_device},
                    {"null"}},
-        TargetCase{"Folder",
-                   false,
-                   [](const std::string& f, const std::string&) {
-                     EXPECT_EQ(mkdir((f + "/sub").c_str(), 0755), 0);
-                     return f + "/sub";
-                   },
-                   {.status = 3, .err_reason = std::strerror(EISDIR), .kind = Kind::folder},
-                   {"sub"}},
+        TargetCase{
+            "Folder",
+            false,
+            [](const std::string& f, const std::string&) {
+              EXPECT_EQ(mkdir((f + "/sub").c_str(), 0755), 0);
+              return f + "/sub";
+            },
+            {.status = 3, .err_reason = std::strerror(EISDIR), .kind = Kind::folder},
+            {"sub"}},
         TargetCase{
             "FolderWithASlash",
             false,
@@ -450,6 +462,54 @@ TEST(OutputTarget, StandardOutputThatIsTheInputIsRefused) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "doket-export: standard output: is the file being read; nothing written\n");
   EXPECT_EQ(slurp(input), diary());
+}
+
+// The input reached through a descriptor's name, standard output's or
+// another's, is refused as it is by its own name: the file is not cut.
+struct InputByDescriptorCase {
+  const char* name;
+  const char* command;  // $0 the program, $1 the input
+  const char* target;   // the --output value the message names
+  friend void PrintTo(const InputByDescriptorCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InputByDescriptor : public ::testing::TestWithParam<InputByDescriptorCase> {};
+
+TEST_P(InputByDescriptor, IsRefusedAndLeftAsItWas) {
+  const InputByDescriptorCase& row = GetParam();
+  const TempDir dir;
+  const std::string input = dir.write("diary.app", diary());
+  const RunResult result =
+      run_program({"bash", "-c", row.command, testing::doket_export_binary(), input});
+  EXPECT_EQ(result.status, 1) << result.err;
+  EXPECT_EQ(result.err, std::string("doket-export: ") + row.target +
+                            ": is the file being read; nothing written\n");
+  EXPECT_EQ(slurp(input), diary());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, InputByDescriptor,
+    ::testing::Values(
+        InputByDescriptorCase{"DevStdoutAppendedToTheInput",
+                              "exec \"$0\" --output=/dev/stdout \"$1\" >>\"$1\"", "/dev/stdout"},
+        InputByDescriptorCase{"AnotherDescriptorOnTheInput",
+                              "exec \"$0\" --output=/dev/fd/3 \"$1\" 3<\"$1\"", "/dev/fd/3"}),
+    testing::CaseName{});
+
+// A name without a folder is a file of the working folder.
+TEST(OutputTarget, NameWithoutAFolderIsMadeInTheWorkingFolder) {
+  const TempDir dir;
+  const std::string folder = dir.path("out");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const std::string input = dir.write("diary.app", diary());
+  const RunResult reference = run_doket_export({input});
+  const RunResult result =
+      run_program({"bash", "-c", "cd \"$2\" && exec \"$0\" --output=cal.ics \"$1\"",
+                   testing::doket_export_binary(), input, folder});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(slurp(folder + "/cal.ics"), reference.out);
+  EXPECT_EQ(folder_listing(folder), std::set<std::string>{"cal.ics"});
 }
 
 // ---------------------------------------------------------------------------
@@ -681,7 +741,14 @@ INSTANTIATE_TEST_SUITE_P(
         NamedOutputCase{"LongerFileOnAnotherDescriptor", long_file,
                         "exec \"$0\" --output=/dev/fd/3 \"$1\" 3<>\"$2\"", ""},
         NamedOutputCase{"TruncatedByTheShell", "KEEP-ME\n",
-                        "exec \"$0\" --output=/dev/stdout \"$1\" >\"$2\"", ""}),
+                        "exec \"$0\" --output=/dev/stdout \"$1\" >\"$2\"", ""},
+        // A pipe, by standard output's name or another descriptor's:
+        // written as it is, never cut or sought in.
+        NamedOutputCase{"PipeByDevStdout", "",
+                        "set -o pipefail; \"$0\" --output=/dev/stdout \"$1\" | cat >\"$2\"", ""},
+        NamedOutputCase{
+            "PipeOnAnotherDescriptor", "",
+            "set -o pipefail; \"$0\" --output=/dev/fd/3 \"$1\" 3>&1 >/dev/null | cat >\"$2\"", ""}),
     testing::CaseName{});
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -386,7 +388,8 @@ TEST_F(VdirRun, FolderThatCannotBeMadeIsNamedAndIsAWriteError) {
 // locked on POSIX, its lock file open on Windows.
 class FolderHeld {
  public:
-  explicit FolderHeld(const std::string& folder) {
+  // shared: a shared lock, as one reading the folder takes (POSIX only).
+  explicit FolderHeld(const std::string& folder, [[maybe_unused]] bool shared = false) {
 #ifdef _WIN32
     const std::wstring lock = (fs::path(folder) / ".doket-export-lock").wstring();
     handle_ = CreateFileW(lock.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
@@ -394,7 +397,7 @@ class FolderHeld {
     held_ = handle_ != INVALID_HANDLE_VALUE;
 #else
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+    held_ = fd_ >= 0 && ::flock(fd_, shared ? LOCK_SH : LOCK_EX) == 0;
 #endif
   }
   ~FolderHeld() {
@@ -541,6 +544,72 @@ TEST_F(VdirRun, LinkInPlaceOfAGoneEventsFileIsNotRemoved) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fs::path(folder) / name)));
   EXPECT_EQ(slurp(elsewhere), "not to be removed");
 }
+
+// A folder that another program holds even a shared lock on (one reading
+// it while nothing changes) is left as it is.
+TEST_F(VdirRun, FolderLockedForReadingIsLeftAsItWas) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  const FolderState before = state_of(folder);
+  diary.records[1].entries[0].text = "Train to York";
+  write_diary();
+  const FolderHeld reader(folder, true);
+  ASSERT_TRUE(reader.held());
+  const RunResult locked = run();
+  EXPECT_EQ(locked.status, 3);
+  EXPECT_EQ(locked.err,
+            "doket-export: " + folder + ": another doket-export is keeping this folder in step\n");
+  EXPECT_EQ(state_of(folder), before);
+}
+
+// Anything but a regular file where an event's file was is left as it is
+// and said so: a link, even to the very bytes the run would write; a FIFO,
+// never waited on for a writer; a folder.
+struct InPlaceCase {
+  const char* name;
+  // Puts the thing at `file`, which held `bytes`; `dir` is the test's.
+  std::function<void(const fs::path& file, const std::string& bytes, const TempDir& dir)> make;
+  friend void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class NotARegularFile : public VdirRun, public ::testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(NotARegularFile, InPlaceOfAnEventsFileIsLeftAlone) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  const FolderState before = state_of(folder);
+  const auto train = std::find_if(before.begin(), before.end(), [](const auto& file) {
+    return summary_of(file.second.bytes) == "Train to Leeds";
+  });
+  ASSERT_NE(train, before.end());
+  const fs::path file = fs::path(folder) / train->first;
+  fs::remove(file);
+  GetParam().make(file, train->second.bytes, dir);
+  const fs::file_type type = fs::symlink_status(file).type();
+  // A run that waited on the FIFO would end at the limit, with timeout's
+  // status.
+  const RunResult again = testing::run_program({"timeout", "20", testing::doket_export_binary(),
+                                                "--format=vdir", "--output=" + folder, path});
+  EXPECT_EQ(again.status, 2) << again.err;
+  EXPECT_EQ(again.err.rfind(
+                "doket-export: " + file.string() + ": not a regular file; left as it is\n", 0),
+            0U)
+      << again.err;
+  EXPECT_EQ(fs::symlink_status(file).type(), type);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, NotARegularFile,
+    ::testing::Values(
+        InPlaceCase{"LinkToTheSameBytes",
+                    [](const fs::path& file, const std::string& bytes, const TempDir& dir) {
+                      fs::create_symlink(fs::path(dir.write("copy.ics", bytes)), file);
+                    }},
+        InPlaceCase{"Fifo", [](const fs::path& file, const std::string&,
+                               const TempDir&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        InPlaceCase{"Folder", [](const fs::path& file, const std::string&,
+                                 const TempDir&) { fs::create_directory(file); }}),
+    [](const ::testing::TestParamInfo<InPlaceCase>& row) { return std::string(row.param.name); });
 
 // A recurring entry's last day moves with --to: its file is rewritten in
 // place. The user's own file keeps every bit of its mode, the set-group-ID

@@ -145,11 +145,93 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedFile,
     ::testing::Values(Refusal{"NoSpaceForItsBytes", "write:2:ENOSPC", "No space left on device"},
                       Refusal{"ItsTemporaryRefused", "open[O_CREAT]:2:EACCES", "Permission denied"},
-                      Refusal{"ItsRenameRefused", "rename:2:EIO", "Input/output error"}),
+                      Refusal{"ItsRenameRefused", "rename:2:EIO", "Input/output error"},
+                      Refusal{"ItsFsyncRefused", "fsync:2:EIO", "Input/output error"}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
+
+// What the system does to a run's file that the run withstands: a read
+// interrupted by a signal is made again; a file system without
+// RENAME_NOREPLACE (EINVAL) gives a new file its name by a link instead.
+// The folder ends as a run without the fault leaves it, with no temporary.
+struct Withstood {
+  const char* name;
+  const char* faults;
+  bool folder_exists;  // the run brings an existing folder in step, else makes it
+};
+
+void PrintTo(const Withstood& row, std::ostream* out) { *out << row.name; }
+
+class WithstoodFault : public VdirFaults, public ::testing::WithParamInterface<Withstood> {};
+
+TEST_P(WithstoodFault, LeavesTheFolderAsARunWithoutIt) {
+  const Withstood& row = GetParam();
+  const std::string plain = dir.path("plain");
+  ASSERT_EQ(testing::run_doket_export_with_faults("", {"--format=vdir", "--output=" + plain, path})
+                .status,
+            0);
+  if (row.folder_exists) ASSERT_EQ(run("").status, 0);
+  const testing::FaultRun faulted = run(row.faults);
+  EXPECT_EQ(faulted.fired, rules_of(row.faults));
+  EXPECT_EQ(faulted.status, 0) << faulted.err;
+  EXPECT_EQ(faulted.err, "");
+  EXPECT_EQ(names_in(folder), names_in(plain));
+  for (const std::string& name : names_in(plain)) {
+    EXPECT_EQ(slurp(fs::path(folder) / name), slurp(fs::path(plain) / name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Withstood, WithstoodFault,
+    ::testing::Values(Withstood{"InterruptedRead", "read:1:EINTR", true},
+                      Withstood{"NoRenameWithoutReplacing", "rename:2:EINVAL", false}),
+    [](const ::testing::TestParamInfo<Withstood>& row) { return std::string(row.param.name); });
+
+// A rewritten file whose rename is refused keeps what it held; the run says
+// so and leaves no temporary.
+TEST_F(VdirFaults, RefusedRenameOfARewrittenFileKeepsItsOldBytes) {
+  ASSERT_EQ(run("", {"--to=+50"}).status, 0);
+  const std::string lunch = file_holding(folder, "Lunch");
+  ASSERT_FALSE(lunch.empty());
+  const fs::path file = fs::path(folder) / lunch;
+  const std::string old = slurp(file);
+  const std::set<std::string> before = names_in(folder);
+  const std::string faults = "rename:1:EIO";
+  const testing::FaultRun refused = run(faults, {"--to=+51"});
+  EXPECT_EQ(refused.fired, rules_of(faults));
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err, "doket-export: " + file.string() + ": Input/output error\n");
+  EXPECT_EQ(slurp(file), old);
+  EXPECT_EQ(names_in(folder), before);
+}
 
 // ---------------------------------------------------------------------------
 // A symbolic link put in a file's place while the run goes on.
+
+// A link put where a new file is to go, after the run found nothing there,
+// is the user's: it is left, and the file is not named in the manifest.
+TEST_F(VdirFaults, LinkMadeWhereANewFileGoesIsLeftAlone) {
+  const std::string scout = dir.path("scout");
+  ASSERT_EQ(testing::run_doket_export_with_faults("", {"--format=vdir", "--output=" + scout, path})
+                .status,
+            0);
+  std::string first;  // the first event's file: the second rename, after the manifest's
+  for (const std::string& name : names_in(scout)) {
+    if (name != manifest && first.empty()) first = name;
+  }
+  ASSERT_FALSE(first.empty());
+  const std::string target = dir.write("elsewhere.ics", "not to be written");
+  const fs::path in_folder = fs::path(folder) / first;
+  const std::string faults = "rename:2:link=" + in_folder.string() + "->" + target;
+  const testing::FaultRun raced = run(faults);
+  EXPECT_EQ(raced.fired, rules_of(faults));
+  EXPECT_EQ(raced.status, 2) << raced.err;
+  EXPECT_EQ(raced.err, "doket-export: " + in_folder.string() +
+                           ": a file that doket-export did not write has this name; left as it "
+                           "is\n");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(in_folder)));
+  EXPECT_EQ(slurp(target), "not to be written");
+  EXPECT_FALSE(manifest_names(folder).contains(first));
+}
 
 struct LinkRace {
   const char* name;
