@@ -271,7 +271,7 @@ TEST(EventWriter, EachEventOfARecurringEntryIsWrittenAndNamesTheEntry) {
   for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
     std::vector<Recurrence> events;
     for (std::size_t k = 0; k < count; ++k) {
-      events.push_back(event_on(2026y / December / static_cast<unsigned>(1 + k)));
+      events.push_back(event_on(2026y / December / day{static_cast<unsigned>(1 + k)}));
     }
     EachEvent each;
     EventWriter writer(sys_seconds{}, each.ics, each);

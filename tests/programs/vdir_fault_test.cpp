@@ -169,7 +169,9 @@ TEST_P(WithstoodFault, LeavesTheFolderAsARunWithoutIt) {
   ASSERT_EQ(testing::run_doket_export_with_faults("", {"--format=vdir", "--output=" + plain, path})
                 .status,
             0);
-  if (row.folder_exists) ASSERT_EQ(run("").status, 0);
+  if (row.folder_exists) {
+    ASSERT_EQ(run("").status, 0);
+  }
   const testing::FaultRun faulted = run(row.faults);
   EXPECT_EQ(faulted.fired, rules_of(row.faults));
   EXPECT_EQ(faulted.status, 0) << faulted.err;
