@@ -222,6 +222,29 @@ INSTANTIATE_TEST_SUITE_P(Terms, Terminal,
                                            TerminalCase{"Dumb", "dumb", false}),
                          testing::CaseName{});
 
+// Typed ahead at a page break, "yes" and Return is one Return: one page,
+// then doket waits at the next break as it did at the first.
+TEST(Terminal, ReturnIsOnePageWhateverWasTypedOnItsLine) {
+  const testing::TempDir dir;
+  const auto today = testing::local_today();
+  const std::string path = write_busy_file(dir, today, 60);  // breaks before 15, 30, 45, 60
+  const Started doket = start_doket(path, "xterm", Stdin::terminal, Stdout::terminal);
+  ASSERT_GE(doket.pid, 0);
+
+  std::string seen;
+  ASSERT_TRUE(read_until(doket.terminal, seen, "Press Return to Continue", 10s)) << seen;
+  ASSERT_EQ(write(doket.terminal, "yes\n", 4), 4);
+  ASSERT_TRUE(read_until(doket.terminal, seen, "entry 29", 10s)) << seen;
+  EXPECT_FALSE(read_until(doket.terminal, seen, "entry 30", 300ms)) << seen;
+  EXPECT_EQ(waitpid(doket.pid, nullptr, WNOHANG), 0);
+
+  // Three Returns, three pages.
+  ASSERT_EQ(write(doket.terminal, "\n\n\n", 3), 3);
+  EXPECT_TRUE(read_until(doket.terminal, seen, "entry 60", 10s)) << seen;
+  EXPECT_EQ(exit_status(doket.pid), 0);
+  close(doket.terminal);
+}
+
 // Standard input is a terminal, but the output goes into a pipe: no one
 // reads the pages there, so doket neither waits nor clears, and the prompts
 // stay in the output.

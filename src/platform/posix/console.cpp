@@ -56,15 +56,20 @@ class PosixConsole final : public Console {
     write(clear_sequence);
   }
 
+  // From a terminal the key is Return, and the rest of what was typed on
+  // its line goes with it: each Return is one page, whatever else was typed
+  // ahead. From anything else a byte is a key.
   bool wait_for_key() override {
     if (!is_terminal_) return false;
     flush();
+    const bool whole_lines = ::isatty(STDIN_FILENO) == 1;
     char key = 0;
     for (;;) {
       const ssize_t got = ::read(STDIN_FILENO, &key, 1);
-      if (got >= 0) return got == 1;
+      if (got < 0 && errno == EINTR) continue;
       // A read error ends the input as its end does.
-      if (errno != EINTR) return false;
+      if (got != 1) return false;
+      if (!whole_lines || key == '\n') return true;
     }
   }
 

@@ -50,9 +50,18 @@ class WindowsConsole final : public Console {
     SetConsoleCursorPosition(handle_, COORD{window.Left, window.Top});
   }
 
+  // From a console the key is Return, and the rest of what was typed on
+  // its line goes with it: each Return is one page, whatever else was typed
+  // ahead. From anything else a byte is a key.
   bool wait_for_key() override {
     if (!output_.is_console()) return false;
-    return std::getchar() != EOF;
+    DWORD mode = 0;
+    if (!GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) return std::getchar() != EOF;
+    for (;;) {
+      const int key = std::getchar();
+      if (key == EOF) return false;
+      if (key == '\n') return true;
+    }
   }
 
   void flush() override { output_.flush(); }
