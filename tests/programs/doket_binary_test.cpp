@@ -139,7 +139,8 @@ TEST(DoketBinary, OneLogOfBothStreamsReadsInOrder) {
                 "\n DAMAGED APPOINTMENT FILE - SOME APPOINTMENTS MAY BE MISSING\n\n"},
   };
   for (const LogCase& c : cases) {
-    const RunResult result = testing::run_program_one_log({testing::doket_binary(), c.path});
+    const RunResult result =
+        testing::run_program({testing::doket_binary(), c.path}, {.one_log = true});
     EXPECT_EQ(result.out, text_mode(c.log)) << c.path;
   }
 }

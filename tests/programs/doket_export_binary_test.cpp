@@ -24,6 +24,7 @@
 #include "support/ics_reading.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#include "support/slurp.h"
 #ifdef _WIN32
 #include "support/windows_console.h"
 #endif
@@ -42,6 +43,7 @@ using testing::parse_calendar;
 using testing::run_doket;
 using testing::run_doket_export;
 using testing::RunResult;
+using testing::slurp;
 using testing::TempDir;
 using testing::text_mode;
 using namespace std::chrono;
@@ -49,13 +51,6 @@ using namespace std::chrono;
 constexpr std::string_view try_help = "Try 'doket-export --help' for more information.";
 
 sys_days day_of(const LocalToday& today) { return sys_days{today.date}; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::set<std::string> folder_listing(const TempDir& dir) {
   std::set<std::string> names;

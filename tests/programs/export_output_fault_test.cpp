@@ -19,6 +19,7 @@
 #include "appointment_file_builder.h"
 #include "support/local_today.h"
 #include "support/run_with_faults.h"
+#include "support/slurp.h"
 
 namespace doket {
 namespace {
@@ -28,6 +29,7 @@ using builder::date_bytes;
 using builder::every_day_rule;
 using testing::local_today;
 using testing::rules_of;
+using testing::slurp;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
@@ -40,13 +42,6 @@ constexpr int hang_up = 1;  // POSIX's number: Windows has no such signal
 constexpr const char* old_bytes = "an earlier export\r\n";
 // The file system refuses an unnamed temporary: a named one is made.
 constexpr const char* named_temporary = "open[O_TMPFILE]:1:EOPNOTSUPP";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;

@@ -30,6 +30,7 @@
 #include "support/case_name.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#include "support/slurp.h"
 
 namespace doket {
 namespace {
@@ -42,6 +43,7 @@ using testing::run_doket;
 using testing::run_doket_export;
 using testing::run_program;
 using testing::RunResult;
+using testing::slurp;
 using testing::TempDir;
 using namespace std::chrono_literals;
 
@@ -49,13 +51,6 @@ constexpr uid_t nobody = 65534;
 constexpr gid_t nogroup = 65534;
 
 bool is_root() { return geteuid() == 0; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::set<std::string> folder_listing(const std::string& folder) {
   std::set<std::string> names;

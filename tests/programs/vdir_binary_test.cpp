@@ -29,6 +29,7 @@
 #include "support/ics_reading.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#include "support/slurp.h"
 
 namespace doket {
 namespace {
@@ -43,18 +44,12 @@ using testing::LocalToday;
 using testing::parse_calendar;
 using testing::run_doket_export;
 using testing::RunResult;
+using testing::slurp;
 using testing::TempDir;
 using namespace std::chrono;
 namespace fs = std::filesystem;
 
 constexpr const char* manifest = ".doket-export-manifest";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // What the folder holds: each file's bytes and modification time.
 struct FileState {

@@ -15,6 +15,7 @@
 #include "appointment_file_builder.h"
 #include "support/local_today.h"
 #include "support/run_with_faults.h"
+#include "support/slurp.h"
 
 namespace doket {
 namespace {
@@ -24,17 +25,11 @@ using builder::date_bytes;
 using builder::every_day_rule;
 using testing::local_today;
 using testing::rules_of;
+using testing::slurp;
 using testing::TempDir;
 namespace fs = std::filesystem;
 
 constexpr const char* manifest = ".doket-export-manifest";
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // Today's note, an entry and a recurring entry: three files in the folder.
 std::string diary() {

@@ -24,6 +24,9 @@ struct RunOptions {
   // or nohup leave them (POSIX only); every other signal starts at its
   // default.
   std::vector<int> ignored_signals;
+  // Standard error into standard output's file, as `> log 2>&1` puts it:
+  // out holds both, err stays empty.
+  bool one_log = false;
 };
 
 // Runs argv[0] with argv. Standard input reads options.input; standard
@@ -34,11 +37,6 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
 // The same, with only an input and a place for standard output.
 RunResult run_program(const std::vector<std::string>& argv, const std::string& input = "",
                       const std::string& stdout_path = "");
-
-// Runs argv[0] with argv as run_program does, but with standard output and
-// standard error one file, as `> log 2>&1` makes them; out holds the file,
-// err is empty. Standard input is empty.
-RunResult run_program_one_log(const std::vector<std::string>& argv);
 
 // The doket binary under test.
 std::string doket_binary();

@@ -51,8 +51,12 @@ RunResult run_program(const std::vector<std::string>& argv_strings, const RunOpt
   posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  if (options.one_log) {
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+  }
   std::vector<std::string> arg_copies = argv_strings;
   std::vector<char*> argv;
   argv.reserve(arg_copies.size() + 1);
@@ -112,33 +116,7 @@ RunResult run_program(const std::vector<std::string>& argv_strings, const RunOpt
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
   if (WIFSIGNALED(wait_status)) result.signal = WTERMSIG(wait_status);
   if (options.stdout_path.empty()) result.out = slurp(out_path);
-  result.err = slurp(err_path);
-  return result;
-}
-
-RunResult run_program_one_log(const std::vector<std::string>& argv_strings) {
-  const TempDir io;
-  const std::string log_path = io.path("log");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<std::string> arg_copies = argv_strings;
-  std::vector<char*> argv;
-  argv.reserve(arg_copies.size() + 1);
-  for (std::string& arg : arg_copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + argv_strings.at(0));
-  int wait_status = 0;
-  waitpid(pid, &wait_status, 0);
-  RunResult result;
-  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-  result.out = slurp(log_path);
+  if (!options.one_log) result.err = slurp(err_path);
   return result;
 }
 

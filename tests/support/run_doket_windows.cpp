@@ -178,7 +178,7 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
   const std::wstring err_path = widen(io.path("stderr"));
   const HANDLE in = inheritable(in_path, GENERIC_READ, OPEN_EXISTING);
   const HANDLE out = inheritable(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-  const HANDLE err = inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE err = options.one_log ? out : inheritable(err_path, GENERIC_WRITE, CREATE_ALWAYS);
   RunResult result;
   result.status = run_to_end(command_line_of(argv), in, out, err);
   for (const auto& [name, value] : saved) {
@@ -186,22 +186,11 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
   }
   CloseHandle(in);
   CloseHandle(out);
-  CloseHandle(err);
+  if (!options.one_log) {
+    CloseHandle(err);
+    result.err = slurp(err_path);
+  }
   if (stdout_path.empty()) result.out = slurp(out_path);
-  result.err = slurp(err_path);
-  return result;
-}
-
-RunResult run_program_one_log(const std::vector<std::string>& argv) {
-  const TempDir io;
-  const HANDLE in = inheritable(widen(io.write("stdin", "")), GENERIC_READ, OPEN_EXISTING);
-  const std::wstring log_path = widen(io.path("log"));
-  const HANDLE log = inheritable(log_path, GENERIC_WRITE, CREATE_ALWAYS);
-  RunResult result;
-  result.status = run_to_end(command_line_of(argv), in, log, log);
-  CloseHandle(in);
-  CloseHandle(log);
-  result.out = slurp(log_path);
   return result;
 }
 
