@@ -29,11 +29,16 @@ char* put(char* at, const std::array<char, n>& text) {
 
 }  // namespace
 
-EventWriter::EventWriter(sys_seconds stamp, IcsWriter& ics, EventDestination& destination)
+std::string event_duration(int minutes) { return "PT" + std::to_string(minutes) + "M"; }
+
+EventWriter::EventWriter(sys_seconds stamp, int minutes, IcsWriter& ics,
+                         EventDestination& destination)
     : ics_(ics),
       destination_(destination),
       stamp_(format_utc_date_time(stamp)),
-      text_values_(file_text) {
+      text_values_(file_text),
+      duration_(event_duration(minutes)),
+      entry_length_("\r\nDURATION:" + duration_ + "\r\n") {
   const auto put_stamp_run = [&](char* at) {
     at = put(at, uid_domain);
     at = put(at, stamp_name);
@@ -57,7 +62,7 @@ void EventWriter::dated(const DatedItem& item) {
   // The text is read once, for the UID's hash and SUMMARY's value together:
   // the value is written where it belongs when the stem has no count (all
   // but equal items of a record), and moved if it has one.
-  char* value = begin + (item.is_note ? note_value_at : entry_value_at);
+  char* value = begin + (item.is_note ? note_value_at : entry_value_at_);
   char* value_end = value;
   std::uint64_t hash = dated_hash_before_text(item);
   for (const char c : item.text) {
@@ -84,7 +89,7 @@ void EventWriter::dated(const DatedItem& item) {
     at = put(at, entry_after_stem_);
     at = put(at, day_digits_);
     at = put_local_time(at, item.hour, item.minute);
-    at = put(at, entry_has_no_length);
+    at = put(at, entry_length_);
   }
   // SUMMARY's name ends where its value begins.
   char* const summary = at;
@@ -124,7 +129,7 @@ void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence&
   ics_.property("UID", uid);
   ics_.property("DTSTAMP", stamp_);
   ics_.property("DTSTART", at(recurrence.start));
-  ics_.property("DURATION", "PT0S");
+  ics_.property("DURATION", duration_);
   if (recurrence.rule) {
     ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
     list("EXDATE", recurrence.exdates);

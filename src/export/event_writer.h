@@ -2,13 +2,13 @@
 // stream, or a vdir's files of one UID each.
 //
 // A timed entry is a VEVENT at a floating local time (the file's times
-// belong to no known time zone) that lasts no time (DURATION:PT0S: the file
-// gives a start, not a length); a day note an all-day, transparent VEVENT;
-// a recurring entry one VEVENT or more whose occurrences are exactly the
-// days doket lists it on, as an RRULE where one fits, or RDATEs
-// (export/recurrence.h). SUMMARY is the item's text whole, converted from
-// code page 437 to UTF-8 as doket shows it; UID says what the item is
-// (export/uid.h); DTSTAMP is the same for every event.
+// belong to no known time zone) that lasts the minutes asked for
+// (DURATION:PT1M by default: the file gives a start, not a length, and a
+// calendar refuses an event of no length, or shows it as a range); a day
+// note an all-day, transparent VEVENT; a recurring entry one VEVENT or more whose occurrences are
+// exactly the days doket lists it on, as an RRULE where one fits, or RDATEs (export/recurrence.h).
+// SUMMARY is the item's text whole, converted from code page 437 to UTF-8 as doket shows it; UID
+// says what the item is (export/uid.h); DTSTAMP is the same for every event.
 #pragma once
 
 #include <array>
@@ -27,6 +27,12 @@
 
 namespace doket {
 
+// The longest a timed event may be made to last: a day.
+inline constexpr int max_event_minutes = 24 * 60;
+
+// DURATION's value for that many minutes (1 to max_event_minutes): "PT1M".
+std::string event_duration(int minutes);
+
 // Where each event goes once it is written.
 class EventDestination {
  public:
@@ -41,8 +47,10 @@ class EventDestination {
 // of it.
 class EventWriter {
  public:
-  // stamp: every event's DTSTAMP.
-  EventWriter(std::chrono::sys_seconds stamp, IcsWriter& ics, EventDestination& destination);
+  // stamp: every event's DTSTAMP; minutes: every timed event's length, from
+  // 1 to max_event_minutes.
+  EventWriter(std::chrono::sys_seconds stamp, int minutes, IcsWriter& ics,
+              EventDestination& destination);
 
   // A note or a timed entry as one event. Items come in file order: that is
   // how their UIDs are counted.
@@ -69,7 +77,7 @@ class EventWriter {
   //   BEGIN:VEVENT, UID:<stem>@doket-export, DTSTAMP:<stamp>,
   //   a note   DTSTART;VALUE=DATE:<day>, DTEND;VALUE=DATE:<next day>,
   //            TRANSP:TRANSPARENT
-  //   an entry DTSTART:<day>T<time>, DURATION:PT0S
+  //   an entry DTSTART:<day>T<time>, DURATION:PT<minutes>M
   //   SUMMARY:<text>, END:VEVENT
   // Every line but SUMMARY is short by its format: none is folded.
   static constexpr std::string_view event_start = "BEGIN:VEVENT\r\nUID:";
@@ -78,8 +86,6 @@ class EventWriter {
   static constexpr std::string_view entry_start = "\r\nDTSTART:";
   static constexpr std::string_view note_end = "\r\nDTEND;VALUE=DATE:";
   static constexpr std::string_view note_is_transparent = "\r\nTRANSP:TRANSPARENT\r\n";
-  // An appointment of the file has a start and no length.
-  static constexpr std::string_view entry_has_no_length = "\r\nDURATION:PT0S\r\n";
   static constexpr std::string_view summary_name = "SUMMARY:";
   static constexpr std::string_view end_of_event = "END:VEVENT\r\n";
 
@@ -94,21 +100,29 @@ class EventWriter {
   static constexpr std::size_t note_after_stem_octets = stamp_run_octets + note_start.size() +
                                                         date_octets + note_end.size() +
                                                         date_octets + note_is_transparent.size();
-  static constexpr std::size_t entry_after_stem_octets = stamp_run_octets + entry_start.size() +
-                                                         date_octets + local_time_octets +
-                                                         entry_has_no_length.size();
+  // An entry's length: DURATION's value, and its line as a dated entry's
+  // lines hold it, "\r\nDURATION:PT<minutes>M\r\n", of at most four digits.
+  const std::string duration_;
+  const std::string entry_length_;
+  static constexpr std::size_t most_entry_length_octets =
+      std::string_view("\r\nDURATION:PTM\r\n").size() + 4;
+  const std::size_t entry_after_stem_octets_ = stamp_run_octets + entry_start.size() + date_octets +
+                                               local_time_octets + entry_length_.size();
+  static constexpr std::size_t most_entry_after_stem_octets =
+      stamp_run_octets + entry_start.size() + date_octets + local_time_octets +
+      most_entry_length_octets;
   // Where SUMMARY's value begins, from BEGIN:VEVENT, when the stem has no
   // count: for a note, and for a timed entry.
   static constexpr std::size_t note_value_at =
       event_start.size() + uncounted_stem_octets + note_after_stem_octets + summary_name.size();
-  static constexpr std::size_t entry_value_at =
-      event_start.size() + uncounted_stem_octets + entry_after_stem_octets + summary_name.size();
+  const std::size_t entry_value_at_ =
+      event_start.size() + uncounted_stem_octets + entry_after_stem_octets_ + summary_name.size();
   // The most octets of a dated item's lines before SUMMARY: the stem the
   // longest.
   static constexpr std::size_t most_before_summary =
       event_start.size() + max_stem_octets +
-      (note_after_stem_octets > entry_after_stem_octets ? note_after_stem_octets
-                                                        : entry_after_stem_octets);
+      (note_after_stem_octets > most_entry_after_stem_octets ? note_after_stem_octets
+                                                             : most_entry_after_stem_octets);
 
   // The day of the items being written (a day's items come together), and
   // its DATE value, worked out once.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "export/event_writer.h"
 #include "export/version.h"
 
 namespace doket {
@@ -74,6 +75,7 @@ constexpr std::string_view help_after_formats =
     "                   year the file's dated section names, for text today)\n"
     "  --to=DATE        the last day (default: for ics 2155-12-31, for text six\n"
     "                   days after --from)\n"
+    "  --duration=MIN   each timed event's length in minutes, 1 to 1440 (default 1)\n"
     "  --output=FILE    write to FILE, which is replaced only when the export is\n"
     "                   complete (default, and -: standard output)\n"
     "  --verbose        name each item left out, not only how many; for vdir, also\n"
@@ -101,6 +103,7 @@ struct GivenOptions {
   std::vector<std::string> from;
   std::vector<std::string> to;
   std::vector<std::string> output;
+  std::vector<std::string> duration;
   bool help = false;
   bool version = false;
   bool verbose = false;
@@ -111,11 +114,25 @@ struct GivenOptions {
     std::string_view type_name;  // for CLI11's messages
     std::vector<std::string> GivenOptions::*values;
   };
-  static constexpr std::array<Valued, 4> valued{{{"--format", "FORMAT", &GivenOptions::format},
-                                                 {"--from", "DATE", &GivenOptions::from},
-                                                 {"--to", "DATE", &GivenOptions::to},
-                                                 {"--output", "FILE", &GivenOptions::output}}};
+  static constexpr std::array<Valued, 5> valued{
+      {{"--format", "FORMAT", &GivenOptions::format},
+       {"--from", "DATE", &GivenOptions::from},
+       {"--to", "DATE", &GivenOptions::to},
+       {"--output", "FILE", &GivenOptions::output},
+       {"--duration", "MINUTES", &GivenOptions::duration}}};
 };
+
+// A whole number of minutes from 1 to max_event_minutes, in decimal digits
+// only (no sign, no space).
+std::optional<int> parse_minutes(const std::string& text) {
+  if (text.empty() || text.size() > 4 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const int minutes = std::stoi(text);
+  if (minutes < 1 || minutes > max_event_minutes) return std::nullopt;
+  return minutes;
+}
 
 bool is_relative(const std::string& date) {
   return date == "today" || (!date.empty() && (date[0] == '+' || date[0] == '-'));
@@ -234,6 +251,20 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   options.verbose = given.verbose;
   options.path = given.path;
   if (!given.output.empty() && given.output[0] != "-") options.output = given.output[0];
+  if (!given.duration.empty()) {
+    if (row->shows_a_week) {
+      return UsageError{
+          "--duration is for a calendar (--format=ics or vdir): the agenda shows "
+          "no lengths"};
+    }
+    const std::optional<int> minutes = parse_minutes(given.duration[0]);
+    if (!minutes) {
+      return UsageError{"--duration: '" + given.duration[0] +
+                        "' is not a number of minutes from 1 to " +
+                        std::to_string(max_event_minutes)};
+    }
+    options.event_minutes = *minutes;
+  }
   if (row->writes_a_folder && options.output.empty()) {
     return UsageError{"--format=" + std::string(row->name) +
                       " needs --output=DIR, the folder to keep in step"};

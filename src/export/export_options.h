@@ -1,7 +1,7 @@
 // doket-export's command line:
 //
 //   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
-//                [--verbose] FILE
+//                [--duration=MINUTES] [--verbose] FILE
 //   doket-export --help | --version
 //
 // DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
@@ -32,8 +32,9 @@ struct ExportOptions {
   // No --from for the calendar: it begins with the file's earliest year
   // (see IcsCalendar), this year when the file names none.
   bool first_year_from_file = false;
-  std::string output;  // empty: standard output
-  std::string path;    // the appointment file; "-" is standard input
+  std::string output;     // empty: standard output
+  int event_minutes = 1;  // a timed event's length in a calendar
+  std::string path;       // the appointment file; "-" is standard input
   // Name each item left out; for vdir, also say what the run did.
   bool verbose = false;
 };

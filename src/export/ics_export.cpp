@@ -85,7 +85,7 @@ class CalendarOfRange final : public RangeVisitor {
   CalendarOfRange(const IcsCalendar& calendar, Output& output, const FileReport& report)
       : calendar_(calendar),
         output_(output),
-        writer_(calendar.stamp, output.ics(), output),
+        writer_(calendar.stamp, calendar.event_minutes, output.ics(), output),
         report_(report) {}
 
   void begin() override { output_.begin(calendar_); }

@@ -27,6 +27,7 @@ struct IcsCalendar {
   // value) when the section names none, of range.last's when that is
   // earlier.
   std::optional<std::chrono::year> year_if_none_named;
+  int event_minutes = 1;  // each timed event's length
 };
 
 // Reads the file from its start and writes the calendar to `sink`, as it

@@ -143,7 +143,7 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(run.file);
   const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
-                             run.first_year};
+                             run.first_year, options.event_minutes};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -225,7 +225,7 @@ ExitStatus run_calendar(const ExportRun& run) {
   const std::unique_ptr<ExportOutput> output = open_output(run, status);
   if (!output) return status;
   const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified(),
-                             run.options.range, run.first_year};
+                             run.options.range, run.first_year, run.options.event_minutes};
   return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_ics(reader, calendar, report,
                       [&](std::string_view bytes) { output->write(bytes); });

@@ -73,7 +73,8 @@ std::string uid_of(UidStems& stems, const DatedItem& item) {
 }
 
 // The item's event written line by line through IcsWriter's properties.
-std::string event_by_properties(const DatedItem& item, std::string_view uid, sys_seconds stamp) {
+std::string event_by_properties(const DatedItem& item, std::string_view uid, sys_seconds stamp,
+                                std::string_view duration) {
   std::string event;
   IcsWriter ics([&](std::string_view bytes) { event += bytes; });
   ics.begin("VEVENT");
@@ -86,7 +87,7 @@ std::string event_by_properties(const DatedItem& item, std::string_view uid, sys
   } else {
     ics.property("DTSTART",
                  format_local_date_time(year_month_day{item.day}, item.hour, item.minute));
-    ics.property("DURATION", "PT0S");
+    ics.property("DURATION", duration);
   }
   ics.text_property("SUMMARY", render_file_text(item.text, TextRendering::utf8_glyphs));
   ics.end("VEVENT");
@@ -125,35 +126,43 @@ TEST_P(DatedEvent, InPlaceIsWhatThePropertiesWrite) {
   const sys_seconds stamp = sys_days{2026y / December / 22} + 8h + 30min + 5s;
   const std::vector<DatedItem> items = items_of(GetParam().text);
 
-  EachEvent each;
-  EventWriter one_by_one(stamp, each.ics, each);
-  std::string together;
-  IcsWriter together_ics([&](std::string_view bytes) { together += bytes; });
-  AllTogether all;
-  EventWriter in_one_stream(stamp, together_ics, all);
-  for (const DatedItem& item : items) {
-    one_by_one.dated(item);
-    in_one_stream.dated(item);
-  }
-  together_ics.flush();
+  // The default length, and lengths of two and of four digits, the most.
+  const struct {
+    int minutes;
+    std::string_view duration;
+  } lengths[] = {{1, "PT1M"}, {90, "PT90M"}, {1440, "PT1440M"}};
+  for (const auto& length : lengths) {
+    SCOPED_TRACE(length.duration);
+    EachEvent each;
+    EventWriter one_by_one(stamp, length.minutes, each.ics, each);
+    std::string together;
+    IcsWriter together_ics([&](std::string_view bytes) { together += bytes; });
+    AllTogether all;
+    EventWriter in_one_stream(stamp, length.minutes, together_ics, all);
+    for (const DatedItem& item : items) {
+      one_by_one.dated(item);
+      in_one_stream.dated(item);
+    }
+    together_ics.flush();
 
-  ASSERT_EQ(each.events.size(), items.size());
-  UidStems stems;
-  std::string expected_stream;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string uid = uid_of(stems, items[i]);
-    const std::string expected = event_by_properties(items[i], uid, stamp);
-    EXPECT_EQ(each.uids[i], uid) << "item " << i;
-    // Compared as booleans: an event can be megabytes long.
-    EXPECT_TRUE(each.events[i] == expected)
-        << "item " << i << ": " << each.events[i].size() << " octets written, " << expected.size()
-        << " by the properties; from\n"
-        << each.events[i].substr(0, 400) << "\nand\n"
-        << expected.substr(0, 400);
-    expected_stream += expected;
+    ASSERT_EQ(each.events.size(), items.size());
+    UidStems stems;
+    std::string expected_stream;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string uid = uid_of(stems, items[i]);
+      const std::string expected = event_by_properties(items[i], uid, stamp, length.duration);
+      EXPECT_EQ(each.uids[i], uid) << "item " << i;
+      // Compared as booleans: an event can be megabytes long.
+      EXPECT_TRUE(each.events[i] == expected)
+          << "item " << i << ": " << each.events[i].size() << " octets written, " << expected.size()
+          << " by the properties; from\n"
+          << each.events[i].substr(0, 400) << "\nand\n"
+          << expected.substr(0, 400);
+      expected_stream += expected;
+    }
+    EXPECT_TRUE(together == expected_stream)
+        << together.size() << " octets in the stream, " << expected_stream.size() << " expected";
   }
-  EXPECT_TRUE(together == expected_stream)
-      << together.size() << " octets in the stream, " << expected_stream.size() << " expected";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -274,7 +283,7 @@ TEST(EventWriter, EachEventOfARecurringEntryIsWrittenAndNamesTheEntry) {
       events.push_back(event_on(2026y / December / day{static_cast<unsigned>(1 + k)}));
     }
     EachEvent each;
-    EventWriter writer(sys_seconds{}, each.ics, each);
+    EventWriter writer(sys_seconds{}, 1, each.ics, each);
     writer.recurring(entry, events);
     UidStems stems;
     const std::string stem = stems.recurring(entry);

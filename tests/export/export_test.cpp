@@ -50,7 +50,7 @@ struct Exported {
 };
 
 Exported export_calendar(const std::string& file, DayRange range,
-                         const std::string& name = "fixture") {
+                         const std::string& name = "fixture", int event_minutes = 1) {
   testing::MemorySource source(file);
   ByteReader reader(source);
   Exported out;
@@ -59,8 +59,8 @@ Exported export_calendar(const std::string& file, DayRange range,
       .day_list_full = [&](const DayListFull& full) { out.faults.push_back(full.message()); },
       .left_out =
           [&](const LeftOut& item) { out.left_out.push_back(testing::left_out_reason(item)); }};
-  out.accepted = export_ics(reader, {name, sys_seconds{}, range}, report,
-                            [&](std::string_view bytes) { out.ics += bytes; });
+  out.accepted = export_ics(reader, {name, sys_seconds{}, range, std::nullopt, event_minutes},
+                            report, [&](std::string_view bytes) { out.ics += bytes; });
   return out;
 }
 
@@ -615,6 +615,21 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"AgendaToBeforeToday", {"--format=text", "--to=-1"}, 2026y / December / 22}),
     testing::CaseName{});
 
+TEST(CommandLineDuration, IsMinutesFromOneToADay) {
+  const auto minutes = [](std::vector<std::string> options) {
+    options.insert(options.begin(), "doket-export");
+    options.push_back("diary.app");
+    const ParsedCommandLine parsed = parse_export_command_line(options, 2026y / December / 22);
+    const auto* export_options = std::get_if<ExportOptions>(&parsed);
+    return export_options ? export_options->event_minutes : -1;
+  };
+  EXPECT_EQ(minutes({}), 1);
+  EXPECT_EQ(minutes({"--duration=1"}), 1);
+  EXPECT_EQ(minutes({"--duration", "0090"}), 90);
+  EXPECT_EQ(minutes({"--format=vdir", "--output=dir", "--duration=1440"}), 1440);
+  EXPECT_EQ(minutes({"--duration=00000"}), -1) << "five digits";
+}
+
 TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
   const auto parsed = [](std::vector<std::string> options) {
     options.insert(options.begin(), "doket-export");
@@ -642,10 +657,12 @@ TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
 namespace doket {
 namespace {
 
-// A timed appointment has a start and no length: DURATION:PT0S, which keeps
-// an item at 23:30 on its own day in calendars that would give it an hour;
-// a note is the whole of its day.
-TEST(ExportEvents, TimedEventsLastNoTimeAndNotesTheirDay) {
+// A timed appointment has a start, not a length: it lasts a minute, or the
+// minutes asked for, dated or recurring. Calendars refuse an event of no
+// length (calcurse), or show it as a range "09:30-09:30" (khal); a short one
+// keeps an item at 23:30 on its own day in calendars that would give it an
+// hour. A note is the whole of its day.
+TEST(ExportEvents, TimedEventsLastTheirMinutesAndNotesTheirDay) {
   const std::string file =
       AppointmentFileBuilder::file(
           {{.date = {126, 12, 22},
@@ -653,23 +670,28 @@ TEST(ExportEvents, TimedEventsLastNoTimeAndNotesTheirDay) {
             .entries = {{.hour = 23, .minute = 30, .text = "Late"}, {.hour = 0, .text = "Early"}}}},
           {{.hour = 23, .minute = 59, .rule = every_day_rule(), .text = "Daily"}})
           .bytes();
-  const Exported exported =
-      export_calendar(file, {sys_days{2026y / December / 22}, sys_days{2026y / December / 24}});
-  const auto calendar = parse_calendar(exported.ics);
-  ASSERT_TRUE(calendar);
-  const auto events = calendar->all("VEVENT");
-  ASSERT_EQ(events.size(), 4U);
-  for (const Component* event : events) {
-    const std::string summary = event->find("SUMMARY")->value;
-    ASSERT_NE(event->find("DTSTART"), nullptr) << summary;
-    if (summary == "Note") {
-      EXPECT_EQ(event->find("DURATION"), nullptr);
-      ASSERT_NE(event->find("DTEND"), nullptr);
-      EXPECT_EQ(event->find("DTEND")->value, "20261223");
-    } else {
-      EXPECT_EQ(event->find("DTEND"), nullptr) << summary;
-      ASSERT_NE(event->find("DURATION"), nullptr) << summary;
-      EXPECT_EQ(event->find("DURATION")->value, "PT0S") << summary;
+  for (const auto& [minutes, duration] :
+       {std::pair{1, "PT1M"}, std::pair{45, "PT45M"}, std::pair{1440, "PT1440M"}}) {
+    SCOPED_TRACE(duration);
+    const Exported exported =
+        export_calendar(file, {sys_days{2026y / December / 22}, sys_days{2026y / December / 24}},
+                        "fixture", minutes);
+    const auto calendar = parse_calendar(exported.ics);
+    ASSERT_TRUE(calendar);
+    const auto events = calendar->all("VEVENT");
+    ASSERT_EQ(events.size(), 4U);
+    for (const Component* event : events) {
+      const std::string summary = event->find("SUMMARY")->value;
+      ASSERT_NE(event->find("DTSTART"), nullptr) << summary;
+      if (summary == "Note") {
+        EXPECT_EQ(event->find("DURATION"), nullptr);
+        ASSERT_NE(event->find("DTEND"), nullptr);
+        EXPECT_EQ(event->find("DTEND")->value, "20261223");
+      } else {
+        EXPECT_EQ(event->find("DTEND"), nullptr) << summary;
+        ASSERT_NE(event->find("DURATION"), nullptr) << summary;
+        EXPECT_EQ(event->find("DURATION")->value, duration) << summary;
+      }
     }
   }
 }
