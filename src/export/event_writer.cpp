@@ -101,14 +101,28 @@ void EventWriter::dated(const DatedItem& item) {
 }
 
 void EventWriter::recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events) {
+  // A description by dates is written as an event for each of its days:
+  // calcurse and ical2html read no RDATE, Outlook reads one only beside an
+  // RRULE, and ical.js leaves out DTSTART's day of an RDATE list without one.
+  std::size_t count = 0;
+  for (const Recurrence& event : events) count += event.rule ? 1 : 1 + event.rdates.size();
   const std::string stem = stems_.recurring(entry);
-  if (events.size() == 1) {
-    recurring_event(entry, events.front(), event_uid(stem), {});
-    return;
-  }
   const std::string entry_uid = event_uid(stem);
-  for (std::size_t k = 1; k <= events.size(); ++k) {
-    recurring_event(entry, events[k - 1], event_uid(stem, static_cast<int>(k)), entry_uid);
+  int k = 0;
+  const auto write = [&](const Recurrence& event) {
+    if (count == 1) {
+      recurring_event(entry, event, entry_uid, {});
+    } else {
+      recurring_event(entry, event, event_uid(stem, ++k), entry_uid);
+    }
+  };
+  for (const Recurrence& event : events) {
+    if (event.rule) {
+      write(event);
+      continue;
+    }
+    write(Recurrence{.start = event.start, .until = event.start});
+    for (const sys_days day : event.rdates) write(Recurrence{.start = day, .until = day});
   }
 }
 
@@ -133,8 +147,6 @@ void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence&
   if (recurrence.rule) {
     ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
     list("EXDATE", recurrence.exdates);
-  } else {
-    list("RDATE", recurrence.rdates);
   }
   if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
   ics_.text_property("SUMMARY", file_text(entry.text));

@@ -5,10 +5,12 @@
 // belong to no known time zone) that lasts the minutes asked for
 // (DURATION:PT1M by default: the file gives a start, not a length, and a
 // calendar refuses an event of no length, or shows it as a range); a day
-// note an all-day, transparent VEVENT; a recurring entry one VEVENT or more whose occurrences are
-// exactly the days doket lists it on, as an RRULE where one fits, or RDATEs (export/recurrence.h).
-// SUMMARY is the item's text whole, converted from code page 437 to UTF-8 as doket shows it; UID
-// says what the item is (export/uid.h); DTSTAMP is the same for every event.
+// note an all-day, transparent VEVENT; a recurring entry one VEVENT or more
+// whose occurrences are exactly the days doket lists it on, each an RRULE
+// (with EXDATEs) or a single day, never an RDATE list (export/recurrence.h).
+// SUMMARY is the item's text whole, converted from code page 437 to UTF-8 as
+// doket shows it; UID says what the item is (export/uid.h); DTSTAMP is the
+// same for every event.
 #pragma once
 
 #include <array>
@@ -56,10 +58,11 @@ class EventWriter {
   // how their UIDs are counted.
   void dated(const DatedItem& item);
 
-  // A recurring entry as the events that describe its days. Its UID names
-  // one event; the events of an entry that takes several carry its stem
-  // with "-k" for the k-th, from 1, and say whose they are
-  // (X-DOKET-ENTRY).
+  // A recurring entry as the events that describe its days: each with a
+  // rule as one event, each of dates as an event for its start and one for
+  // each of its rdates. Its UID names one event; the events of an entry that
+  // takes several carry its stem with "-k" for the k-th, from 1, and say
+  // whose they are (X-DOKET-ENTRY).
   void recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events);
 
  private:

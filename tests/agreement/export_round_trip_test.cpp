@@ -164,29 +164,29 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
   return days;
 }
 
-// No event lists more than max_listed_days values as RDATEs, nor as EXDATEs.
-void expect_bounded_lists(const std::string& calendar) {
+// Forms every calendar in use reads: no RDATE (calcurse and ical2html read
+// none, ical.js leaves out DTSTART's day beside one), and no event lists
+// more than max_listed_days values as EXDATEs.
+void expect_forms_every_client_reads(const std::string& calendar) {
   const std::optional<testing::Component> parsed = testing::parse_calendar(calendar);
   ASSERT_TRUE(parsed);
   for (const testing::Component* event : parsed->all("VEVENT")) {
-    std::map<std::string, std::size_t> values;
+    std::size_t exdates = 0;
     for (const testing::Property& property : event->properties) {
-      if (property.name == "RDATE" || property.name == "EXDATE") {
-        values[property.name] +=
-            1 +
-            static_cast<std::size_t>(std::count(property.value.begin(), property.value.end(), ','));
+      EXPECT_NE(property.name, "RDATE") << event->find("UID")->value;
+      if (property.name == "EXDATE") {
+        exdates += 1 + static_cast<std::size_t>(std::count(property.value.begin(),
+                                                           property.value.end(), ','));
       }
     }
-    for (const auto& [name, count] : values) {
-      EXPECT_LE(count, max_listed_days) << name << " of " << event->find("UID")->value;
-    }
+    EXPECT_LE(exdates, max_listed_days) << event->find("UID")->value;
   }
 }
 
 // Exports `range` of the file and compares each day of [first, last].
 void expect_round_trip(const std::string& file, DayRange range, sys_days first, sys_days last) {
   const std::string calendar = export_of(file, range);
-  expect_bounded_lists(calendar);
+  expect_forms_every_client_reads(calendar);
   const std::map<sys_days, DayShows> exported = libical_days(calendar, first, last);
   int wrong_days = 0;
   for (sys_days day = first; day <= last; day += days{1}) {
@@ -221,8 +221,8 @@ TEST_P(RecurringRoundTrip, LibicalExpandsTheExportToDoketsListingOfEachDay) {
       AppointmentFileBuilder::file(
           {}, {{.hour = 9, .minute = 30, .rule = shape.rule, .text = "rule, with; a \\ comma"}})
           .bytes();
-  // The export covers the window only: libical takes time in the square of
-  // an event's RDATEs, and a rule that no RRULE fits has one for each day.
+  // The export covers the window only: a rule that no RRULE fits has an
+  // event for each day.
   expect_round_trip(file, {window.first, window.last}, window.first, window.last);
 }
 

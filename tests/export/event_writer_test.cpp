@@ -271,35 +271,53 @@ TEST(EventWriter, ASummaryOneOctetTooLongIsFoldedOnEitherPath) {
 
 // An entry whose days take more than one event is each of them, in turn,
 // every one its own UID (the entry's, with the event's place from 1) and
-// naming the entry's; an entry of one event is its UID alone.
+// naming the entry's; an entry of one event is its UID alone. A description
+// by dates is an event for each of its days: no RDATE, which calcurse and
+// ical2html ignore and ical.js reads without DTSTART's day.
 TEST(EventWriter, EachEventOfARecurringEntryIsWrittenAndNamesTheEntry) {
   const RecurringEntry entry{.hour = 8, .rule = builder::every_day_rule(), .text = "Lunch"};
-  const auto event_on = [](year_month_day day) {
-    return Recurrence{.start = sys_days{day}, .until = sys_days{day}};
+  const auto on = [](unsigned d) { return sys_days{2026y / December / day{d}}; };
+  const Recurrence daily{.start = on(20), .rule = RecurrenceRule{}, .until = on(22)};
+  const auto dates = [&](unsigned first, std::vector<unsigned> rest) {
+    Recurrence recurrence{.start = on(first), .until = on(rest.empty() ? first : rest.back())};
+    for (const unsigned d : rest) recurrence.rdates.push_back(on(d));
+    return recurrence;
   };
-  for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+  const struct {
+    const char* name;
     std::vector<Recurrence> events;
-    for (std::size_t k = 0; k < count; ++k) {
-      events.push_back(event_on(2026y / December / day{static_cast<unsigned>(1 + k)}));
-    }
+    std::vector<unsigned> starts;  // each event's DTSTART, a day of December
+    std::vector<bool> has_rule;
+  } cases[] = {
+      {"OneDay", {dates(1, {})}, {1}, {false}},
+      {"OneRule", {daily}, {20}, {true}},
+      {"ThreeDays", {dates(1, {}), dates(2, {}), dates(3, {})}, {1, 2, 3}, {false, false, false}},
+      {"DatesAsDays", {dates(1, {3, 5})}, {1, 3, 5}, {false, false, false}},
+      {"RuleThenDates", {daily, dates(1, {3})}, {20, 1, 3}, {true, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     EachEvent each;
     EventWriter writer(sys_seconds{}, 1, each.ics, each);
-    writer.recurring(entry, events);
+    writer.recurring(entry, c.events);
     UidStems stems;
     const std::string stem = stems.recurring(entry);
+    const std::size_t count = c.starts.size();
     ASSERT_EQ(each.uids.size(), count);
     for (std::size_t k = 0; k < count; ++k) {
-      const std::string date =
-          "DTSTART:202612" + std::string(k < 9 ? "0" : "") + std::to_string(k + 1) + "T080000\r\n";
-      EXPECT_NE(each.events[k].find(date), std::string::npos) << each.events[k];
+      const std::string& event = each.events[k];
+      const std::string date = "\r\nDTSTART:202612" + std::string(c.starts[k] < 10 ? "0" : "") +
+                               std::to_string(c.starts[k]) + "T080000\r\n";
+      EXPECT_NE(event.find(date), std::string::npos) << event;
+      EXPECT_EQ(event.find("\r\nRDATE"), std::string::npos) << event;
+      EXPECT_EQ(event.find("\r\nRRULE:") != std::string::npos, c.has_rule[k]) << event;
       if (count == 1) {
         EXPECT_EQ(each.uids[k], event_uid(stem));
-        EXPECT_EQ(each.events[k].find("X-DOKET-ENTRY"), std::string::npos) << each.events[k];
+        EXPECT_EQ(event.find("X-DOKET-ENTRY"), std::string::npos) << event;
       } else {
         EXPECT_EQ(each.uids[k], event_uid(stem, static_cast<int>(k + 1)));
-        EXPECT_NE(each.events[k].find("\r\nX-DOKET-ENTRY:" + event_uid(stem) + "\r\n"),
-                  std::string::npos)
-            << each.events[k];
+        EXPECT_NE(event.find("\r\nX-DOKET-ENTRY:" + event_uid(stem) + "\r\n"), std::string::npos)
+            << event;
       }
     }
   }
