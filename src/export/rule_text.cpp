@@ -61,10 +61,19 @@ void append_numbers(Text& text, Bits bits, std::string_view sign = "") {
 template <class Text>
 void write_rule_text(const RecurrenceRule& rule, Text& text) {
   // Month days and ordinals count within a month: a YEARLY rule has them
-  // only with BYMONTH, where RFC 5545 counts them within each month too.
+  // only with BYMONTH, where RFC 5545 counts them within each month too. A
+  // YEARLY rule of month days names one month and one day, the form of a
+  // birthday that Outlook reads; with more, ical.js moves a day that a
+  // month lacks (30 February) into the next month, and the same days as
+  // FREQ=MONTHLY with BYMONTH are read right by every calendar.
   text.append("FREQ=");
-  if (has_by_month_day(rule) || has_ordinals(rule)) {
+  if (has_ordinals(rule)) {
     text.append(rule.months != 0 ? "YEARLY" : "MONTHLY");
+  } else if (has_by_month_day(rule)) {
+    const bool one_month_one_day =
+        count_bits(std::uint32_t{rule.months}) == 1 &&
+        count_bits(rule.month_days) + count_bits(rule.month_days_from_end) == 1;
+    text.append(one_month_one_day ? "YEARLY" : "MONTHLY");
   } else {
     text.append(rule.weekdays != 0 ? "WEEKLY" : "DAILY");
   }

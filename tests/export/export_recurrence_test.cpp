@@ -97,7 +97,7 @@ const std::vector<DaySetCase>& day_set_cases() {
        [](year_month_day d, weekday) {
          return day_of(d) == 15 && static_cast<unsigned>(d.month()) % 3 == 1;
        },
-       Shape::exact_rule, "FREQ=YEARLY;BYMONTH=1,4,7,10;BYMONTHDAY=15"},
+       Shape::exact_rule, "FREQ=MONTHLY;BYMONTH=1,4,7,10;BYMONTHDAY=15"},
       {"EveryDayOfDecember", 2020y / January / 1, 2029y / December / 31,
        [](year_month_day d, weekday) { return d.month() == December; }, Shape::exact_rule,
        "FREQ=DAILY;BYMONTH=12"},
@@ -184,7 +184,7 @@ const std::vector<DaySetCase>& day_set_cases() {
       {"SecondHalfOfJanuary", 2020y / January / 15, 2029y / January / 31,
        [](year_month_day d, weekday) { return d.month() == January && day_of(d) >= 15; },
        Shape::exact_rule,
-       "FREQ=YEARLY;BYMONTH=1;BYMONTHDAY=15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31"},
+       "FREQ=MONTHLY;BYMONTH=1;BYMONTHDAY=15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31"},
       // Fewer than 20 days still allow one EXDATE.
       {"NineOfTenThursdays", 2026y / January / 1, 2026y / March / 11,
        [](year_month_day d, weekday w) { return w == Thursday && d != 2026y / February / 5; },
@@ -270,7 +270,23 @@ INSTANTIATE_TEST_SUITE_P(
                                     .nth_weekdays_from_end = {0, 0, 0, 0, 0, 0x22, 0}},
                      "FREQ=YEARLY;BYMONTH=11;BYDAY=2TU,-1FR,-5FR"},
         RuleTextCase{"WeekdaysInMonths", RecurrenceRule{.months = 0x0006, .weekdays = 0x7E},
-                     "FREQ=WEEKLY;BYMONTH=1,2;BYDAY=MO,TU,WE,TH,FR,SA"}),
+                     "FREQ=WEEKLY;BYMONTH=1,2;BYDAY=MO,TU,WE,TH,FR,SA"},
+        // One month and one day is a yearly rule, as a birthday is; ical.js
+        // moves a day a month lacks into the next month in a yearly rule of
+        // more, which is monthly with the same BYMONTH.
+        RuleTextCase{"OneDayOfOneMonth", RecurrenceRule{.months = 0x0004, .month_days = 1U << 29},
+                     "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29"},
+        RuleTextCase{"LastDayOfOneMonth",
+                     RecurrenceRule{.months = 0x0004, .month_days_from_end = 0x0002},
+                     "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=-1"},
+        RuleTextCase{"DaysOfOneMonth", RecurrenceRule{.months = 0x0004, .month_days = 3U << 29},
+                     "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=29,30"},
+        RuleTextCase{"OneDayOfMonths",
+                     RecurrenceRule{.months = 0x000C, .month_days_from_end = 0x0002},
+                     "FREQ=MONTHLY;BYMONTH=2,3;BYMONTHDAY=-1"},
+        RuleTextCase{"OneDayAndWeekdaysOfOneMonth",
+                     RecurrenceRule{.months = 0x0008, .month_days = 1U << 7, .weekdays = 0x06},
+                     "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=7;BYDAY=MO,TU"}),
     testing::CaseName{});
 
 // Two disjoint sets of days, as the two rules of a recurring entry give
