@@ -8,7 +8,7 @@
 # Prints the options of doket-export's help, read from its lines
 #   "  --format=FORMAT  ics: the whole file as a calendar (the default);"
 #   "                   text: an agenda, each day as doket lists it"
-#   "  -h, --help       show this help and exit"
+#   "  -h, --help, --version  show this help, or the version, and exit"
 # as "NAME TAKES_VALUE VALUES...", one line per name: "--format 1 ics text",
 # "-h 0", "--help 0". An option's values are the words its description
 # lines start with, followed by a colon.

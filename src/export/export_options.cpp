@@ -63,7 +63,8 @@ std::optional<sys_days> parse_export_date(const std::string& text, sys_days toda
 
 namespace {
 
-// The help, fitted to 80 columns; the options are CLI11's to parse.
+// The help, fitted to 80 columns and 25 lines (a console window's); the
+// options are CLI11's to parse.
 constexpr std::string_view help_before_formats =
     "Usage: doket-export [OPTION]... FILE\n"
     "Exports a Sidekick Plus appointment file as an iCalendar (RFC 5545) file, or\n"
@@ -80,12 +81,10 @@ constexpr std::string_view help_after_formats =
     "                   complete (default, and -: standard output)\n"
     "  --verbose        name each item left out, not only how many; for vdir, also\n"
     "                   how many files were written, left unchanged and removed\n"
-    "  -h, --help       show this help and exit\n"
-    "  --version        show the version and exit\n"
+    "  -h, --help, --version  show this help, or the version, and exit\n"
     "\n"
-    "DATE is YYYY-MM-DD, today, or +N / -N days from today, from 1900-01-01 to\n"
-    "2155-12-31. Options begin with --, on every system: an argument that begins\n"
-    "with / is a file.\n"
+    "DATE is YYYY-MM-DD, today, or +N / -N days from today (1900-01-01 to\n"
+    "2155-12-31). Options begin with --: an argument that begins with / is a file.\n"
     "\n"
     "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what\n"
     "could be read is exported); 3 write error; 4 out of memory, or the clock cannot\n"

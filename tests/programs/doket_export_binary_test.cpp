@@ -367,12 +367,14 @@ TEST(ExportBinary, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   for (const char* option : {"--format=FORMAT", "--from=DATE", "--to=DATE", "--output=FILE",
-                             "--verbose", "--help", "--version", "FILE"}) {
+                             "--duration=", "--verbose", "--help", "--version", "FILE"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
-  // It fits a terminal of 80 columns.
+  // It fits a terminal of 80 columns, and a console window of 25 rows
+  // keeps its Usage line in sight.
   for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 80U) << line;
+  EXPECT_LE(lines_of(help.out).size(), 25U);
   // It is the help whatever else the line holds.
   EXPECT_EQ(run_doket_export({"--format=text", "--help", "any.app"}).out, help.out);
 
