@@ -482,6 +482,20 @@ TEST_F(ExportTarget, FolderIsRefusedAsAFolder) {
   EXPECT_TRUE(folder_listing(folder).empty());
 }
 
+// A folder named as the appointment file is one word with the target's:
+// both programs call it a folder, as Windows does.
+TEST_F(ExportTarget, FolderAsTheFileIsCalledAFolderByBothPrograms) {
+  const std::string folder = dir.path("diaries");
+  std::filesystem::create_directory(native(folder));
+  const RunResult listed = testing::run_doket({folder});
+  EXPECT_NE(listed.status, 0);
+  EXPECT_NE(listed.err.find("doket: " + folder + ": Is a folder\r\n"), std::string::npos)
+      << listed.err;
+  const RunResult exported = run_doket_export({folder});
+  EXPECT_EQ(exported.status, 255);
+  EXPECT_EQ(exported.err, "doket-export: " + folder + ": Is a folder\r\n");
+}
+
 TEST_F(ExportTarget, AgendaFileIsUtf8WithCrLf) {
   const std::string target = dir.path("week.txt");
   const RunResult result = run_doket_export({"--format=text", "--output=" + target, diary});

@@ -72,7 +72,7 @@ Opened<AppointmentFile> open_appointment_file(const std::string& path) {
   const std::wstring wide = extended_path(to_utf16(path)).value_or(to_utf16(path));
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return Opened<AppointmentFile>::failed("Is a directory");
+    return Opened<AppointmentFile>::failed("Is a folder");
   }
   Handle handle(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
