@@ -2,7 +2,9 @@
 #
 # Writes FILE as a Windows text file: UTF-8 with CR LF line ends. A man page
 # (GROFF given) is rendered first, as plain text without overstriking,
-# colours or hyphenation; any other file is taken as it is.
+# colours or hyphenation, its typographic quotes and dashes as ASCII (`type`
+# shows the text in the console's code page, where they are three signs
+# each); any other file is taken as it is.
 if(GROFF)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env GROFF_NO_SGR=1
                           ${GROFF} -man -Tutf8 -P-cbou -rHY=0 ${PAGE}
@@ -10,6 +12,11 @@ if(GROFF)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "groff could not render ${PAGE}: ${errors}")
   endif()
+  foreach(pair "‘;'" "’;'" "“;\"" "”;\"" "‐;-" "−;-" "–;-" "—;--")
+    list(GET pair 0 typographic)
+    list(GET pair 1 ascii)
+    string(REPLACE "${typographic}" "${ascii}" text "${text}")
+  endforeach()
 else()
   file(READ ${PAGE} text)
 endif()
