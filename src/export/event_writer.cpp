@@ -145,8 +145,7 @@ void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence&
   ics_.property("DTSTART", at(recurrence.start));
   ics_.property("DURATION", duration_);
   if (recurrence.rule) {
-    ics_.property("RRULE", recurrence.open ? rule_text(*recurrence.rule)
-                                           : rrule_value(*recurrence.rule, at(recurrence.until)));
+    ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
     list("EXDATE", recurrence.exdates);
   }
   if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);

@@ -22,6 +22,10 @@
 
 namespace doket {
 
+// The days an appointment file can name: its year byte counts from 1900.
+inline constexpr DayRange file_days{std::chrono::sys_days{std::chrono::year{1900} / 1 / 1},
+                                    std::chrono::sys_days{std::chrono::year{2155} / 12 / 31}};
+
 struct ExportOptions {
   ExportFormat format = ExportFormat::ics;
   DayRange range = file_days;

@@ -137,8 +137,6 @@ class CalendarOfRange final : public RangeVisitor {
                         .range = range});
       return;
     }
-    // A rule that lasts as long as a file can name days need not end.
-    if (range.last == file_days.last) open_rules_ending_at(events, file_days.last);
     writer_.recurring(entry, events);
   }
 

@@ -332,36 +332,4 @@ std::vector<Recurrence> describe_union(std::span<const sys_days> first,
   return describe_union(all.years, first_years.years, second_years.years);
 }
 
-bool rule_yields(const RecurrenceRule& rule, sys_days day) {
-  using namespace std::chrono;
-  const year_month_day date{day};
-  const unsigned month = static_cast<unsigned>(date.month());
-  const unsigned d = static_cast<unsigned>(date.day());
-  const unsigned length =
-      static_cast<unsigned>(year_month_day_last{date.year() / date.month() / last}.day());
-  const unsigned from_end = length + 1 - d;
-  const unsigned w = weekday{day}.c_encoding();
-  const unsigned nth = (d - 1) / 7 + 1;
-  const unsigned nth_from_end = (from_end - 1) / 7 + 1;
-  if (rule.months != 0 && (rule.months & bit(month)) == 0) return false;
-  if (has_by_month_day(rule) && (rule.month_days & bit(d)) == 0 &&
-      (rule.month_days_from_end & bit(from_end)) == 0) {
-    return false;
-  }
-  if (has_by_day(rule) && (rule.weekdays & bit(w)) == 0 && (rule.nth_weekdays[w] & bit(nth)) == 0 &&
-      (rule.nth_weekdays_from_end[w] & bit(nth_from_end)) == 0) {
-    return false;
-  }
-  return true;
-}
-
-void open_rules_ending_at(std::vector<Recurrence>& events, sys_days last) {
-  for (Recurrence& event : events) {
-    if (!event.rule) continue;
-    sys_days day = event.until + std::chrono::days{1};
-    while (day <= last && !rule_yields(*event.rule, day)) day += std::chrono::days{1};
-    event.open = day > last;
-  }
-}
-
 }  // namespace doket

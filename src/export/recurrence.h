@@ -35,20 +35,7 @@ struct Recurrence {
   std::chrono::sys_days until;                 // the last day: the rule's UNTIL
   std::vector<std::chrono::sys_days> exdates;  // ascending
   std::vector<std::chrono::sys_days> rdates;   // ascending, every day after start
-  // The rule yields no day after until that a file can name: it is written
-  // without UNTIL, as calendars expect of a rule that does not end.
-  bool open = false;
 };
-
-// Whether the rule yields the day (RFC 5545's filters, INTERVAL=1).
-bool rule_yields(const RecurrenceRule& rule, std::chrono::sys_days day);
-
-// Marks open each event of a rule that yields no day after its until
-// through `last`, the last day a file can name. An UNTIL that far on costs
-// calendars that store a rule's occurrences (khal) one for each day to it;
-// the days after `last` are days no file has. Stops at an event's first day
-// after until that its rule yields.
-void open_rules_ending_at(std::vector<Recurrence>& events, std::chrono::sys_days last);
 
 // The most days one event lists, as rdates or as exdates: a year's. Calendars
 // expand such a list in time that grows with its length times the days

@@ -165,10 +165,8 @@ std::map<sys_days, DayShows> libical_days(const std::string& calendar, sys_days 
 }
 
 // Forms every calendar in use reads: no RDATE (calcurse and ical2html read
-// none, ical.js leaves out DTSTART's day beside one), no event lists more
-// than max_listed_days values as EXDATEs, and no rule ends on the last day a
-// file can name, where its days end anyway (khal stores each occurrence up
-// to an UNTIL).
+// none, ical.js leaves out DTSTART's day beside one), and no event lists
+// more than max_listed_days values as EXDATEs.
 void expect_forms_every_client_reads(const std::string& calendar) {
   const std::optional<testing::Component> parsed = testing::parse_calendar(calendar);
   ASSERT_TRUE(parsed);
@@ -176,9 +174,6 @@ void expect_forms_every_client_reads(const std::string& calendar) {
     std::size_t exdates = 0;
     for (const testing::Property& property : event->properties) {
       EXPECT_NE(property.name, "RDATE") << event->find("UID")->value;
-      if (property.name == "RRULE") {
-        EXPECT_EQ(property.value.find("UNTIL=21551231"), std::string::npos) << property.value;
-      }
       if (property.name == "EXDATE") {
         exdates += 1 + static_cast<std::size_t>(std::count(property.value.begin(),
                                                            property.value.end(), ','));
@@ -261,9 +256,6 @@ const std::vector<RuleShape> rule_shapes = {
      range_only([](RecurringRule& r) { r.first_year = 127, r.last_year = 128; })},
     {"FromYear2028", range_only([](RecurringRule& r) { r.first_year = 128; })},
     {"FromYear2154", range_only([](RecurringRule& r) { r.first_year = 254; })},
-    // Days that end before the last a file can name: the rule keeps its
-    // UNTIL, where one that lasts to the end is left open.
-    {"ToYear2153", range_only([](RecurringRule& r) { r.last_year = 253; })},
     // A first year of FFh is no start: it passes every year, 2155 too.
     {"FirstYearFFh", range_only([](RecurringRule& r) { r.first_year = 0xFF; })},
     {"MonthAndDayBounds", range_only([](RecurringRule& r) {

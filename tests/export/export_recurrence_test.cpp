@@ -453,52 +453,6 @@ INSTANTIATE_TEST_SUITE_P(DaySets, DescribeUnion, ::testing::ValuesIn(union_cases
 
 #ifdef DOKET_HAVE_LIBICAL
 
-// A rule is left open when it yields no day after its until that a file
-// can name; one that yields a day after until, however far on, keeps its
-// UNTIL. A description by dates has no rule to open.
-TEST(OpenRules, AreTheRulesThatYieldNoLaterDayAFileCanName) {
-  const sys_days last_day{2155y / December / 31};
-  RecurrenceRule mondays;
-  mondays.weekdays = 0x02;
-  RecurrenceRule leap_days;
-  leap_days.months = 1U << 2;
-  leap_days.month_days = 1U << 29;
-  RecurrenceRule fifth_fridays;
-  fifth_fridays.nth_weekdays[5] = 1U << 5;
-  RecurrenceRule last_days;
-  last_days.month_days_from_end = 1U << 1;
-  const auto rule_to = [](RecurrenceRule rule, sys_days until) {
-    return Recurrence{.start = sys_days{2026y / January / 1}, .rule = rule, .until = until};
-  };
-  const struct {
-    const char* name;
-    Recurrence event;
-    bool open;
-  } cases[] = {
-      {"EveryDayToTheLastDay", rule_to({}, last_day), true},
-      {"EveryDayToTheDayBefore", rule_to({}, last_day - days{1}), false},
-      {"EveryDayToAnEarlierYear", rule_to({}, sys_days{2030y / December / 31}), false},
-      // 2155-12-29 is the last Monday of a file.
-      {"MondaysToTheLastMonday", rule_to(mondays, sys_days{2155y / December / 29}), true},
-      {"MondaysToTheMondayBefore", rule_to(mondays, sys_days{2155y / December / 22}), false},
-      // 2152 is the last leap year a file names.
-      {"LeapDaysToTheLastLeapDay", rule_to(leap_days, sys_days{2152y / February / 29}), true},
-      {"LeapDaysToTheOneBefore", rule_to(leap_days, sys_days{2148y / February / 29}), false},
-      // The last fifth Friday a file names is 2155-10-31, the one before it
-      // 2155-08-29.
-      {"FifthFridaysToTheLast", rule_to(fifth_fridays, sys_days{2155y / October / 31}), true},
-      {"FifthFridaysToOneBefore", rule_to(fifth_fridays, sys_days{2155y / August / 29}), false},
-      {"LastDaysToNovember", rule_to(last_days, sys_days{2155y / November / 30}), false},
-      {"Dates", Recurrence{.start = last_day - days{3}, .until = last_day, .rdates = {last_day}},
-       false},
-  };
-  for (const auto& c : cases) {
-    std::vector<Recurrence> events{c.event};
-    open_rules_ending_at(events, last_day);
-    EXPECT_EQ(events.front().open, c.open) << c.name;
-  }
-}
-
 // DTSTART as a DATE, or as a floating DATE-TIME, as the exporter writes
 // untimed and timed entries.
 enum class ValueType { date, floating };
