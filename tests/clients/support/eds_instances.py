@@ -166,8 +166,16 @@ def main():
             print(f"{day.isoformat()}\t{shown or 'note'}\t{json.dumps(summary)}")
         return True
 
+    # The range reaches a day past each end: evolution-data-server places a
+    # floating time by its default zone, not the local one, and an instance
+    # late on the last day (or early on the first) would fall outside a
+    # range of local midnights. Only asked days are printed.
     for first, last in day_runs(asked, gap=366):
-        client.generate_instances_sync(midnight(first), midnight(last + datetime.timedelta(days=1)),
+        before = first - datetime.timedelta(days=1)
+        if midnight(before) < 0:
+            before = first
+        client.generate_instances_sync(midnight(before),
+                                       midnight(last + datetime.timedelta(days=2)),
                                        None, print_instance)
 
 
