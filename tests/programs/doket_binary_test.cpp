@@ -87,8 +87,13 @@ TEST(DoketBinary, FileThatCannotBeOpenedIsNotOpenedAndSaysWhy) {
     std::string path;
     std::string reason;
   };
+#ifdef _WIN32
+  const std::string folder_reason = "Is a folder";  // as Windows calls one
+#else
+  const std::string folder_reason = std::strerror(EISDIR);
+#endif
   std::vector<NotOpened> cases = {{dir.path("missing.app"), testing::missing_file_reason()},
-                                  {dir.path(""), std::strerror(EISDIR)}};
+                                  {dir.path(""), folder_reason}};
 #ifndef _WIN32
   // Permissions do not bind root.
   if (geteuid() != 0) {
