@@ -309,6 +309,22 @@ TEST(WriteError, IsStatus3WithTheSystemsReason) {
   }
 }
 
+// A console window in colours of its own (as `color 1E` or PowerShell's
+// blue set them): doket's screen clear paints with them, so that every cell
+// of the window still has them after doket.
+TEST(ScreenClear, KeepsTheWindowsOwnColours) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("colours.app", file_for_today(today, "Coloured"));
+  const std::string seen = dir.path("attributes.txt");
+  const std::string probe = testing::console_probe_binary();
+  const int status = testing::run_on_console({{probe, "paint", "1e"},
+                                              {probe, "run", testing::doket_binary(), path},
+                                              {probe, "attributes", seen}});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(slurp(seen), "1e\n");
+}
+
 TEST(SlashPath, IsAFileForDoketExport) {
   // A path from the root of the current drive, as a Unix user types one.
   const auto here =

@@ -75,17 +75,21 @@ HANDLE inheritable(const std::wstring& path, DWORD access, DWORD creation) {
   return handle;
 }
 
-// The binaries sit in the build directory, two above the programs' tests
-// (tests/programs).
-std::string build_program(const char* name) {
+// The folder the running test program is in.
+std::filesystem::path tests_folder() {
   std::wstring self(256, L'\0');
   // A buffer too small is filled to its end: it is doubled until the name fits.
   while (GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())) >= self.size()) {
     self.resize(self.size() * 2);
   }
   self.resize(std::wcslen(self.c_str()));
-  const std::filesystem::path tests = std::filesystem::path(self).parent_path();
-  return narrow((tests.parent_path().parent_path() / name).wstring());
+  return std::filesystem::path(self).parent_path();
+}
+
+// The binaries sit in the build directory, two above the programs' tests
+// (tests/programs).
+std::string build_program(const char* name) {
+  return narrow((tests_folder().parent_path().parent_path() / name).wstring());
 }
 
 std::wstring command_line_of(const std::vector<std::string>& argv) {
@@ -125,6 +129,10 @@ int run_to_end(std::wstring command, HANDLE input, HANDLE output, HANDLE error,
 std::string doket_binary() { return build_program("doket.exe"); }
 
 std::string doket_export_binary() { return build_program("doket-export.exe"); }
+
+std::string console_probe_binary() {
+  return narrow((tests_folder() / "console_probe.exe").wstring());
+}
 
 bool posix_tools_available() { return false; }
 
@@ -194,38 +202,72 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
   return result;
 }
 
-RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv) {
-  // A pseudo console of its own: cmd sets its code page, as a user sets it,
-  // and the program inherits it, with its standard output and error
-  // redirected to files as `>` and `2>` redirect them.
-  HANDLE console_in_read = nullptr;
-  HANDLE console_in_write = nullptr;
-  HANDLE console_out_read = nullptr;
-  HANDLE console_out_write = nullptr;
-  if (!CreatePipe(&console_in_read, &console_in_write, nullptr, 0) ||
-      !CreatePipe(&console_out_read, &console_out_write, nullptr, 0)) {
-    throw std::runtime_error("cannot make the pseudo console's pipes");
-  }
-  HPCON console = nullptr;
-  if (CreatePseudoConsole(COORD{120, 40}, console_in_read, console_out_write, 0, &console) !=
-      S_OK) {
-    throw std::runtime_error("cannot make a pseudo console");
-  }
-  // What the console shows is read and dropped, so that it never waits.
-  std::thread drain([console_out_read] {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(console_out_read, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    }
-  });
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  std::vector<char> storage(size);
-  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  InitializeProcThreadAttributeList(attributes, 1, 0, &size);
-  UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console,
-                            sizeof console, nullptr, nullptr);
+namespace {
 
+// A pseudo console of its own, as a console window is to the programs
+// started in it: what it shows is read as it comes (so that no program
+// waits on it), and keys typed go to its input.
+class PseudoConsole {
+ public:
+  PseudoConsole() {
+    if (!CreatePipe(&in_read_, &in_write_, nullptr, 0) ||
+        !CreatePipe(&out_read_, &out_write_, nullptr, 0)) {
+      throw std::runtime_error("cannot make the pseudo console's pipes");
+    }
+    if (CreatePseudoConsole(COORD{120, 40}, in_read_, out_write_, 0, &console_) != S_OK) {
+      throw std::runtime_error("cannot make a pseudo console");
+    }
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (ReadFile(out_read_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+      }
+    });
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    attributes_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    InitializeProcThreadAttributeList(attributes_, 1, 0, &size);
+    UpdateProcThreadAttribute(attributes_, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console_,
+                              sizeof console_, nullptr, nullptr);
+  }
+  ~PseudoConsole() {
+    DeleteProcThreadAttributeList(attributes_);
+    ClosePseudoConsole(console_);
+    CloseHandle(out_write_);
+    CloseHandle(in_read_);
+    CloseHandle(in_write_);
+    drain_.join();
+    CloseHandle(out_read_);
+  }
+  PseudoConsole(const PseudoConsole&) = delete;
+  PseudoConsole& operator=(const PseudoConsole&) = delete;
+
+  [[nodiscard]] LPPROC_THREAD_ATTRIBUTE_LIST attributes() const { return attributes_; }
+
+  void type(std::string_view keys) const {
+    DWORD wrote = 0;
+    WriteFile(in_write_, keys.data(), static_cast<DWORD>(keys.size()), &wrote, nullptr);
+  }
+
+ private:
+  HANDLE in_read_ = nullptr;
+  HANDLE in_write_ = nullptr;
+  HANDLE out_read_ = nullptr;
+  HANDLE out_write_ = nullptr;
+  HPCON console_ = nullptr;
+  std::thread drain_;
+  std::vector<char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST attributes_ = nullptr;
+};
+
+}  // namespace
+
+RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv) {
+  // cmd sets the console's code page, as a user sets it, and the program
+  // inherits it, with its standard output and error redirected to files as
+  // `>` and `2>` redirect them.
+  const PseudoConsole console;
   const TempDir io;
   const std::wstring out_path = widen(io.path("stdout"));
   const std::wstring err_path = widen(io.path("stderr"));
@@ -235,20 +277,28 @@ RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& a
   const std::wstring command = L"cmd.exe /s /c \"chcp " + std::to_wstring(code_page) + L" >nul & " +
                                command_line_of(argv) + L"\"";
   RunResult result;
-  result.status = run_to_end(command, in, out, err, attributes);
+  result.status = run_to_end(command, in, out, err, console.attributes());
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);
-  DeleteProcThreadAttributeList(attributes);
-  ClosePseudoConsole(console);
-  CloseHandle(console_out_write);
-  CloseHandle(console_in_read);
-  CloseHandle(console_in_write);
-  drain.join();
-  CloseHandle(console_out_read);
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+int run_on_console(const std::vector<std::vector<std::string>>& commands, std::string_view typed) {
+  const PseudoConsole console;
+  std::wstring line;
+  for (const std::vector<std::string>& argv : commands) {
+    line += (line.empty() ? L"" : L" & ") + command_line_of(argv);
+  }
+  console.type(typed);
+  const TempDir io;
+  const HANDLE none = inheritable(widen(io.write("nothing", "")), GENERIC_READ, OPEN_EXISTING);
+  const int status =
+      run_to_end(L"cmd.exe /s /c \"" + line + L"\"", none, none, none, console.attributes());
+  CloseHandle(none);
+  return status;
 }
 
 RunResult run_into_closed_pipe(const std::vector<std::string>& argv, ClosedStream stream) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_doket.h"
@@ -13,6 +14,16 @@ namespace doket::testing {
 // chcp, as a user sets it), with standard output and standard error
 // redirected to files.
 RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& argv);
+
+// Runs the commands, one after the other as cmd's `&` runs them, on a
+// console of their own, `typed` typed on it first; returns the last
+// command's exit status. A command's streams are the test's own
+// redirected handles: `console_probe run` gives a program the console's.
+int run_on_console(const std::vector<std::vector<std::string>>& commands,
+                   std::string_view typed = "");
+
+// The console probe built beside the tests (see console_probe.cpp).
+std::string console_probe_binary();
 
 enum class ClosedStream { output, error };
 

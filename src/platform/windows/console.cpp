@@ -15,8 +15,16 @@ namespace doket {
 
 namespace {
 
-// Light grey on black, the screen's normal attribute.
-constexpr WORD normal_attribute = 7;
+// Light grey on black: the attribute of a console that cannot say its own.
+constexpr WORD default_attribute = 7;
+
+// The colours the console's window has when the program starts (what
+// `color 1E`, or a PowerShell window's blue, set): the clear paints with
+// them, so that the window keeps its own colours.
+WORD attribute_of(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  return GetConsoleScreenBufferInfo(console, &screen) ? screen.wAttributes : default_attribute;
+}
 
 // Reads console input up to and including the next Return; false at its end.
 bool read_line_from_console() {
@@ -31,7 +39,10 @@ bool read_line_from_console() {
 
 class WindowsConsole final : public Console {
  public:
-  WindowsConsole() : output_(STD_OUTPUT_HANDLE), handle_(GetStdHandle(STD_OUTPUT_HANDLE)) {}
+  WindowsConsole()
+      : output_(STD_OUTPUT_HANDLE),
+        handle_(GetStdHandle(STD_OUTPUT_HANDLE)),
+        attribute_(attribute_of(handle_)) {}
 
   void write(std::string_view text) override { output_.write_text(text); }
 
@@ -45,7 +56,7 @@ class WindowsConsole final : public Console {
       const COORD start{window.Left, row};
       DWORD done = 0;
       FillConsoleOutputCharacterW(handle_, L' ', width, start, &done);
-      FillConsoleOutputAttribute(handle_, normal_attribute, width, start, &done);
+      FillConsoleOutputAttribute(handle_, attribute_, width, start, &done);
     }
     SetConsoleCursorPosition(handle_, COORD{window.Left, window.Top});
   }
@@ -73,6 +84,7 @@ class WindowsConsole final : public Console {
  private:
   StandardStream output_;
   HANDLE handle_;
+  WORD attribute_;
 };
 
 }  // namespace
