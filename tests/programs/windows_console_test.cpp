@@ -325,6 +325,46 @@ TEST(ScreenClear, KeepsTheWindowsOwnColours) {
   EXPECT_EQ(slurp(seen), "1e\n");
 }
 
+// doket-export on a console window: the calendar and the agenda are UTF-8,
+// and the window shows their characters, not their bytes in the console's
+// code page.
+struct ExportOnConsoleCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string shown;  // a line the window shows
+  friend void PrintTo(const ExportOnConsoleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExportOnConsole : public ::testing::TestWithParam<ExportOnConsoleCase> {};
+
+TEST_P(ExportOnConsole, ShowsTheCharactersOfItsText) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write("caf\xc3\xa9.app", file_for_today(today, "Caf\x82 \xe1"));
+  const std::string screen = dir.path("screen.txt");
+  const std::string probe = testing::console_probe_binary();
+  std::vector<std::string> run = {probe, "run", testing::doket_export_binary()};
+  run.insert(run.end(), GetParam().options.begin(), GetParam().options.end());
+  run.push_back(path);
+  const int status = testing::run_on_console({run, {probe, "text", screen}});
+  EXPECT_EQ(status, 0);
+  const std::string shown = slurp(screen);
+  EXPECT_NE(shown.find("\n" + GetParam().shown + "\n"), std::string::npos) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ExportOnConsole,
+    ::testing::Values(
+        ExportOnConsoleCase{"Calendar", {}, "SUMMARY:Caf\xc3\xa9 \xc3\x9f"},
+        ExportOnConsoleCase{"Agenda", {"--format=text"}, "07:00   Caf\xc3\xa9 \xc3\x9f"},
+        ExportOnConsoleCase{"AgendaToCon",
+                            {"--format=text", "--output=CON"},
+                            "07:00   Caf\xc3\xa9 \xc3\x9f"},
+        ExportOnConsoleCase{"CalendarToConout",
+                            {"--output=conout$"},
+                            "SUMMARY:Caf\xc3\xa9 \xc3\x9f"}),
+    testing::CaseName());
+
 TEST(SlashPath, IsAFileForDoketExport) {
   // A path from the root of the current drive, as a Unix user types one.
   const auto here =

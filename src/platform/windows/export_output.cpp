@@ -15,6 +15,7 @@
 #include "platform/export_output.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/windows/console_writer.h"
 #include "platform/windows/file_identity.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
@@ -67,7 +68,8 @@ class StandardOutputByName final : public ExportOutput {
 
 // A device (NUL, CON, a serial port): written in place, as a shell's
 // redirection writes it. NUL takes everything, so the export still runs for
-// its diagnostics and its status.
+// its diagnostics and its status. CON, a console, is given the text as the
+// characters it holds.
 class DeviceOutput final : public BufferedOutput {
  public:
   explicit DeviceOutput(Handle handle) : handle_(std::move(handle)) {}
@@ -77,8 +79,16 @@ class DeviceOutput final : public BufferedOutput {
   }
 
  private:
-  void send(std::string_view bytes) override { write_all(handle_.get(), bytes); }
+  void send(std::string_view bytes) override {
+    if (!console_) {
+      write_all(handle_.get(), bytes);
+    } else if (!console_writer_.write(bytes)) {
+      fail();
+    }
+  }
   Handle handle_;
+  bool console_ = is_console(handle_.get());
+  ConsoleWriter console_writer_{handle_.get()};
 };
 
 // Gives the file open as `to` the access rights of the file at `from`: a
@@ -173,9 +183,23 @@ Handle create_temporary_beside(const std::wstring& target, std::wstring& tempora
   return create_temporary(folder, GENERIC_WRITE | DELETE, temporary);
 }
 
+// Whether a device path names the console's screen ("CON" becomes
+// "\\.\CON").
+bool names_the_console(std::wstring_view device) {
+  const std::wstring_view name = device.substr(4);
+  return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), L"CON", 3, TRUE) ==
+             CSTR_EQUAL ||
+         CompareStringOrdinal(name.data(), static_cast<int>(name.size()), L"CONOUT$", 7, TRUE) ==
+             CSTR_EQUAL;
+}
+
 Opened<ExportOutput> open_device(const std::wstring& path) {
-  Handle device(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The console's screen is opened to read as well, which the console API
+  // asks of a handle it writes characters through.
+  const bool console = names_the_console(path);
+  Handle device(CreateFileW(
+      console ? L"CONOUT$" : path.c_str(), console ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!device.valid()) return Opened<ExportOutput>::failed(system_message(GetLastError()));
   return std::make_unique<DeviceOutput>(std::move(device));
 }

@@ -5,6 +5,7 @@
 #include "console/output_error.h"
 #include "platform/text_file_console.h"
 #include "platform/windows/code_page.h"
+#include "platform/windows/console_writer.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/utf16.h"
 
@@ -33,10 +34,10 @@ void StandardStream::fail(DWORD error) {
 StandardStream* StandardStream::open_output_ = nullptr;
 
 StandardStream::StandardStream(DWORD which)
-    : handle_(GetStdHandle(which)), ends_when_reader_goes_(which == STD_OUTPUT_HANDLE) {
-  DWORD mode = 0;
-  console_ =
-      handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode) != 0;
+    : handle_(GetStdHandle(which)),
+      ends_when_reader_goes_(which == STD_OUTPUT_HANDLE),
+      console_(doket::is_console(handle_)),
+      console_writer_(handle_) {
   code_page_ = output_code_page();
   if (which == STD_OUTPUT_HANDLE && open_output_ == nullptr) open_output_ = this;
 }
@@ -72,15 +73,7 @@ void StandardStream::write_text(std::string_view utf8) {
     write_bytes(to_code_page(lines, code_page_));
     return;
   }
-  const std::wstring wide = to_utf16(lines);
-  std::size_t done = 0;
-  while (done < wide.size()) {
-    // The console takes a bounded amount in one call.
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 16384));
-    DWORD wrote = 0;
-    if (!WriteConsoleW(handle_, wide.data() + done, want, &wrote, nullptr)) fail(GetLastError());
-    done += wrote;
-  }
+  if (!console_writer_.write(lines)) fail(GetLastError());
 }
 
 void StandardStream::write_bytes(std::string_view bytes) {
@@ -98,6 +91,11 @@ void StandardStream::flush() {
 
 void StandardStream::send(std::string_view bytes) {
   if (handle_ == nullptr || handle_ == INVALID_HANDLE_VALUE) return;  // no stream at all
+  // A calendar is UTF-8: on a console it is shown as the characters it holds.
+  if (console_) {
+    if (!console_writer_.write(bytes)) fail(GetLastError());
+    return;
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1U << 30));

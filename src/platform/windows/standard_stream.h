@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/windows/console_writer.h"
+
 namespace doket {
 
 class StandardStream {
@@ -32,7 +34,8 @@ class StandardStream {
   // pipe has gone, ends the program at once, quietly, with status 0.
   void write_text(std::string_view utf8);
 
-  // Writes bytes as they are (an iCalendar file carries its own CR LF).
+  // Writes bytes as they are (an iCalendar file carries its own CR LF); on a
+  // console, as the UTF-8 text they are.
   void write_bytes(std::string_view bytes);
 
   // Sends on what is buffered. Throws as write_text does; a failure met in
@@ -59,7 +62,8 @@ class StandardStream {
 
   HANDLE handle_;
   bool ends_when_reader_goes_;
-  bool console_ = false;
+  bool console_;
+  ConsoleWriter console_writer_;
   UINT code_page_ = 0;
   std::string buffer_;
   bool line_open_ = false;
