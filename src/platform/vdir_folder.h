@@ -22,6 +22,11 @@ struct UnmadeFolder {
 // name that is there but no folder is left for open_vdir_folder to refuse.
 std::optional<UnmadeFolder> make_folders(const std::string& path);
 
+// The name of a file in folder as this system's own messages write it:
+// joined with "/" on POSIX and with "\" on Windows, none added where the
+// folder ends in a separator already.
+std::string file_in_folder(const std::string& folder, const std::string& name);
+
 // The folder of a vdir export, as it is. Not opened, with the system's
 // reason, when it is missing or cannot be opened, or is no folder, or
 // another run keeps it.

@@ -147,10 +147,8 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
-  const bool ends_in_separator = options.output.find_last_of("/\\") == options.output.size() - 1;
   const auto shown_file = [&](const std::string& name) {
-    return render_path(options.output + (ends_in_separator ? "" : "/") + name,
-                       locale_text_rendering());
+    return render_path(file_in_folder(options.output, name), locale_text_rendering());
   };
   if (const std::optional<UnmadeFolder> unmade = make_folders(options.output)) {
     say(render_path(unmade->folder, locale_text_rendering()) + ": " + unmade->reason);

@@ -574,6 +574,27 @@ TEST_F(ExportTarget, TargetHeldOpenByAnotherProgramKeepsTheOldFile) {
   EXPECT_EQ(folder_listing(dir.path("")), (std::vector<std::string>{"diary.app", "held.ics"}));
 }
 
+// An event's file that another program holds open cannot be replaced: the
+// message names it as Windows names paths, folder and file joined with "\".
+TEST_F(ExportTarget, VdirFileHeldOpenIsNamedWithTheSystemsSeparator) {
+  const std::string folder = dir.path("Calendar of summer");
+  ASSERT_EQ(run_doket_export({"--format=vdir", "--output=" + folder, diary}).status, 0);
+  std::string event;
+  for (const std::string& name : folder_listing(folder)) {
+    if (name.ends_with(".ics")) event = name;
+  }
+  ASSERT_FALSE(event.empty());
+  const HANDLE held = CreateFileW(native(folder + "\\" + event).c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // Every event changes with its length, so every file is written again.
+  const RunResult result =
+      run_doket_export({"--format=vdir", "--duration=30", "--output=" + folder, diary});
+  CloseHandle(held);
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.err.rfind("doket-export: " + folder + "\\" + event + ": ", 0), 0U) << result.err;
+}
+
 // Folders around the old fixed buffer's size (MAX_PATH) and far past it.
 class LongFolder : public ::testing::TestWithParam<std::size_t> {};
 

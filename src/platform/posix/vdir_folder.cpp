@@ -163,4 +163,8 @@ Opened<VdirFolder> open_vdir_folder(const std::string& path) {
   return std::make_unique<PosixVdirFolder>(std::move(dir), new_file_mode());
 }
 
+std::string file_in_folder(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + '/' + name;
+}
+
 }  // namespace doket

@@ -192,4 +192,9 @@ Opened<VdirFolder> open_vdir_folder(const std::string& path) {
   return std::make_unique<WindowsVdirFolder>(std::move(folder), std::move(lock));
 }
 
+std::string file_in_folder(const std::string& folder, const std::string& name) {
+  const bool ends_in_separator = folder.ends_with('/') || folder.ends_with('\\');
+  return ends_in_separator ? folder + name : folder + '\\' + name;
+}
+
 }  // namespace doket
