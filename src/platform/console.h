@@ -32,9 +32,14 @@ TextRendering locale_text_rendering();
 // output code page.
 void write_diagnostic(std::string_view line);
 
-// When the program is alone on a console of its own (Windows, started from
-// Explorer or a shortcut), asks for Return before its window closes; does
-// nothing elsewhere, and never when redirected.
+// Whether the program is alone on a console of its own, its standard output
+// and input that console: on Windows, started from Explorer, a shortcut, or
+// a file dropped on it, in a window that closes when it ends. Never on
+// POSIX, and never when redirected.
+bool alone_on_own_console();
+
+// When alone_on_own_console(), asks for Return before the window closes;
+// does nothing elsewhere.
 void hold_window_of_own_console();
 
 }  // namespace doket

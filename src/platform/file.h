@@ -49,6 +49,9 @@ class AppointmentFile : public ByteSource {
 // file's read_error() says why.
 Opened<AppointmentFile> open_appointment_file(const std::string& path);
 
+// Whether anything (a file, a folder, a link, a device) has the name path.
+bool name_is_taken(const std::string& path);
+
 // Standard input as the appointment file, read in turn, in binary, from
 // where it stands; modified() as the system has it for what it is (a file
 // redirected, a pipe). Refused when it is a directory or not open.

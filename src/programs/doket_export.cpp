@@ -22,6 +22,7 @@
 #include "console/output_error.h"
 #include "console/path_text.h"
 #include "export/agenda.h"
+#include "export/calendar_beside.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
 #include "export/vdir_export.h"
@@ -276,9 +277,39 @@ ExitStatus run_export(const ExportOptions& options,
   return run_format({options, *file, shown, year_if_none_named(options, *file, today)});
 }
 
+// The first name beside the file that nothing has yet: "life.ics", else
+// "life (2).ics", and so on.
+std::string free_calendar_name_beside(const std::string& file) {
+  for (unsigned copy = 1;; ++copy) {
+    std::string name = calendar_beside(file, copy);
+    if (!name_is_taken(name)) return name;
+  }
+}
+
+// Started on a console of its own (a file dropped on it in Explorer, or a
+// double-click), the calendar has no window to go to that outlives the
+// program: it goes to a new file beside the appointment file, never over
+// another, and the window says where.
+ExitStatus run_from_own_window(ExportOptions options,
+                               const std::optional<std::chrono::year_month_day>& today) {
+  if (!options.output.empty() || options.format != ExportFormat::ics ||
+      options.path == standard_input_path) {
+    return run_export(options, today);
+  }
+  options.output = free_calendar_name_beside(options.path);
+  const ExitStatus status = run_export(options, today);
+  if (name_is_taken(options.output)) {
+    say(render_path(options.output, locale_text_rendering()) + ": the calendar is written here");
+  }
+  return status;
+}
+
 ExitStatus run(int argc, char* argv[]) {
   const std::optional<std::chrono::year_month_day> today = local_date();
   std::vector<std::string> args = command_line(argc, argv);
+  const bool own_window = alone_on_own_console();
+  // A double-click gives no file: the help, which the window keeps.
+  if (own_window && args.size() == 1) args.emplace_back("--help");
   // The system's own way of asking for help is --help.
   std::replace_if(args.begin() + 1, args.end(), asks_for_help, std::string("--help"));
   const ParsedCommandLine parsed = parse_export_command_line(args, today);
@@ -305,7 +336,8 @@ ExitStatus run(int argc, char* argv[]) {
     say("cannot read the clock");
     return exit_no_resources;
   }
-  return run_export(std::get<ExportOptions>(parsed), today);
+  const auto& options = std::get<ExportOptions>(parsed);
+  return own_window ? run_from_own_window(options, today) : run_export(options, today);
 }
 
 }  // namespace
@@ -313,10 +345,12 @@ ExitStatus run(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
   if (!doket::open_standard_descriptors()) return doket::exit_no_resources;
+  int status = doket::exit_no_resources;
   try {
-    return doket::run(argc, argv);
+    status = doket::run(argc, argv);
   } catch (const std::bad_alloc&) {
     std::fputs("doket-export: out of memory\n", stderr);
-    return doket::exit_no_resources;
   }
+  doket::hold_window_of_own_console();
+  return status;
 }

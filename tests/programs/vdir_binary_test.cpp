@@ -302,7 +302,7 @@ TEST_F(VdirRun, UsersFilesSurviveEveryRunAndACollisionIsRefused) {
   const RunResult first = run();
   EXPECT_EQ(first.status, 2);
   const std::string refusal =
-      testing::text_mode("doket-export: " + folder + "/" + taken +
+      testing::text_mode("doket-export: " + testing::file_in_folder(folder, taken) +
                          ": a file that doket-export did not write has this name; left as it is\n");
   EXPECT_EQ(first.err,
             refusal + counts(static_cast<int>(state_of(scratch.path("v")).size() - 2), 0, 0));

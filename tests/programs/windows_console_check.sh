@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# windows_console_check.sh WINE_RUN PREFIX DOKET_EXE
+# windows_console_check.sh WINE_RUN PREFIX DOKET_EXE DOKET_EXPORT_EXE MAKE_SAMPLE_EXE
 #
 # doket.exe on a console, as a user sees it: wine gives a program started in
 # a terminal a console of its own, and script(1) supplies the terminal. On a
@@ -8,8 +8,11 @@
 # bytes), the diagnostic starts on a line of its own after the unfinished
 # " file not opened", and doket, alone on its console as when Explorer starts
 # it, asks for Return before it ends; started from cmd, it does not.
+# doket-export alone on its console, as when a file is dropped on it, writes
+# the calendar beside the file, never over another, says where, and asks for
+# Return; started with nothing, as by a double-click, it shows its help.
 set -euo pipefail
-wine_run=$1 prefix=$2 doket=$3
+wine_run=$1 prefix=$2 doket=$3 doket_export=$4 make_sample=$5
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -44,3 +47,22 @@ grep -qxF "status=255" <<<"$screen" || fail "the status is not 255"
 screen=$(screen_of "$wine_run $prefix cmd /c $doket $name")
 grep -q "^doket: $name: " <<<"$screen" || fail "doket did not run from cmd"
 if grep -qF "Press Return" <<<"$screen"; then fail "doket, started from cmd, asks for Return"; fi
+
+"$wine_run" "$prefix" "$make_sample" "$dir/life.app"
+screen=$(screen_of "$wine_run $prefix $doket_export $dir/life.app")
+grep -qxF "doket-export: $dir/life.ics: the calendar is written here" <<<"$screen" ||
+  fail "doket-export does not say where the calendar of a dropped file is"
+grep -qxF "Press Return to close this window." <<<"$screen" ||
+  fail "doket-export, alone on its console, does not ask for Return"
+grep -q "^BEGIN:VCALENDAR" "$dir/life.ics" || fail "no calendar beside the dropped file"
+cp "$dir/life.ics" "$dir/first.ics"
+screen=$(screen_of "$wine_run $prefix $doket_export $dir/life.app")
+grep -qxF "doket-export: $dir/life (2).ics: the calendar is written here" <<<"$screen" ||
+  fail "a second drop does not take the next free name"
+cmp -s "$dir/life.ics" "$dir/first.ics" || fail "a second drop wrote over the first calendar"
+grep -q "^BEGIN:VCALENDAR" "$dir/life (2).ics" || fail "no second calendar"
+
+screen=$(screen_of "$wine_run $prefix $doket_export")
+grep -q "^Usage: doket-export" <<<"$screen" || fail "doket-export started alone shows no help"
+grep -qxF "Press Return to close this window." <<<"$screen" ||
+  fail "doket-export's help, alone on its console, does not ask for Return"

@@ -55,6 +55,10 @@ std::string missing_file_reason();
 // are in text mode, so on Windows each line feed is written as CR LF.
 std::string text_mode(std::string_view text);
 
+// A file in a folder as the programs' messages name it: joined with "/", or
+// with "\" on Windows.
+std::string file_in_folder(const std::string& folder, const std::string& name);
+
 // Runs doket with args, as run_program does.
 RunResult run_doket(const std::vector<std::string>& args, const std::string& input = "",
                     const std::string& stdout_path = "");

@@ -39,6 +39,10 @@ std::string missing_file_reason() { return std::strerror(ENOENT); }
 
 std::string text_mode(std::string_view text) { return std::string(text); }
 
+std::string file_in_folder(const std::string& folder, const std::string& name) {
+  return folder + "/" + name;
+}
+
 RunResult run_program(const std::vector<std::string>& argv_strings, const RunOptions& options) {
   const TempDir io;
   const std::string in_path = io.write("stdin", options.input);

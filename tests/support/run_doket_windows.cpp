@@ -151,6 +151,10 @@ std::string missing_file_reason() {
   return message;
 }
 
+std::string file_in_folder(const std::string& folder, const std::string& name) {
+  return folder + "\\" + name;
+}
+
 std::string text_mode(std::string_view text) {
   std::string out;
   for (const char c : text) {

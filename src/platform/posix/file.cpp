@@ -100,4 +100,9 @@ Opened<AppointmentFile> open_standard_input() {
   return std::make_unique<PosixFile>(std::move(fd), status, false, false);
 }
 
+bool name_is_taken(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 || errno != ENOENT;
+}
+
 }  // namespace doket

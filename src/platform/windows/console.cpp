@@ -118,16 +118,20 @@ void write_diagnostic(std::string_view line) {
   }
 }
 
-void hold_window_of_own_console() {
+bool alone_on_own_console() {
   DWORD processes[2] = {};
-  StandardStream output(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  // Alone on its console, doket was started by Explorer or a shortcut, and
-  // the window closes with it: what it wrote stays until Return is pressed.
-  if (!output.is_console() || !GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) ||
-      GetConsoleProcessList(processes, 2) != 1) {
-    return;
-  }
+  return StandardStream(STD_OUTPUT_HANDLE).is_console() &&
+         GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) &&
+         GetConsoleProcessList(processes, 2) == 1;
+}
+
+void hold_window_of_own_console() {
+  // Alone on its console, the program was started by Explorer or a
+  // shortcut, and the window closes with it: what it wrote stays until
+  // Return is pressed.
+  if (!alone_on_own_console()) return;
+  StandardStream output(STD_OUTPUT_HANDLE);
   try {
     if (output.line_unfinished()) output.write_text("\n");
     output.write_text("Press Return to close this window.");

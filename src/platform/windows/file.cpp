@@ -100,4 +100,12 @@ Opened<AppointmentFile> open_standard_input() {
   return std::make_unique<WindowsFile>(Handle(handle), false, 0);
 }
 
+bool name_is_taken(const std::string& path) {
+  const std::wstring wide = extended_path(to_utf16(path)).value_or(to_utf16(path));
+  // Attributes that cannot be read, but not for want of the name, still
+  // mean that something has it.
+  return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES ||
+         (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND);
+}
+
 }  // namespace doket
