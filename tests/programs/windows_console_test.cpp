@@ -325,6 +325,28 @@ TEST(ScreenClear, KeepsTheWindowsOwnColours) {
   EXPECT_EQ(slurp(seen), "1e\n");
 }
 
+// At a page break on the console the key is Return, and what was typed on
+// its line goes with it: "yes" and Return is one page, not four.
+TEST(PageBreak, ReturnIsOnePageWhateverWasTypedOnItsLine) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  std::vector<builder::DatedEntryFields> entries;
+  for (int i = 1; i <= 60; ++i)
+    entries.push_back({.hour = 8, .text = "entry " + std::to_string(i)});
+  // Breaks before entries 15, 30, 45 and 60.
+  const std::string path = dir.write(
+      "busy.app",
+      AppointmentFileBuilder::file({{.date = builder::date_bytes(today.date), .entries = entries}})
+          .bytes());
+  testing::ConsoleRun doket(
+      {{testing::console_probe_binary(), "run", testing::doket_binary(), path}});
+  doket.type("yes\r");
+  EXPECT_EQ(doket.status_within(std::chrono::seconds(3)), std::nullopt)
+      << "the four letters took the four page breaks";
+  doket.type("\r\r\r");
+  EXPECT_EQ(doket.status_within(std::chrono::seconds(30)), 0);
+}
+
 // doket-export on a console window: the calendar and the agenda are UTF-8,
 // and the window shows their characters, not their bytes in the console's
 // code page.

@@ -290,19 +290,69 @@ RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& a
   return result;
 }
 
-int run_on_console(const std::vector<std::vector<std::string>>& commands, std::string_view typed) {
-  const PseudoConsole console;
+namespace {
+
+// cmd's line of commands run one after the other.
+std::wstring command_list(const std::vector<std::vector<std::string>>& commands) {
   std::wstring line;
   for (const std::vector<std::string>& argv : commands) {
     line += (line.empty() ? L"" : L" & ") + command_line_of(argv);
   }
-  console.type(typed);
-  const TempDir io;
-  const HANDLE none = inheritable(widen(io.write("nothing", "")), GENERIC_READ, OPEN_EXISTING);
-  const int status =
-      run_to_end(L"cmd.exe /s /c \"" + line + L"\"", none, none, none, console.attributes());
-  CloseHandle(none);
-  return status;
+  return L"cmd.exe /s /c \"" + line + L"\"";
+}
+
+}  // namespace
+
+int run_on_console(const std::vector<std::vector<std::string>>& commands, std::string_view typed) {
+  ConsoleRun run(commands);
+  run.type(typed);
+  return *run.status_within(std::chrono::milliseconds(INFINITE));
+}
+
+struct ConsoleRun::State {
+  PseudoConsole console;
+  TempDir io;
+  HANDLE none = nullptr;
+  PROCESS_INFORMATION process{};
+};
+
+ConsoleRun::ConsoleRun(const std::vector<std::vector<std::string>>& commands)
+    : state_(std::make_unique<State>()) {
+  state_->none = inheritable(widen(state_->io.write("nothing", "")), GENERIC_READ, OPEN_EXISTING);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = state_->none;
+  startup.StartupInfo.hStdOutput = state_->none;
+  startup.StartupInfo.hStdError = state_->none;
+  startup.lpAttributeList = state_->console.attributes();
+  std::wstring command = command_list(commands);
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                      nullptr, nullptr, &startup.StartupInfo, &state_->process)) {
+    throw std::runtime_error("cannot start " + narrow(command));
+  }
+}
+
+ConsoleRun::~ConsoleRun() {
+  if (WaitForSingleObject(state_->process.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(state_->process.hProcess, 1);
+    WaitForSingleObject(state_->process.hProcess, INFINITE);
+  }
+  CloseHandle(state_->process.hProcess);
+  CloseHandle(state_->process.hThread);
+  CloseHandle(state_->none);
+}
+
+void ConsoleRun::type(std::string_view keys) { state_->console.type(keys); }
+
+std::optional<int> ConsoleRun::status_within(std::chrono::milliseconds wait) {
+  if (WaitForSingleObject(state_->process.hProcess, static_cast<DWORD>(wait.count())) ==
+      WAIT_TIMEOUT) {
+    return std::nullopt;
+  }
+  DWORD exit_code = 0;
+  GetExitCodeProcess(state_->process.hProcess, &exit_code);
+  return static_cast<int>(exit_code);
 }
 
 RunResult run_into_closed_pipe(const std::vector<std::string>& argv, ClosedStream stream) {

@@ -2,6 +2,9 @@
 // tests of what its reader sees.
 #pragma once
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,25 @@ RunResult run_in_code_page(unsigned code_page, const std::vector<std::string>& a
 // redirected handles: `console_probe run` gives a program the console's.
 int run_on_console(const std::vector<std::vector<std::string>>& commands,
                    std::string_view typed = "");
+
+// The commands of run_on_console, started on a console of their own and
+// typed at while they run.
+class ConsoleRun {
+ public:
+  explicit ConsoleRun(const std::vector<std::vector<std::string>>& commands);
+  ~ConsoleRun();  // ends them if they still run
+  ConsoleRun(const ConsoleRun&) = delete;
+  ConsoleRun& operator=(const ConsoleRun&) = delete;
+
+  void type(std::string_view keys);
+  // The last command's exit status once they have ended within `wait`;
+  // nullopt while they still run.
+  std::optional<int> status_within(std::chrono::milliseconds wait);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The console probe built beside the tests (see console_probe.cpp).
 std::string console_probe_binary();
