@@ -229,7 +229,12 @@ std::string long_listing(const LocalToday& today) {
       .bytes();
 }
 
-TEST(ClosedPipe, EndsAtOnceWithoutAMessage) {
+// A reader that has gone, whether it closed an anonymous pipe or, as a
+// named pipe's server, disconnected (ERROR_NO_DATA, ERROR_BROKEN_PIPE or
+// ERROR_PIPE_NOT_CONNECTED to the writer), ends the program quietly.
+class VanishedReader : public ::testing::TestWithParam<testing::GoneReader> {};
+
+TEST_P(VanishedReader, EndsTheOutputAtOnceWithoutAMessage) {
   const TempDir dir;
   const LocalToday today = local_today();
   const std::string path = dir.write("long.app", long_listing(today));
@@ -238,11 +243,19 @@ TEST(ClosedPipe, EndsAtOnceWithoutAMessage) {
         {testing::doket_export_binary(), path},
         {testing::doket_export_binary(), "--format=text", path},
         {testing::doket_export_binary(), "--help"}}) {
-    const RunResult result = testing::run_into_closed_pipe(argv);
+    const RunResult result =
+        testing::run_into_closed_pipe(argv, testing::ClosedStream::output, GetParam());
     EXPECT_EQ(result.status, 0) << argv[0];
     EXPECT_EQ(result.err, "") << argv[0];
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, VanishedReader,
+    ::testing::Values(testing::GoneReader::closed, testing::GoneReader::disconnected),
+    [](const auto& test) {
+      return test.param == testing::GoneReader::closed ? "Closed" : "Disconnected";
+    });
 
 // With no one to read its diagnostics, an export to a file still runs to its
 // end: the file is written, its status is the file's, nothing is left behind.

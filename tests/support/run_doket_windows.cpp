@@ -355,11 +355,24 @@ std::optional<int> ConsoleRun::status_within(std::chrono::milliseconds wait) {
   return static_cast<int>(exit_code);
 }
 
-RunResult run_into_closed_pipe(const std::vector<std::string>& argv, ClosedStream stream) {
+RunResult run_into_closed_pipe(const std::vector<std::string>& argv, ClosedStream stream,
+                               GoneReader gone) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("no pipe");
+  if (gone == GoneReader::closed) {
+    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) throw std::runtime_error("no pipe");
+  } else {
+    static std::atomic<unsigned> count{0};
+    const std::wstring name = L"\\\\.\\pipe\\doket-test-" + std::to_wstring(GetCurrentProcessId()) +
+                              L"-" + std::to_wstring(count++);
+    read_end = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                                4096, 4096, 0, nullptr);
+    if (read_end == INVALID_HANDLE_VALUE) throw std::runtime_error("no named pipe");
+    write_end = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+    if (write_end == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot open the named pipe");
+    DisconnectNamedPipe(read_end);
+  }
   // The reader has gone before the program writes its first byte.
   CloseHandle(read_end);
   const TempDir io;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,19 @@ std::string console_probe_binary();
 
 enum class ClosedStream { output, error };
 
+// How a pipe's reader has gone: closed its end of an anonymous pipe, or,
+// as the server of a named pipe, disconnected its client.
+enum class GoneReader { closed, disconnected };
+
+inline void PrintTo(GoneReader gone, std::ostream* os) {
+  *os << (gone == GoneReader::closed ? "closed" : "disconnected");
+}
+
 // Runs argv with standard output, or standard error, a pipe whose reader
 // has gone; the other stream goes to a file.
 RunResult run_into_closed_pipe(const std::vector<std::string>& argv,
-                               ClosedStream stream = ClosedStream::output);
+                               ClosedStream stream = ClosedStream::output,
+                               GoneReader gone = GoneReader::closed);
 
 // Runs argv with standard output a handle that cannot be written.
 RunResult run_into_unwritable_output(const std::vector<std::string>& argv);
