@@ -23,7 +23,7 @@ import xml.etree.ElementTree as ElementTree
 
 import vobject
 
-from engine_process import EngineError, pass_on
+from engine_adapter import EngineError, pass_on
 
 CALDAV = "{urn:ietf:params:xml:ns:caldav}"
 USER = "doket"  # any name: the servers run without authentication

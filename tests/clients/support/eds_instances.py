@@ -24,7 +24,7 @@ gi.require_version("EDataServer", "1.2")
 gi.require_version("ICalGLib", "3.0")
 from gi.repository import ECal, EDataServer, Gio, GLib, ICalGLib  # noqa: E402
 
-from engine_process import day_runs  # noqa: E402
+from engine_adapter import day_runs  # noqa: E402
 
 BATCH = 2000  # events per create_objects call: one D-Bus message each
 
