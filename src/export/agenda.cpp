@@ -23,7 +23,7 @@ void AgendaDays::dated(const DatedItem& item) {
 }
 
 void AgendaDays::recurring(const RecurringEntry& entry, DayRange /*range*/,
-                              DayListBound& /*bound*/) {
+                           DayListBound& /*bound*/) {
   entries_.push_back(entry);
 }
 

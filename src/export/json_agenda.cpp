@@ -26,8 +26,8 @@ void append_file_text(std::string& out, std::string_view file_text) {
 // "HH:MM", each at least two digits, whatever the numbers.
 void append_time(std::string& out, const DayEntry& entry) {
   std::array<char, 16> time{};
-  const int length = std::snprintf(time.data(), time.size(), "\"%02d:%02d\"", entry.hour,
-                                   entry.minute);
+  const int length =
+      std::snprintf(time.data(), time.size(), "\"%02d:%02d\"", entry.hour, entry.minute);
   out.append(time.data(), static_cast<std::size_t>(length));
 }
 

@@ -28,8 +28,8 @@
 namespace doket {
 
 struct JsonAgenda {
-  std::string file;  // "file": the appointment file, UTF-8
-  DayRange range;    // "from" and "to"
+  std::string file;        // "file": the appointment file, UTF-8
+  DayRange range;          // "from" and "to"
   bool every_day = false;  // a day with nothing is in "days" too
 };
 

@@ -260,12 +260,11 @@ ExitStatus run_json_agenda(const ExportRun& run) {
   ExitStatus status = exit_ok;
   const std::unique_ptr<ExportOutput> output = open_output(run, status);
   if (!output) return status;
-  const JsonAgenda agenda{
-      .file = run.options.path == standard_input_path
-                  ? std::string(standard_input_path)
-                  : render_path(run.options.path, TextRendering::utf8_glyphs),
-      .range = run.options.range,
-      .every_day = run.options.all_days};
+  const JsonAgenda agenda{.file = run.options.path == standard_input_path
+                                      ? std::string(standard_input_path)
+                                      : render_path(run.options.path, TextRendering::utf8_glyphs),
+                          .range = run.options.range,
+                          .every_day = run.options.all_days};
   return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_json_agenda(reader, agenda, report,
                               [&](std::string_view bytes) { output->write(bytes); });
