@@ -1,5 +1,6 @@
 // libFuzzer target for doket-export: arbitrary bytes through the iCalendar
-// export of a range the input chooses, and through the agenda of a few days.
+// export of a range the input chooses, and through the agenda of a few days,
+// as text and as JSON.
 //
 // The input: five bytes that choose the days and how the file is read, then
 // the appointment file.
@@ -25,7 +26,10 @@
 //   character but HTAB (C1 included), one VCALENDAR with BEGIN and END
 //   nested;
 // - the agenda holds no control byte but tab and line feed; in UTF-8 it is
-//   UTF-8; a refused header prints nothing.
+//   UTF-8; a refused header prints nothing;
+// - the JSON agenda of the same days is UTF-8 with no control byte but line
+//   feed, one document from its head to "]}"; a refused header writes
+//   nothing.
 //
 // Each recurring rule is tried on every day of the range, and one rule can
 // yield a date on half the days of the whole range, 46,000 RDATEs (750 KB):
@@ -42,6 +46,7 @@
 
 #include "export/agenda.h"
 #include "export/ics_export.h"
+#include "export/json_agenda.h"
 #include "support/ics_check.h"
 #include "support/memory_console.h"
 #include "support/memory_source.h"
@@ -157,6 +162,38 @@ void check_agenda(const ExportInput& input) {
   if (utf8.inside_character()) violated("print_agenda: the output ends inside a UTF-8 character");
 }
 
+void check_json_agenda(const ExportInput& input) {
+  using namespace doket;
+  testing::MemorySource source(input.file,
+                               input.pipe ? testing::Seeking::refused : testing::Seeking::allowed);
+  ByteReader reader(source);
+  std::string output;
+  const bool accepted =
+      export_json_agenda(reader, {.file = "fuzz.app", .range = input.agenda_range}, quiet_report,
+                         [&](std::string_view bytes) { output += bytes; });
+  check_consumed(reader, input.file, "export_json_agenda");
+  if (!accepted) {
+    if (!output.empty()) violated("export_json_agenda refused the header and wrote");
+    return;
+  }
+  if (!output.starts_with(R"({"file":"fuzz.app","from":")") || !output.ends_with("]}\n")) {
+    violated("export_json_agenda: not one document");
+  }
+  testing::Utf8Check utf8;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(output[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
+      violated("export_json_agenda: control byte " + std::to_string(byte) + " at byte " +
+               std::to_string(i));
+    }
+    utf8.feed(byte);
+    if (!utf8.fault().empty()) {
+      violated("export_json_agenda: at byte " + std::to_string(i) + ": " + utf8.fault());
+    }
+  }
+  if (utf8.inside_character()) violated("export_json_agenda: ends inside a UTF-8 character");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -164,5 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ExportInput input = parse_export_input({data, size});
   check_export(input);
   check_agenda(input);
+  check_json_agenda(input);
   return 0;
 }

@@ -13,7 +13,7 @@ namespace doket {
 
 using namespace std::chrono;
 
-void AgendaPrinter::dated(const DatedItem& item) {
+void AgendaDays::dated(const DatedItem& item) {
   Day& day = dated_[item.day];
   if (item.is_note) {
     day.notes.emplace_back(item.text);
@@ -22,12 +22,12 @@ void AgendaPrinter::dated(const DatedItem& item) {
   }
 }
 
-void AgendaPrinter::recurring(const RecurringEntry& entry, DayRange /*range*/,
-                              DayListBound& /*bound*/) {
+void AgendaDays::recurring(const RecurringEntry& entry, DayRange /*range*/,
+                           DayListBound& /*bound*/) {
   entries_.push_back(entry);
 }
 
-void AgendaPrinter::end(DayListBound& bound) {
+void AgendaDays::end(DayListBound& bound) {
   std::vector<RuleDays> rules;
   rules.reserve(entries_.size());
   for (const RecurringEntry& entry : entries_) rules.emplace_back(entry.rule);
@@ -46,7 +46,7 @@ void AgendaPrinter::end(DayListBound& bound) {
       const sys_days day = month_start + days{d - 1};
       if (day < range_.first || day > range_.last) continue;
       const auto found = dated_.find(day);
-      if (found == dated_.end() && recurring_on.at(d).empty()) continue;
+      if (found == dated_.end() && recurring_on.at(d).empty() && !every_day_) continue;
       Day items;
       if (found != dated_.end()) {
         items = std::move(found->second);
@@ -59,27 +59,42 @@ void AgendaPrinter::end(DayListBound& bound) {
         if (!bound.admits_recurring(day, entry.offset)) continue;
         items.list.add_entry(entry.hour, entry.minute, entry.text, entry.offset);
       }
-      print_day(day, items);
+      sort_day_list(items.list);
+      writer_.day(day, items.notes, items.list);
     }
   });
 }
 
-void AgendaPrinter::print_day(sys_days day, Day& items) {
-  if (!first_day_) console_.write("\n");
-  first_day_ = false;
-  const Today today = make_today(year_month_day{day});
-  console_.write(std::string(today.weekday_name) + " " + iso_date(day) + "\n");
-  for (const std::string& note : items.notes) {
-    write_file_text(console_, note);
-    console_.write("\n");
+namespace {
+
+// The text agenda: each day's block, an empty line between two.
+class AgendaPrinter final : public AgendaDayWriter {
+ public:
+  explicit AgendaPrinter(Console& console) : console_(console) {}
+
+  void day(sys_days day, const std::vector<std::string>& notes, const DayList& entries) override {
+    if (!first_day_) console_.write("\n");
+    first_day_ = false;
+    const Today today = make_today(year_month_day{day});
+    console_.write(std::string(today.weekday_name) + " " + iso_date(day) + "\n");
+    for (const std::string& note : notes) {
+      write_file_text(console_, note);
+      console_.write("\n");
+    }
+    print_day_entries(entries, console_);
   }
-  sort_day_list(items.list);
-  print_day_entries(items.list, console_);
-}
+
+ private:
+  Console& console_;
+  bool first_day_ = true;
+};
+
+}  // namespace
 
 bool print_agenda(ByteReader& reader, DayRange range, const FileReport& report, Console& console) {
-  AgendaPrinter printer(range, console);
-  return read_range(reader, {.range = range}, report, printer);
+  AgendaPrinter printer(console);
+  AgendaDays days(range, printer);
+  return read_range(reader, {.range = range}, report, days);
 }
 
 }  // namespace doket

@@ -18,13 +18,26 @@
 
 namespace doket {
 
-// The agenda as a format of the reading: the dated items of the range are
-// gathered as they come (the dated section names its days in any order);
-// at the end the days are printed in order, the recurring entries worked
-// out a month at a time, so that memory follows the file, not the range.
-class AgendaPrinter final : public RangeVisitor {
+// What an agenda's format makes of its days, one at a time, in date order.
+class AgendaDayWriter {
  public:
-  AgendaPrinter(DayRange range, Console& console) : range_(range), console_(console) {}
+  virtual ~AgendaDayWriter() = default;
+  // A day of the range: its notes in file order, then its appointments as
+  // doket lists them, sorted by time (texts cut to max_text_length).
+  virtual void day(std::chrono::sys_days day, const std::vector<std::string>& notes,
+                   const DayList& entries) = 0;
+};
+
+// The agenda's days as a format of the reading: the dated items of the
+// range are gathered as they come (the dated section names its days in any
+// order); at the end the days are handed on in order, the recurring entries
+// worked out a month at a time, so that memory follows the file, not the
+// range.
+class AgendaDays final : public RangeVisitor {
+ public:
+  // every_day: hand on each day of the range, also one with nothing.
+  AgendaDays(DayRange range, AgendaDayWriter& writer, bool every_day = false)
+      : range_(range), writer_(writer), every_day_(every_day) {}
 
   void dated(const DatedItem& item) override;
   void recurring(const RecurringEntry& entry, DayRange range, DayListBound& bound) override;
@@ -37,13 +50,12 @@ class AgendaPrinter final : public RangeVisitor {
     std::vector<std::string> notes;
     DayList list;
   };
-  void print_day(std::chrono::sys_days day, Day& items);
 
   DayRange range_;
-  Console& console_;
+  AgendaDayWriter& writer_;
+  bool every_day_;
   std::map<std::chrono::sys_days, Day> dated_;
   std::vector<RecurringEntry> entries_;
-  bool first_day_ = true;
 };
 
 // Reads the file from its start and prints the agenda of `range`, each day

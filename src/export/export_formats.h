@@ -11,7 +11,7 @@
 namespace doket {
 
 // vdir: a folder of one iCalendar file per event, named by --output.
-enum class ExportFormat { ics, text, vdir };
+enum class ExportFormat { ics, text, json, vdir };
 
 struct ExportFormatRow {
   ExportFormat format;
@@ -25,13 +25,17 @@ struct ExportFormatRow {
 };
 
 // The first row is the default.
-inline constexpr std::array<ExportFormatRow, 3> export_formats{{
+inline constexpr std::array<ExportFormatRow, 4> export_formats{{
     {.format = ExportFormat::ics,
      .name = "ics",
      .help = "the whole file as a calendar (the default)"},
     {.format = ExportFormat::text,
      .name = "text",
      .help = "an agenda, each day as doket lists it",
+     .shows_a_week = true},
+    {.format = ExportFormat::json,
+     .name = "json",
+     .help = "the agenda as one JSON document, for scripts",
      .shows_a_week = true},
     {.format = ExportFormat::vdir,
      .name = "vdir",
@@ -45,7 +49,8 @@ std::optional<ExportFormatRow> find_export_format(std::string_view name);
 // The row of `format`.
 const ExportFormatRow& row_of(ExportFormat format);
 
-// The names of every format, as a sentence lists them: "ics, text or vdir".
+// The names of every format, as a sentence lists them: "ics, text, json or
+// vdir".
 std::string export_format_names();
 
 // The formats' lines of --help: each "NAME: HELP", the first after

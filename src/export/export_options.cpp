@@ -72,13 +72,14 @@ constexpr std::string_view help_before_formats =
     "\n"
     "Options:\n";
 constexpr std::string_view help_after_formats =
-    "  --from=DATE      the first day (default: for ics 1 January of the earliest\n"
-    "                   year the file's dated section names, for text today)\n"
-    "  --to=DATE        the last day (default: for ics 2155-12-31, for text six\n"
-    "                   days after --from)\n"
+    "  --from=DATE      the first day (default: for text and json today, else 1\n"
+    "                   January of the earliest year the file's dated section names)\n"
+    "  --to=DATE        the last day (default: for text and json six days after\n"
+    "                   --from, else 2155-12-31)\n"
     "  --duration=MIN   each timed event's length in minutes, 1 to 1440 (default 1)\n"
     "  --output=FILE    write to FILE, which is replaced only when the export is\n"
     "                   complete (default, and -: standard output)\n"
+    "  --all-days       for json: every day of the range, also one with nothing\n"
     "  --verbose        name each item left out, not only how many; for vdir, also\n"
     "                   how many files were written, left unchanged and removed\n"
     "  -h, --help, --version  show this help, or the version, and exit\n"
@@ -86,9 +87,7 @@ constexpr std::string_view help_after_formats =
     "DATE is YYYY-MM-DD, today, or +N / -N days from today (1900-01-01 to\n"
     "2155-12-31). Options begin with --: an argument that begins with / is a file.\n"
     "\n"
-    "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what\n"
-    "could be read is exported); 3 write error; 4 out of memory, or the clock cannot\n"
-    "be read; 255 the file could not be opened.\n";
+    "Exit status: see doket-export(1).\n";
 
 std::string help_text() {
   return std::string(help_before_formats) + export_format_help("  --format=FORMAT  ") +
@@ -106,6 +105,7 @@ struct GivenOptions {
   bool help = false;
   bool version = false;
   bool verbose = false;
+  bool all_days = false;
   std::string path;
 
   struct Valued {
@@ -170,6 +170,7 @@ std::variant<GivenOptions, ShowText, UsageError> parse_arguments(
         ->type_name(std::string(option.type_name));
   }
   app.add_flag("--verbose", given.verbose);
+  app.add_flag("--all-days", given.all_days);
   app.add_option("FILE", given.path)->required();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -248,6 +249,10 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   ExportOptions options;
   options.format = row->format;
   options.verbose = given.verbose;
+  if (given.all_days && row->format != ExportFormat::json) {
+    return UsageError{"--all-days is for --format=json"};
+  }
+  options.all_days = given.all_days;
   options.path = given.path;
   if (!given.output.empty() && given.output[0] != "-") options.output = given.output[0];
   if (!given.duration.empty()) {

@@ -1,7 +1,7 @@
 // doket-export's command line:
 //
-//   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
-//                [--duration=MINUTES] [--verbose] FILE
+//   doket-export [--format=ics|text|json|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
+//                [--duration=MINUTES] [--all-days] [--verbose] FILE
 //   doket-export --help | --version
 //
 // DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
@@ -37,6 +37,8 @@ struct ExportOptions {
   std::string path;       // the appointment file; "-" is standard input
   // Name each item left out; for vdir, also say what the run did.
   bool verbose = false;
+  // For json: every day of the range, also one with nothing.
+  bool all_days = false;
 };
 
 // FILE as the command line names standard input.

@@ -1,7 +1,7 @@
 // doket-export: the whole appointment file as an iCalendar file, or an
 // agenda of any days.
 //
-//   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
+//   doket-export [--format=ics|text|json|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
 //                [--verbose] FILE
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +25,7 @@
 #include "export/calendar_beside.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
+#include "export/json_agenda.h"
 #include "export/vdir_export.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -252,12 +253,31 @@ ExitStatus run_agenda(const ExportRun& run) {
   });
 }
 
+// The agenda as JSON: bytes, UTF-8 whatever the console's code page, as
+// the calendar is written.
+ExitStatus run_json_agenda(const ExportRun& run) {
+  ExitStatus status = exit_ok;
+  const std::unique_ptr<ExportOutput> output = open_output(run, status);
+  if (!output) return status;
+  const JsonAgenda agenda{.file = run.options.path == standard_input_path
+                                      ? std::string(standard_input_path)
+                                      : render_path(run.options.path, TextRendering::utf8_glyphs),
+                          .range = run.options.range,
+                          .every_day = run.options.all_days};
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
+    return export_json_agenda(reader, agenda, report,
+                              [&](std::string_view bytes) { output->write(bytes); });
+  });
+}
+
 ExitStatus run_format(const ExportRun& run) {
   switch (run.options.format) {
     case ExportFormat::ics:
       return run_calendar(run);
     case ExportFormat::text:
       return run_agenda(run);
+    case ExportFormat::json:
+      return run_json_agenda(run);
     case ExportFormat::vdir:
       return run_vdir_export(run);
   }

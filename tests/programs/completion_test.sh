@@ -41,6 +41,8 @@ done <<EXACT
 doket-export --format=t	text
 doket-export --format t	text
 doket-export --format=v	vdir
+doket-export --format=j	json
+doket-export --al	--all-days
 doket-export --fo	--format=
 doket-export --ou	--output=
 doket-export --vers	--version

@@ -177,6 +177,13 @@ TEST(ExportBinary, TwoExportsOfAFileAreTheSameBytesStampedWithItsTime) {
 // ---------------------------------------------------------------------------
 // --output.
 
+// "--format=json" as a case's name: "Json".
+std::string format_case_name(std::string_view option) {
+  std::string name(option.substr(option.find('=') + 1));
+  name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name;
+}
+
 class OutputFile : public ::testing::TestWithParam<const char*> {
  protected:
   // The export on standard output, in the form a file written with
@@ -259,10 +266,9 @@ TEST_P(OutputFile, FolderThatDoesNotExistIsAWriteError) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(missing)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, OutputFile, ::testing::Values("--format=ics", "--format=text"),
-                         [](const auto& test) {
-                           return std::string(test.param) == "--format=ics" ? "Ics" : "Text";
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, OutputFile,
+                         ::testing::Values("--format=ics", "--format=text", "--format=json"),
+                         [](const auto& test) { return format_case_name(test.param); });
 
 // ---------------------------------------------------------------------------
 // The command line.
@@ -349,6 +355,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"DurationOfTheAgenda",
                   {"--format=text", "--duration=5", the_diary},
                   "--duration is for a calendar"},
+        UsageCase{"DurationOfTheJsonAgenda",
+                  {"--format=json", "--duration=5", the_diary},
+                  "--duration is for a calendar"},
+        UsageCase{"AllDaysOfTheTextAgenda",
+                  {"--format=text", "--all-days", the_diary},
+                  "--all-days is for --format=json"},
+        UsageCase{"AllDaysOfTheCalendar",
+                  {"--all-days", the_diary},
+                  "--all-days is for --format=json"},
         UsageCase{"EmptyTo", {the_diary, "--to="}, "--to is given an empty value"},
         UsageCase{"EmptyFormat",
                   {"--format=", "text", the_diary},
@@ -366,8 +381,9 @@ TEST(ExportBinary, HelpAndVersionGoToStandardOutput) {
   const RunResult help = run_doket_export({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option : {"--format=FORMAT", "--from=DATE", "--to=DATE", "--output=FILE",
-                             "--duration=", "--verbose", "--help", "--version", "FILE"}) {
+  for (const char* option :
+       {"--format=FORMAT", "--from=DATE", "--to=DATE", "--output=FILE", "--duration=", "--all-days",
+        "--verbose", "--help", "--version", "FILE", "json"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
@@ -452,10 +468,9 @@ TEST_P(RefusedFile, SaysWhatDoketSaysAndExportsNothing) {
       << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RefusedFile, ::testing::Values("--format=ics", "--format=text"),
-                         [](const auto& test) {
-                           return std::string(test.param) == "--format=ics" ? "Ics" : "Text";
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, RefusedFile,
+                         ::testing::Values("--format=ics", "--format=text", "--format=json"),
+                         [](const auto& test) { return format_case_name(test.param); });
 
 // A file cut inside the text of its second recurring entry.
 struct CutDiary {
@@ -825,6 +840,11 @@ TEST_P(RelativeDates, CountFromToday) {
       const std::string value = event->find("DTSTART")->value;  // YYYYMMDD
       shown.push_back(value.substr(0, 4) + "-" + value.substr(4, 2) + "-" + value.substr(6, 2));
     }
+  } else if (result.out.starts_with("{")) {
+    // The JSON agenda's days, each on a line of its own.
+    for (const std::string& line : lines_of(result.out)) {
+      if (line.starts_with(R"({"date":")")) shown.push_back(line.substr(9, 10));
+    }
   } else {
     shown = agenda_days(result.out);
   }
@@ -835,6 +855,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, RelativeDates,
     ::testing::Values(
         RelativeCase{"AgendaIsTodayAndTheSixDaysAfter", {"--format=text"}, 0, 6},
+        RelativeCase{"JsonIsTodayAndTheSixDaysAfter", {"--format=json"}, 0, 6},
         RelativeCase{"TodayToPlusSix", {"--format=text", "--from=today", "--to=+6"}, 0, 6},
         RelativeCase{"MinusToPlus", {"--format=text", "--from=-3", "--to=+2"}, -3, 2},
         RelativeCase{"FromAloneShowsSevenDays", {"--format=text", "--from=-8"}, -8, -2},

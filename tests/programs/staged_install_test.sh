@@ -19,8 +19,9 @@ done
 test -x "$stage/usr/bin/doket-export" || { echo "no usr/bin/doket-export"; exit 1; }
 cmp "$source_dir/LICENSE" "$stage/usr/share/doc/doket/LICENSE" ||
   { echo "usr/share/doc/doket/LICENSE is not the licence"; exit 1; }
-# The README and every guide it links to, where its links lead.
-for doc in README.md "$source_dir"/doc/*.md; do
+# The README and every guide it links to (and the JSON schema that one
+# names), where its links lead.
+for doc in README.md "$source_dir"/doc/*.md "$source_dir"/doc/*.json; do
   doc=${doc#"$source_dir/"}
   cmp "$source_dir/$doc" "$stage/usr/share/doc/doket/$doc" ||
     { echo "usr/share/doc/doket/$doc is not $doc"; exit 1; }

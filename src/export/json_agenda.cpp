@@ -1,0 +1,110 @@
+#include "export/json_agenda.h"
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "console/file_text.h"
+#include "export/agenda.h"
+#include "export/json_text.h"
+#include "schedule/today.h"
+
+namespace doket {
+
+namespace {
+
+using namespace std::chrono;
+
+// A piece is sent on once it holds this many bytes: a day of a million
+// appointments is never held whole.
+constexpr std::size_t piece_bytes = std::size_t{16} * 1024;
+
+void append_file_text(std::string& out, std::string_view file_text) {
+  append_json_string(out, render_file_text(file_text, TextRendering::utf8_glyphs));
+}
+
+// "HH:MM", each at least two digits, whatever the numbers.
+void append_time(std::string& out, const DayEntry& entry) {
+  std::array<char, 16> time{};
+  const int length =
+      std::snprintf(time.data(), time.size(), "\"%02d:%02d\"", entry.hour, entry.minute);
+  out.append(time.data(), static_cast<std::size_t>(length));
+}
+
+class JsonDays final : public AgendaDayWriter {
+ public:
+  JsonDays(const JsonAgenda& agenda, const std::function<void(std::string_view)>& sink)
+      : agenda_(agenda), sink_(sink) {}
+
+  void day(sys_days day, const std::vector<std::string>& notes, const DayList& entries) override {
+    begin_document();
+    if (!first_day_) piece_ += ",\n";
+    first_day_ = false;
+    piece_ += R"({"date":")" + iso_date(day) + R"(","weekday":")";
+    piece_ += make_today(year_month_day{day}).weekday_name;
+    piece_ += R"(","notes":[)";
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      if (i > 0) piece_ += ',';
+      append_file_text(piece_, notes[i]);
+      send_when_full();
+    }
+    piece_ += R"(],"appointments":[)";
+    bool first_entry = true;
+    for (const DayEntry& entry : entries.entries()) {
+      piece_ += first_entry ? R"({"time":)" : R"(,{"time":)";
+      first_entry = false;
+      append_time(piece_, entry);
+      piece_ += R"(,"text":)";
+      append_file_text(piece_, entry.text());
+      piece_ += '}';
+      send_when_full();
+    }
+    piece_ += "]}";
+  }
+
+  // Closes the document, which may have had no day.
+  void end_document() {
+    begin_document();
+    piece_ += first_day_ ? "]}\n" : "\n]}\n";
+    sink_(piece_);
+    piece_.clear();
+  }
+
+ private:
+  // The document's head, before its first day: written only once the file
+  // is known to be an appointment file.
+  void begin_document() {
+    if (begun_) return;
+    begun_ = true;
+    piece_ += R"({"file":)";
+    append_json_string(piece_, agenda_.file);
+    piece_ += R"(,"from":")" + iso_date(agenda_.range.first) + R"(","to":")" +
+              iso_date(agenda_.range.last) + R"(","days":[)";
+    piece_ += '\n';
+  }
+
+  void send_when_full() {
+    if (piece_.size() < piece_bytes) return;
+    sink_(piece_);
+    piece_.clear();
+  }
+
+  const JsonAgenda& agenda_;
+  const std::function<void(std::string_view)>& sink_;
+  std::string piece_;
+  bool begun_ = false;
+  bool first_day_ = true;
+};
+
+}  // namespace
+
+bool export_json_agenda(ByteReader& reader, const JsonAgenda& agenda, const FileReport& report,
+                        const std::function<void(std::string_view)>& sink) {
+  JsonDays json(agenda, sink);
+  AgendaDays days(agenda.range, json, agenda.every_day);
+  if (!read_range(reader, {.range = agenda.range}, report, days)) return false;
+  json.end_document();
+  return true;
+}
+
+}  // namespace doket
