@@ -40,6 +40,6 @@ bool alone_on_own_console();
 
 // When alone_on_own_console(), asks for Return before the window closes;
 // does nothing elsewhere.
-void hold_window_of_own_console();
+void hold_window_of_own_console() noexcept;
 
 }  // namespace doket

@@ -365,12 +365,13 @@ ExitStatus run(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
   if (!doket::open_standard_descriptors()) return doket::exit_no_resources;
-  int status = doket::exit_no_resources;
   try {
-    status = doket::run(argc, argv);
+    const int status = doket::run(argc, argv);
+    doket::hold_window_of_own_console();
+    return status;
   } catch (const std::bad_alloc&) {
     std::fputs("doket-export: out of memory\n", stderr);
+    doket::hold_window_of_own_console();
+    return doket::exit_no_resources;
   }
-  doket::hold_window_of_own_console();
-  return status;
 }

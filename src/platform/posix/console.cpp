@@ -114,6 +114,6 @@ void write_diagnostic(std::string_view line) {
 // A terminal's window outlives the programs run in it.
 bool alone_on_own_console() { return false; }
 
-void hold_window_of_own_console() {}
+void hold_window_of_own_console() noexcept {}
 
 }  // namespace doket

@@ -126,17 +126,17 @@ bool alone_on_own_console() {
          GetConsoleProcessList(processes, 2) == 1;
 }
 
-void hold_window_of_own_console() {
+void hold_window_of_own_console() noexcept {
   // Alone on its console, the program was started by Explorer or a
   // shortcut, and the window closes with it: what it wrote stays until
   // Return is pressed.
-  if (!alone_on_own_console()) return;
-  StandardStream output(STD_OUTPUT_HANDLE);
   try {
+    if (!alone_on_own_console()) return;
+    StandardStream output(STD_OUTPUT_HANDLE);
     if (output.line_unfinished()) output.write_text("\n");
     output.write_text("Press Return to close this window.");
   } catch (...) {
-    return;
+    return;  // the window cannot be written: nothing to wait for
   }
   read_line_from_console();
 }
