@@ -6,43 +6,24 @@
 #pragma once
 
 #include <chrono>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "appointment_file/byte_reader.h"
 #include "console/console.h"
-#include "export/range_reading.h"
-#include "schedule/day_list.h"
+#include "export/day_by_day.h"
 #include "schedule/file_report.h"
 
 namespace doket {
 
-// The agenda as a format of the reading: the dated items of the range are
-// gathered as they come (the dated section names its days in any order);
-// at the end the days are printed in order, the recurring entries worked
-// out a month at a time, so that memory follows the file, not the range.
-class AgendaPrinter final : public RangeVisitor {
+// The agenda as a format of the reading: each day printed as soon as it is
+// complete.
+class AgendaPrinter final : public DayByDay {
  public:
-  AgendaPrinter(DayRange range, Console& console) : range_(range), console_(console) {}
-
-  void dated(const DatedItem& item) override;
-  void recurring(const RecurringEntry& entry, DayRange range, DayListBound& bound) override;
-  void end(DayListBound& bound) override;
+  AgendaPrinter(DayRange range, Console& console) : DayByDay(range), console_(console) {}
 
  private:
-  // A day's dated items; a list starts small, so that a range of many days
-  // costs what its items do.
-  struct Day {
-    std::vector<std::string> notes;
-    DayList list;
-  };
-  void print_day(std::chrono::sys_days day, Day& items);
+  void day(std::chrono::sys_days date, const DayItems& items) override;
 
-  DayRange range_;
   Console& console_;
-  std::map<std::chrono::sys_days, Day> dated_;
-  std::vector<RecurringEntry> entries_;
   bool first_day_ = true;
 };
 
