@@ -19,8 +19,7 @@ void DayByDay::dated(const DatedItem& item) {
   }
 }
 
-void DayByDay::recurring(const RecurringEntry& entry, DayRange /*range*/,
-                         DayListBound& /*bound*/) {
+void DayByDay::recurring(const RecurringEntry& entry, DayRange /*range*/, DayListBound& /*bound*/) {
   entries_.push_back(entry);
 }
 

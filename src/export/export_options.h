@@ -37,7 +37,7 @@ struct ExportOptions {
   // The first column of the month calendar's weeks. Monday, as ISO 8601
   // has it and as the ISO dates the other formats write suggest.
   std::chrono::weekday week_start = std::chrono::Monday;
-  std::string path;       // the appointment file; "-" is standard input
+  std::string path;  // the appointment file; "-" is standard input
   // Name each item left out; for vdir, also say what the run did.
   bool verbose = false;
 };

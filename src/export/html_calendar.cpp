@@ -77,11 +77,13 @@ tr { break-inside: avoid; }
 )";
 constexpr std::string_view page_end = "</body>\n</html>\n";
 
-constexpr std::array<std::string_view, 12> month_names = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 7> weekday_names = {
-    "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> month_names = {"January", "February", "March",
+                                                          "April",   "May",      "June",
+                                                          "July",    "August",   "September",
+                                                          "October", "November", "December"};
+constexpr std::array<std::string_view, 7> weekday_names = {"Sunday",    "Monday",   "Tuesday",
+                                                           "Wednesday", "Thursday", "Friday",
+                                                           "Saturday"};
 
 // Text as HTML shows it in an element or an attribute's quotes.
 std::string escaped(std::string_view text) {
@@ -134,7 +136,8 @@ class HtmlMonths final : public DayByDay {
     month_first_ = first;
     month_length_ = month.length;
     next_day_ = 1;
-    std::string head = "<table class=\"month\">\n<thead>\n<tr><th colspan=\"7\" class=\"month-name\">";
+    std::string head =
+        "<table class=\"month\">\n<thead>\n<tr><th colspan=\"7\" class=\"month-name\">";
     head += std::string(month_names.at(month.number - 1)) + " " +
             std::to_string(static_cast<int>(of_year)) + " <span class=\"calendar\">" +
             escaped(calendar_.name) + "</span></th></tr>\n<tr>";
@@ -196,8 +199,7 @@ class HtmlMonths final : public DayByDay {
     cell += outside ? "outside" : "day";
     if (today) cell += " today\" aria-current=\"date";
     cell += "\"><div class=\"date\"><time datetime=\"" + iso_date(date) + "\">" +
-            std::to_string(static_cast<unsigned>(year_month_day{date}.day())) +
-            "</time></div>\n";
+            std::to_string(static_cast<unsigned>(year_month_day{date}.day())) + "</time></div>\n";
     sink_(cell);
   }
 

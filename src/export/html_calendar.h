@@ -27,7 +27,7 @@ struct HtmlCalendar {
   std::string name;  // the page's title, UTF-8
   DayRange range;
   std::chrono::weekday week_start = std::chrono::Monday;  // a table's first column
-  std::optional<std::chrono::sys_days> today;              // marked where it shows
+  std::optional<std::chrono::sys_days> today;             // marked where it shows
 };
 
 // Reads the file from its start and writes the page to `sink`, each day as

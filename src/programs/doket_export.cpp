@@ -297,8 +297,7 @@ ExitStatus run_export(const ExportOptions& options,
   }
   std::optional<std::chrono::sys_days> today_day;
   if (today) today_day = std::chrono::sys_days{*today};
-  return run_format(
-      {options, *file, shown, year_if_none_named(options, *file, today), today_day});
+  return run_format({options, *file, shown, year_if_none_named(options, *file, today), today_day});
 }
 
 ExitStatus run(int argc, char* argv[]) {
