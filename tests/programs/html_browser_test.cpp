@@ -106,7 +106,7 @@ std::string three_months(year_month_day today, DayRange range) {
   for (int k = 0; k < 70; ++k) {
     crowded.entries.push_back({.hour = static_cast<std::int8_t>(6 + k / 6),
                                .minute = static_cast<std::int8_t>(k % 6 * 10),
-                               .text = "Call list entry " + letters(k)});
+                               .text = "Call list entry " + letters(k) + " on the proofs"});
   }
   records.push_back(crowded);
   records.push_back(
@@ -425,6 +425,7 @@ struct Paper {
   std::string css;  // appended to the page; empty for Chromium's own paper
   double width;     // in points, landscape
   double height;
+  friend void PrintTo(const Paper& paper, std::ostream* os) { *os << paper.name; }
 };
 
 class HtmlPrinted : public HtmlInBrowser, public ::testing::WithParamInterface<Paper> {};
@@ -473,7 +474,8 @@ TEST_P(HtmlPrinted, EachMonthBeginsAPageAndEachDayHoldsWhatTheAgendaListsUnderIt
       shown += piece;
       // A page break falls between two items, never inside one.
       EXPECT_EQ(item_ends.count(shown.size()), 1U)
-          << date << ": a page ends inside an item, after '" << piece << "'";
+          << date << ": a page ends inside an item, after '"
+          << piece.substr(piece.size() - std::min<std::size_t>(piece.size(), 40)) << "'";
     }
     EXPECT_EQ(shown, expected) << date;
   }
