@@ -52,6 +52,11 @@ using namespace std::chrono;
 
 const std::string chromium = DOKET_CHROMIUM;    // empty where none was found
 const std::string pdftotext = DOKET_PDFTOTEXT;  // empty where none was found
+
+// Whether the program the build found is there still.
+bool installed(const std::string& program) {
+  return !program.empty() && std::filesystem::exists(program);
+}
 const std::filesystem::path artefacts = DOKET_BROWSER_ARTEFACTS;
 
 constexpr std::string_view injected_element = "</td></tr></table><b id=\"injected\">";
@@ -353,7 +358,7 @@ PrintedCells cells_of(const std::vector<PrintedPage>& pages) {
 class HtmlInBrowser : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (chromium.empty() || pdftotext.empty()) return;
+    if (!installed(chromium) || !installed(pdftotext)) return;
     dir_ = new TempDir;
     std::filesystem::create_directories(artefacts);
     today_ = testing::local_today().date;
@@ -380,8 +385,10 @@ class HtmlInBrowser : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (chromium.empty()) GTEST_SKIP() << "chromium not found (tools/install-packages browser)";
-    if (pdftotext.empty()) {
+    if (!installed(chromium)) {
+      GTEST_SKIP() << "chromium not found (tools/install-packages browser)";
+    }
+    if (!installed(pdftotext)) {
       GTEST_SKIP() << "pdftotext not found (poppler-utils; tools/install-packages browser)";
     }
   }
