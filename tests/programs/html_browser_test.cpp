@@ -402,7 +402,7 @@ class HtmlInBrowser : public ::testing::Test {
       html.insert(html.find("</head>"), "<style>" + paper + "</style>\n");
       page = written(artefacts / (name + ".html"), html);
     }
-    const std::string pdf = (artefacts / (name + ".pdf")).string();
+    std::string pdf = (artefacts / (name + ".pdf")).string();
     std::filesystem::remove(pdf);
     const RunResult print =
         run_chromium(*dir_, {"--no-pdf-header-footer", "--print-to-pdf=" + pdf, file_url(page)});
