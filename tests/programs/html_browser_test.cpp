@@ -106,8 +106,10 @@ std::string three_months(year_month_day today, DayRange range) {
     records.push_back(record);
   }
   const year_month this_month = today.year() / today.month();
-  // More than a page holds, in one cell.
-  DayRecordFields crowded{.date = date_bytes(this_month / 10), .note = "A day of many calls"};
+  // More than a page holds, in one cell: last month, so that this month's
+  // screenshot shows a month of ordinary days, today among them.
+  DayRecordFields crowded{.date = date_bytes((this_month - months{1}) / 10),
+                          .note = "A day of many calls"};
   for (int k = 0; k < 70; ++k) {
     crowded.entries.push_back({.hour = static_cast<std::int8_t>(6 + k / 6),
                                .minute = static_cast<std::int8_t>(k % 6 * 10),
