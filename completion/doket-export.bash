@@ -1,5 +1,6 @@
 # bash completion for doket-export: its options, the values of --format,
-# today for the dates, and file names for FILE and --output.
+# today for the dates, the weekdays of --week-start, and file names for FILE
+# and --output.
 #
 # The options, which of them take a value, and the --format values are read
 # from `doket-export --help` of the program being completed, so they are
@@ -89,6 +90,7 @@ _doket_export() {
     case $option in
       --output) _doket_export_files "$value" ;;
       --from | --to) mapfile -t COMPREPLY < <(compgen -W "today" -- "$value") ;;
+      --week-start) mapfile -t COMPREPLY < <(compgen -W "monday sunday" -- "$value") ;;
       *) [[ -n $values ]] && mapfile -t COMPREPLY < <(compgen -W "$values" -- "$value") ;;
     esac
     # Where "=" breaks words, bash replaces only the text after it.

@@ -6,56 +6,25 @@
 #pragma once
 
 #include <chrono>
-#include <map>
-#include <string>
-#include <vector>
 
 #include "appointment_file/byte_reader.h"
 #include "console/console.h"
-#include "export/range_reading.h"
-#include "schedule/day_list.h"
+#include "export/day_by_day.h"
 #include "schedule/file_report.h"
 
 namespace doket {
 
-// What an agenda's format makes of its days, one at a time, in date order.
-class AgendaDayWriter {
+// The agenda as a format of the reading: each day printed as soon as it is
+// complete.
+class AgendaPrinter final : public DayByDay {
  public:
-  virtual ~AgendaDayWriter() = default;
-  // A day of the range: its notes in file order, then its appointments as
-  // doket lists them, sorted by time (texts cut to max_text_length).
-  virtual void day(std::chrono::sys_days day, const std::vector<std::string>& notes,
-                   const DayList& entries) = 0;
-};
-
-// The agenda's days as a format of the reading: the dated items of the
-// range are gathered as they come (the dated section names its days in any
-// order); at the end the days are handed on in order, the recurring entries
-// worked out a month at a time, so that memory follows the file, not the
-// range.
-class AgendaDays final : public RangeVisitor {
- public:
-  // every_day: hand on each day of the range, also one with nothing.
-  AgendaDays(DayRange range, AgendaDayWriter& writer, bool every_day = false)
-      : range_(range), writer_(writer), every_day_(every_day) {}
-
-  void dated(const DatedItem& item) override;
-  void recurring(const RecurringEntry& entry, DayRange range, DayListBound& bound) override;
-  void end(DayListBound& bound) override;
+  AgendaPrinter(DayRange range, Console& console) : DayByDay(range), console_(console) {}
 
  private:
-  // A day's dated items; a list starts small, so that a range of many days
-  // costs what its items do.
-  struct Day {
-    std::vector<std::string> notes;
-    DayList list;
-  };
+  void day(std::chrono::sys_days date, const DayItems& items) override;
 
-  DayRange range_;
-  AgendaDayWriter& writer_;
-  bool every_day_;
-  std::map<std::chrono::sys_days, Day> dated_;
-  std::vector<RecurringEntry> entries_;
+  Console& console_;
+  bool first_day_ = true;
 };
 
 // Reads the file from its start and prints the agenda of `range`, each day

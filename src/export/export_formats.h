@@ -10,8 +10,10 @@
 
 namespace doket {
 
-// vdir: a folder of one iCalendar file per event, named by --output.
-enum class ExportFormat { ics, text, json, vdir };
+// vdir: a folder of one iCalendar file per event, named by --output; json:
+// the agenda as one JSON document; html: a page of month calendars
+// (export/html_calendar.h).
+enum class ExportFormat { ics, text, json, vdir, html };
 
 struct ExportFormatRow {
   ExportFormat format;
@@ -22,10 +24,13 @@ struct ExportFormatRow {
   // Without --from, the days are today and the six after it, not the
   // whole file.
   bool shows_a_week = false;
+  // Without --from, the days are this month's; without --to, they end with
+  // the month of the first.
+  bool shows_a_month = false;
 };
 
 // The first row is the default.
-inline constexpr std::array<ExportFormatRow, 4> export_formats{{
+inline constexpr std::array<ExportFormatRow, 5> export_formats{{
     {.format = ExportFormat::ics,
      .name = "ics",
      .help = "the whole file as a calendar (the default)"},
@@ -41,6 +46,10 @@ inline constexpr std::array<ExportFormatRow, 4> export_formats{{
      .name = "vdir",
      .help = "a folder (--output) of one file per event",
      .writes_a_folder = true},
+    {.format = ExportFormat::html,
+     .name = "html",
+     .help = "month calendars on a page to print",
+     .shows_a_month = true},
 }};
 
 // The row of the format named `name`; nullopt when there is none.

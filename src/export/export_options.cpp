@@ -72,16 +72,15 @@ constexpr std::string_view help_before_formats =
     "\n"
     "Options:\n";
 constexpr std::string_view help_after_formats =
-    "  --from=DATE      the first day (default: for text and json today, else 1\n"
-    "                   January of the earliest year the file's dated section names)\n"
-    "  --to=DATE        the last day (default: for text and json six days after\n"
-    "                   --from, else 2155-12-31)\n"
+    "  --from=DATE      the first day (default: today; for html the 1st of this\n"
+    "                   month; for ics, vdir 1 January of the first year it names)\n"
+    "  --to=DATE        the last day (default: six days after --from; for html the\n"
+    "                   month's last day; for ics and vdir 2155-12-31)\n"
+    "  --week-start=DAY  monday (the default) or sunday: html's first column\n"
     "  --duration=MIN   each timed event's length in minutes, 1 to 1440 (default 1)\n"
-    "  --output=FILE    write to FILE, which is replaced only when the export is\n"
-    "                   complete (default, and -: standard output)\n"
+    "  --output=FILE    write to FILE, replaced once the export is whole (-: stdout)\n"
     "  --all-days       for json: every day of the range, also one with nothing\n"
-    "  --verbose        name each item left out, not only how many; for vdir, also\n"
-    "                   how many files were written, left unchanged and removed\n"
+    "  --verbose        name each item left out; for vdir, count the files it wrote\n"
     "  -h, --help, --version  show this help, or the version, and exit\n"
     "\n"
     "DATE is YYYY-MM-DD, today, or +N / -N days from today (1900-01-01 to\n"
@@ -102,6 +101,7 @@ struct GivenOptions {
   std::vector<std::string> to;
   std::vector<std::string> output;
   std::vector<std::string> duration;
+  std::vector<std::string> week_start;
   bool help = false;
   bool version = false;
   bool verbose = false;
@@ -113,12 +113,13 @@ struct GivenOptions {
     std::string_view type_name;  // for CLI11's messages
     std::vector<std::string> GivenOptions::*values;
   };
-  static constexpr std::array<Valued, 5> valued{
+  static constexpr std::array<Valued, 6> valued{
       {{"--format", "FORMAT", &GivenOptions::format},
        {"--from", "DATE", &GivenOptions::from},
        {"--to", "DATE", &GivenOptions::to},
        {"--output", "FILE", &GivenOptions::output},
-       {"--duration", "MINUTES", &GivenOptions::duration}}};
+       {"--duration", "MINUTES", &GivenOptions::duration},
+       {"--week-start", "DAY", &GivenOptions::week_start}}};
 };
 
 // A whole number of minutes from 1 to max_event_minutes, in decimal digits
@@ -131,6 +132,13 @@ std::optional<int> parse_minutes(const std::string& text) {
   const int minutes = std::stoi(text);
   if (minutes < 1 || minutes > max_event_minutes) return std::nullopt;
   return minutes;
+}
+
+// The days a week may begin with in the month calendar.
+std::optional<weekday> parse_week_start(const std::string& text) {
+  if (text == "monday") return Monday;
+  if (text == "sunday") return Sunday;
+  return std::nullopt;
 }
 
 bool is_relative(const std::string& date) {
@@ -190,11 +198,12 @@ std::variant<GivenOptions, ShowText, UsageError> parse_arguments(
 
 // The days to export: as --from and --to say, else the format's default.
 std::variant<ExportOptions, UsageError, ClockNeeded> with_range(
-    ExportOptions options, const GivenOptions& given, bool shows_a_week,
+    ExportOptions options, const GivenOptions& given, const ExportFormatRow& row,
     std::optional<year_month_day> today) {
+  const bool shows_days_of_now = row.shows_a_week || row.shows_a_month;
   const bool needs_today = (!given.from.empty() && is_relative(given.from[0])) ||
                            (!given.to.empty() && is_relative(given.to[0])) ||
-                           (shows_a_week && given.from.empty());
+                           (shows_days_of_now && given.from.empty());
   if (needs_today && !today) return ClockNeeded{};
   const sys_days now = today ? sys_days{*today} : file_days.first;
 
@@ -211,12 +220,23 @@ std::variant<ExportOptions, UsageError, ClockNeeded> with_range(
   if (first && last && *first > *last) {
     return UsageError{"--from " + given.from[0] + " is after --to " + given.to[0]};
   }
-  if (shows_a_week) {
+  if (row.shows_a_week) {
     if (!first && last && *last < now) {
       return UsageError{"--to " + given.to[0] + " is before the default --from, today"};
     }
     options.range.first = first.value_or(now);
     options.range.last = last.value_or(std::min(options.range.first + days{6}, file_days.last));
+  } else if (row.shows_a_month) {
+    const year_month_day this_month{now};
+    const sys_days month_start{this_month.year() / this_month.month() / 1};
+    if (!first && last && *last < month_start) {
+      return UsageError{"--to " + given.to[0] +
+                        " is before the default --from, the 1st of this month"};
+    }
+    options.range.first = first.value_or(month_start);
+    const year_month_day first_month{options.range.first};
+    options.range.last =
+        last.value_or(sys_days{first_month.year() / first_month.month() / std::chrono::last});
   } else {
     options.range.first = first.value_or(file_days.first);
     options.range.last = last.value_or(file_days.last);
@@ -256,10 +276,9 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   options.path = given.path;
   if (!given.output.empty() && given.output[0] != "-") options.output = given.output[0];
   if (!given.duration.empty()) {
-    if (row->shows_a_week) {
-      return UsageError{
-          "--duration is for a calendar (--format=ics or vdir): the agenda shows "
-          "no lengths"};
+    if (row->shows_a_week || row->shows_a_month) {
+      return UsageError{"--duration is for a calendar (--format=ics or vdir): --format=" +
+                        std::string(row->name) + " shows no lengths"};
     }
     const std::optional<int> minutes = parse_minutes(given.duration[0]);
     if (!minutes) {
@@ -269,13 +288,23 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
     }
     options.event_minutes = *minutes;
   }
+  if (!given.week_start.empty()) {
+    if (row->format != ExportFormat::html) {
+      return UsageError{"--week-start is for the month calendar (--format=html)"};
+    }
+    const std::optional<weekday> week_start = parse_week_start(given.week_start[0]);
+    if (!week_start) {
+      return UsageError{"--week-start: '" + given.week_start[0] + "' is not monday or sunday"};
+    }
+    options.week_start = *week_start;
+  }
   if (row->writes_a_folder && options.output.empty()) {
     return UsageError{"--format=" + std::string(row->name) +
                       " needs --output=DIR, the folder to keep in step"};
   }
   return std::visit(
       [](auto&& result) -> ParsedCommandLine { return std::forward<decltype(result)>(result); },
-      with_range(std::move(options), given, row->shows_a_week, today));
+      with_range(std::move(options), given, *row, today));
 }
 
 }  // namespace doket

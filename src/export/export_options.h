@@ -1,7 +1,7 @@
 // doket-export's command line:
 //
-//   doket-export [--format=ics|text|json|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
-//                [--duration=MINUTES] [--all-days] [--verbose] FILE
+//   doket-export [--format=ics|text|json|vdir|html] [--from=DATE] [--to=DATE] [--output=FILE]
+//                [--duration=MINUTES] [--week-start=monday|sunday] [--all-days] [--verbose] FILE
 //   doket-export --help | --version
 //
 // DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
@@ -34,7 +34,10 @@ struct ExportOptions {
   bool first_year_from_file = false;
   std::string output;     // empty: standard output
   int event_minutes = 1;  // a timed event's length in a calendar
-  std::string path;       // the appointment file; "-" is standard input
+  // The first column of the month calendar's weeks. Monday, as ISO 8601
+  // has it and as the ISO dates the other formats write suggest.
+  std::chrono::weekday week_start = std::chrono::Monday;
+  std::string path;  // the appointment file; "-" is standard input
   // Name each item left out; for vdir, also say what the run did.
   bool verbose = false;
   // For json: every day of the range, also one with nothing.
@@ -58,8 +61,9 @@ struct ClockNeeded {};  // a date relative to today, with no clock to read
 using ParsedCommandLine = std::variant<ExportOptions, ShowText, UsageError, ClockNeeded>;
 
 // Parses args (argument 0 first). `today` is the local date when the clock
-// could be read; it is looked at only for "today", +N, -N and the text
-// format's default range (today and the six days after it).
+// could be read; it is looked at only for "today", +N, -N and the default
+// ranges of the text format (today and the six days after it) and of html
+// (this month).
 ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args,
                                             std::optional<std::chrono::year_month_day> today);
 

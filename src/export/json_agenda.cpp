@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/file_text.h"
-#include "export/agenda.h"
+#include "export/day_by_day.h"
 #include "export/json_text.h"
 #include "schedule/today.h"
 
@@ -31,12 +31,23 @@ void append_time(std::string& out, const DayEntry& entry) {
   out.append(time.data(), static_cast<std::size_t>(length));
 }
 
-class JsonDays final : public AgendaDayWriter {
+class JsonDays final : public DayByDay {
  public:
   JsonDays(const JsonAgenda& agenda, const std::function<void(std::string_view)>& sink)
-      : agenda_(agenda), sink_(sink) {}
+      : DayByDay(agenda.range, agenda.every_day), agenda_(agenda), sink_(sink) {}
 
-  void day(sys_days day, const std::vector<std::string>& notes, const DayList& entries) override {
+  // Closes the document, which may have had no day.
+  void end_document() {
+    begin_document();
+    piece_ += first_day_ ? "]}\n" : "\n]}\n";
+    sink_(piece_);
+    piece_.clear();
+  }
+
+ private:
+  void day(sys_days day, const DayItems& items) override {
+    const std::vector<std::string>& notes = items.notes;
+    const DayList& entries = items.list;
     begin_document();
     if (!first_day_) piece_ += ",\n";
     first_day_ = false;
@@ -62,15 +73,6 @@ class JsonDays final : public AgendaDayWriter {
     piece_ += "]}";
   }
 
-  // Closes the document, which may have had no day.
-  void end_document() {
-    begin_document();
-    piece_ += first_day_ ? "]}\n" : "\n]}\n";
-    sink_(piece_);
-    piece_.clear();
-  }
-
- private:
   // The document's head, before its first day: written only once the file
   // is known to be an appointment file.
   void begin_document() {
@@ -101,8 +103,7 @@ class JsonDays final : public AgendaDayWriter {
 bool export_json_agenda(ByteReader& reader, const JsonAgenda& agenda, const FileReport& report,
                         const std::function<void(std::string_view)>& sink) {
   JsonDays json(agenda, sink);
-  AgendaDays days(agenda.range, json, agenda.every_day);
-  if (!read_range(reader, {.range = agenda.range}, report, days)) return false;
+  if (!read_range(reader, {.range = agenda.range}, report, json)) return false;
   json.end_document();
   return true;
 }

@@ -1,8 +1,8 @@
 // doket-export: the whole appointment file as an iCalendar file, or an
-// agenda of any days.
+// agenda or month calendars of any days.
 //
-//   doket-export [--format=ics|text|json|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
-//                [--verbose] FILE
+//   doket-export [--format=ics|text|json|vdir|html] [--from=DATE] [--to=DATE]
+//                [--output=FILE] [--week-start=monday|sunday] [--all-days] [--verbose] FILE
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +24,7 @@
 #include "export/agenda.h"
 #include "export/calendar_beside.h"
 #include "export/export_options.h"
+#include "export/html_calendar.h"
 #include "export/ics_export.h"
 #include "export/json_agenda.h"
 #include "export/vdir_export.h"
@@ -132,6 +133,7 @@ struct ExportRun {
   AppointmentFile& file;
   const ShownPaths& shown;
   std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
+  std::optional<std::chrono::sys_days> today;   // when the clock could be read
 };
 
 // The calendar as a vdir in the folder options.output: the file is read
@@ -232,6 +234,22 @@ ExitStatus run_calendar(const ExportRun& run) {
   });
 }
 
+// The month calendar is a page of UTF-8 whatever the console's code page,
+// written as a calendar is.
+ExitStatus run_html(const ExportRun& run) {
+  ExitStatus status = exit_ok;
+  const std::unique_ptr<ExportOutput> output = open_output(run, status);
+  if (!output) return status;
+  const HtmlCalendar calendar{.name = calendar_name(run.options.path),
+                              .range = run.options.range,
+                              .week_start = run.options.week_start,
+                              .today = run.today};
+  return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
+    return export_html(reader, calendar, report,
+                       [&](std::string_view bytes) { output->write(bytes); });
+  });
+}
+
 // An agenda on standard output goes through the console, in text mode; to
 // a file, through an export output, in binary.
 ExitStatus run_agenda(const ExportRun& run) {
@@ -280,6 +298,8 @@ ExitStatus run_format(const ExportRun& run) {
       return run_json_agenda(run);
     case ExportFormat::vdir:
       return run_vdir_export(run);
+    case ExportFormat::html:
+      return run_html(run);
   }
   return exit_usage;  // no format of the table
 }
@@ -294,7 +314,9 @@ ExitStatus run_export(const ExportOptions& options,
     say(shown.file + ": " + file.error());
     return exit_not_opened;
   }
-  return run_format({options, *file, shown, year_if_none_named(options, *file, today)});
+  std::optional<std::chrono::sys_days> today_day;
+  if (today) today_day = std::chrono::sys_days{*today};
+  return run_format({options, *file, shown, year_if_none_named(options, *file, today), today_day});
 }
 
 // The first name beside the file that nothing has yet: "life.ics", else

@@ -19,19 +19,23 @@ constexpr std::size_t entries_per_page = 15;
 // a list for each of many days.
 constexpr std::size_t first_reservation = 4;
 
-// Hours 13 and above print as hour - 12 with a "p" after the minutes.
 void print_entry(const DayEntry& entry, Console& console) {
-  const bool afternoon = entry.hour > 12;
-  const int hour = afternoon ? entry.hour - 12 : entry.hour;
-  std::array<char, 32> time{};
-  std::snprintf(time.data(), time.size(), afternoon ? "%02d:%02dp\t" : "%02d:%02d\t", hour,
-                entry.minute);
-  console.write(time.data());
+  console.write(entry_time(entry) + "\t");
   write_file_text(console, entry.text());
   console.write("\n");
 }
 
 }  // namespace
+
+// Hours 13 and above print as hour - 12 with a "p" after the minutes.
+std::string entry_time(const DayEntry& entry) {
+  const bool afternoon = entry.hour > 12;
+  const int hour = afternoon ? entry.hour - 12 : entry.hour;
+  std::array<char, 32> time{};
+  std::snprintf(time.data(), time.size(), afternoon ? "%02d:%02dp" : "%02d:%02d", hour,
+                entry.minute);
+  return time.data();
+}
 
 bool DayList::add_entry(std::int8_t hour, std::int8_t minute, std::string_view text,
                         std::uint64_t offset) {

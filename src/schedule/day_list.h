@@ -79,6 +79,11 @@ struct DayListFull {
 // the order in which they were appended.
 void sort_day_list(DayList& list);
 
+// The entry's time as doket lists it, in 12-hour form: "09:30", "02:15p"
+// (hours 13 and above less 12, and a "p"), and what a damaged file holds as
+// it is (an hour of -3 as "-3:07").
+std::string entry_time(const DayEntry& entry);
+
 // One line per entry in 12-hour form ("09:30\tText\n", "02:15p\tText\n"),
 // without paging.
 void print_day_entries(const DayList& list, Console& console);

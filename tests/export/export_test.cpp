@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -588,6 +589,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--format=text", "--from=today"},
                                 2155y / December / 28,
                                 2155y / December / 28,
+                                2155y / December / 31},
+                      RangeCase{"MonthsAreThisMonth",
+                                {"--format=html"},
+                                2026y / December / 22,
+                                2026y / December / 1,
+                                2026y / December / 31},
+                      RangeCase{"MonthsFromAloneEndWithItsMonth",
+                                {"--format=html", "--from=2028-02-10"},
+                                2026y / December / 22,
+                                2028y / February / 10,
+                                2028y / February / 29},
+                      RangeCase{"MonthsToAloneStartThisMonth",
+                                {"--format=html", "--to=2027-03-05"},
+                                2026y / December / 22,
+                                2026y / December / 1,
+                                2027y / March / 5},
+                      RangeCase{"MonthsToTheFirstOfThisMonth",
+                                {"--format=html", "--to=-21"},
+                                2026y / December / 22,
+                                2026y / December / 1,
+                                2026y / December / 1},
+                      RangeCase{"MonthsInTheFilesLastMonth",
+                                {"--format=html"},
+                                2155y / December / 28,
+                                2155y / December / 1,
                                 2155y / December / 31}),
     testing::CaseName{});
 
@@ -617,8 +643,34 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"TodayBeforeTheFirstDay",
                      {"--from=today", "--to=today"},
                      1899y / December / 31},
-        RejectedCase{"AgendaToBeforeToday", {"--format=text", "--to=-1"}, 2026y / December / 22}),
+        RejectedCase{"AgendaToBeforeToday", {"--format=text", "--to=-1"}, 2026y / December / 22},
+        RejectedCase{"MonthsToBeforeThisMonth",
+                     {"--format=html", "--to=2026-11-30"},
+                     2026y / December / 22}),
     testing::CaseName{});
+
+TEST(CommandLineWeekStart, IsMondayOrSundayAndOnlyForTheMonthCalendar) {
+  const auto week_start = [](std::vector<std::string> options) -> std::optional<weekday> {
+    options.insert(options.begin(), "doket-export");
+    options.push_back("diary.app");
+    const ParsedCommandLine parsed = parse_export_command_line(options, 2026y / December / 22);
+    const auto* export_options = std::get_if<ExportOptions>(&parsed);
+    if (export_options == nullptr) return std::nullopt;
+    return export_options->week_start;
+  };
+  EXPECT_EQ(week_start({"--format=html"}), Monday);
+  EXPECT_EQ(week_start({"--format=html", "--week-start=monday"}), Monday);
+  EXPECT_EQ(week_start({"--format=html", "--week-start", "sunday"}), Sunday);
+  for (const auto& refused : std::vector<std::vector<std::string>>{
+           {"--format=html", "--week-start=Sunday"},
+           {"--format=html", "--week-start=saturday"},
+           {"--format=html", "--week-start=sun"},
+           {"--format=html", "--week-start=sunday", "--week-start=monday"},
+           {"--format=text", "--week-start=sunday"},
+           {"--week-start=monday"}}) {
+    EXPECT_EQ(week_start(refused), std::nullopt) << ::testing::PrintToString(refused);
+  }
+}
 
 TEST(CommandLineDuration, IsMinutesFromOneToADay) {
   const auto minutes = [](std::vector<std::string> options) {
@@ -646,11 +698,16 @@ TEST(CommandLineClock, NeededOnlyForDatesCountedFromToday) {
                                              {"--to=+1"},
                                              {"--from=-1"},
                                              {"--format=text"},
-                                             {"--format=text", "--to=2026-12-22"}}) {
+                                             {"--format=text", "--to=2026-12-22"},
+                                             {"--format=html"},
+                                             {"--format=html", "--to=2026-12-22"}}) {
     EXPECT_TRUE(std::holds_alternative<ClockNeeded>(parsed(options))) << options[0];
   }
-  for (const auto& options : std::vector<std::vector<std::string>>{
-           {}, {"--from=2026-12-22"}, {"--format=text", "--from=2026-12-22"}}) {
+  for (const auto& options :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--from=2026-12-22"},
+                                             {"--format=text", "--from=2026-12-22"},
+                                             {"--format=html", "--from=2026-12-22"}}) {
     EXPECT_TRUE(std::holds_alternative<ExportOptions>(parsed(options)))
         << (options.empty() ? "no options" : options.back());
   }

@@ -43,6 +43,10 @@ doket-export --format t	text
 doket-export --format=v	vdir
 doket-export --format=j	json
 doket-export --al	--all-days
+doket-export --format=h	html
+doket-export --wee	--week-start=
+doket-export --week-start=	monday|sunday
+doket-export --week-start s	sunday
 doket-export --fo	--format=
 doket-export --ou	--output=
 doket-export --vers	--version
@@ -66,9 +70,9 @@ while IFS='	' read -r line expected; do
     grep -qxF -- "$want" <<<"$got" || fail "'$line': no '$want' among: $got"
   done
 done <<'INCLUDES'
-doket-export --format=	ics text
-doket-export --format 	ics text
-doket-export --	--format= --from= --to= --output= --help --version
+doket-export --format=	ics text vdir html
+doket-export --format 	ics text vdir html
+doket-export --	--format= --from= --to= --output= --week-start= --help --version
 doket-export -	-h --help --format=
 INCLUDES
 # Where "=" does not break words, the whole word is replaced.

@@ -267,7 +267,8 @@ TEST_P(OutputFile, FolderThatDoesNotExistIsAWriteError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OutputFile,
-                         ::testing::Values("--format=ics", "--format=text", "--format=json"),
+                         ::testing::Values("--format=ics", "--format=text", "--format=json",
+                                           "--format=html"),
                          [](const auto& test) { return format_case_name(test.param); });
 
 // ---------------------------------------------------------------------------
@@ -364,6 +365,18 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"AllDaysOfTheCalendar",
                   {"--all-days", the_diary},
                   "--all-days is for --format=json"},
+        UsageCase{"DurationOfTheMonths",
+                  {"--format=html", "--duration=5", the_diary},
+                  "--duration is for a calendar"},
+        UsageCase{"WeekStartOfTheAgenda",
+                  {"--format=text", "--week-start=sunday", the_diary},
+                  "--week-start is for the month calendar (--format=html)"},
+        UsageCase{"WeekStartOnTuesday",
+                  {"--format=html", "--week-start=tuesday", the_diary},
+                  "--week-start: 'tuesday' is not monday or sunday"},
+        UsageCase{"MonthsToBeforeTheDefaultFrom",
+                  {"--format=html", "--to=1999-12-20", the_diary},
+                  "--to 1999-12-20 is before the default --from, the 1st of this month"},
         UsageCase{"EmptyTo", {the_diary, "--to="}, "--to is given an empty value"},
         UsageCase{"EmptyFormat",
                   {"--format=", "text", the_diary},
@@ -381,9 +394,9 @@ TEST(ExportBinary, HelpAndVersionGoToStandardOutput) {
   const RunResult help = run_doket_export({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  for (const char* option :
-       {"--format=FORMAT", "--from=DATE", "--to=DATE", "--output=FILE", "--duration=", "--all-days",
-        "--verbose", "--help", "--version", "FILE", "json"}) {
+  for (const char* option : {"--format=FORMAT", "--from=DATE", "--to=DATE", "--output=FILE",
+                             "--week-start=", "--duration=", "--all-days", "--verbose", "--help",
+                             "--version", "FILE", "json", "html"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.out.find("TEXT"), std::string::npos) << help.out;
@@ -786,6 +799,47 @@ INSTANTIATE_TEST_SUITE_P(Locales, AgendaOfToday, ::testing::Values("C", "C.UTF-8
                          [](const auto& test) {
                            return std::string(test.param) == "C" ? "Bytes" : "Utf8";
                          });
+
+// The month calendar's default: this month, today marked, today's
+// appointments as doket lists them; UTF-8 whatever the locale or the
+// console's code page, with LF line ends on every system.
+TEST(MonthsOfToday, AreThisMonthWithTodayMarkedAndTodaysListing) {
+  const TempDir dir;
+  const LocalToday today = local_today();
+  const std::string path = dir.write(
+      "diary.app", AppointmentFileBuilder::file(
+                       {{.date = date_bytes(today.date),
+                         .note = "R\x82sum\x82 <due>",
+                         .entries = {{.hour = 14, .minute = 15, .text = "Dentist & caf\x82"},
+                                     {.hour = 9, .minute = 30, .text = "Team meeting"}}}},
+                       {{.hour = 9, .rule = every_day_rule(), .text = "Daily at nine"}})
+                       .bytes());
+  const RunResult months = run_doket_export({"--format=html", path});
+  EXPECT_EQ(months.status, 0);
+  EXPECT_EQ(months.err, "");
+  EXPECT_EQ(months.out.rfind("<!DOCTYPE html>\n", 0), 0U);
+  EXPECT_EQ(months.out.find('\r'), std::string::npos);
+  const auto month = today.date.year() / today.date.month();
+  const std::string first = date_text(sys_days{month / 1});
+  const std::string last = date_text(sys_days{month / std::chrono::last});
+  EXPECT_NE(months.out.find("<title>diary: " + first + " to " + last + "</title>"),
+            std::string::npos);
+  const std::string todays_cell =
+      "<td class=\"day today\" aria-current=\"date\"><div class=\"date\"><time datetime=\"" +
+      date_text(day_of(today)) + "\">" + std::to_string(unsigned{today.date.day()}) +
+      "</time></div>\n<p class=\"note\">Résumé &lt;due&gt;</p>\n<ul>\n"
+      "<li><span class=\"time\">09:00</span> Daily at nine</li>\n"
+      "<li><span class=\"time\">09:30</span> Team meeting</li>\n"
+      "<li><span class=\"time\">02:15p</span> Dentist &amp; café</li>\n</ul></td>";
+  EXPECT_NE(months.out.find(todays_cell), std::string::npos) << months.out;
+  // One cell for every day of the month, and no other.
+  std::size_t cells = 0;
+  for (std::size_t at = months.out.find("<time datetime="); at != std::string::npos;
+       at = months.out.find("<time datetime=", at + 1)) {
+    ++cells;
+  }
+  EXPECT_EQ(cells, unsigned{year_month_day_last{month / std::chrono::last}.day()});
+}
 
 TEST(DamagedFile, AgendaOfTodayIsDoketsListingOfWhatWasRead) {
   const TempDir dir;
