@@ -54,11 +54,14 @@ class CalendarStream final : public EventDestination {
 // and nothing around them.
 class EventHandOff final : public EventDestination {
  public:
-  explicit EventHandOff(const IcsEventSink& sink) : sink_(sink) {}
+  EventHandOff(const IcsEventSink& sink, const std::function<void()>& begun)
+      : sink_(sink), begun_(begun) {}
 
   IcsWriter& ics() { return ics_; }
 
-  void begin(const IcsCalendar& /*calendar*/) {}
+  void begin(const IcsCalendar& /*calendar*/) {
+    if (begun_) begun_();
+  }
 
   void event_written(IcsWriter& ics, std::string_view uid) override {
     uid_.assign(uid);
@@ -71,6 +74,7 @@ class EventHandOff final : public EventDestination {
 
  private:
   const IcsEventSink& sink_;
+  const std::function<void()>& begun_;
   std::string event_;  // the event being written
   std::string uid_;    // its UID
   IcsWriter ics_{[this](std::string_view bytes) { event_ += bytes; }};
@@ -167,8 +171,8 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileRepor
 }
 
 bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                       const IcsEventSink& sink) {
-  EventHandOff hand_off(sink);
+                       const IcsEventSink& sink, const std::function<void()>& begun) {
+  EventHandOff hand_off(sink, begun);
   return export_calendar(reader, calendar, report, hand_off);
 }
 

@@ -132,8 +132,15 @@ struct ExportRun {
   std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
 };
 
-// The calendar as a vdir in the folder options.output: the file is read
-// first, so that one that is no appointment file leaves the folder alone.
+// A folder that could not be made or opened, as its message says it.
+struct FolderNotOpened {
+  std::string message;
+};
+
+// The calendar as a vdir in the folder options.output. The folder is made,
+// opened and locked once the file's header is an appointment file's, before
+// anything else is read: one that is not leaves the folder alone, and a
+// folder kept by another run is refused at once.
 ExitStatus run_vdir_export(const ExportRun& run) {
   const ExportOptions& options = run.options;
   const ShownPaths& shown = run.shown;
@@ -144,38 +151,43 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   ByteReader reader(run.file);
   const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
                              run.first_year, options.event_minutes};
-  const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
-  if (!files) return exit_bad_file;
 
   const bool ends_in_separator = options.output.find_last_of("/\\") == options.output.size() - 1;
   const auto shown_file = [&](const std::string& name) {
     return render_path(options.output + (ends_in_separator ? "" : "/") + name,
                        locale_text_rendering());
   };
-  if (const std::optional<UnmadeFolder> unmade = make_folders(options.output)) {
-    say(render_path(unmade->folder, locale_text_rendering()) + ": " + unmade->reason);
-    return exit_write_error;
-  }
-  const Opened<VdirFolder> folder = open_vdir_folder(options.output);
-  if (!folder) {
-    say(shown.output + ": " + folder.error());
-    return exit_write_error;
-  }
   bool refused = false;
+  std::unique_ptr<VdirFolder> folder;
+  std::optional<VdirUpdate> update;
+  const auto open_folder = [&]() -> VdirUpdate& {
+    if (const std::optional<UnmadeFolder> unmade = make_folders(options.output)) {
+      throw FolderNotOpened{render_path(unmade->folder, locale_text_rendering()) + ": " +
+                            unmade->reason};
+    }
+    Opened<VdirFolder> opened = open_vdir_folder(options.output);
+    if (!opened) throw FolderNotOpened{shown.output + ": " + opened.error()};
+    folder = std::move(opened).release();
+    return update.emplace(*folder, [&](const std::string& name, const std::string& reason) {
+      refused = true;
+      say(shown_file(name) + ": " + reason);
+    });
+  };
   try {
+    if (!export_vdir(reader, calendar, report, open_folder)) return exit_bad_file;
     // What was read in part, or a day cut at the bound, may lack events:
     // nothing is removed for them.
-    const VdirCounts counts = update_vdir(*folder, *files, !incomplete.any(),
-                                          [&](const std::string& name, const std::string& reason) {
-                                            refused = true;
-                                            say(shown_file(name) + ": " + reason);
-                                          });
+    const VdirCounts counts = update->finish(!incomplete.any());
     if (options.verbose) {
       say(shown.output + ": " + std::to_string(counts.written) + " written, " +
           std::to_string(counts.unchanged) + " unchanged, " + std::to_string(counts.removed) +
           " removed");
     }
+  } catch (const FolderNotOpened& failure) {
+    say(failure.message);
+    return exit_write_error;
   } catch (const VdirFailure& failure) {
+    if (update) update->settle();
     say(shown_file(failure.name()) + ": " + failure.what());
     return exit_write_error;
   }

@@ -76,9 +76,16 @@ TEST(IcsEvents, FileThatIsNoAppointmentFileHandsOnNothing) {
   EXPECT_FALSE(export_ics_events(reader, {"x", sys_seconds{}, range_2026}, quiet,
                                  [&](std::string_view, std::string_view) { ++events; }));
   EXPECT_EQ(events, 0);
+  // Nor is the folder asked for.
   testing::MemorySource again("not an appointment file, and long enough to be read as one");
   ByteReader again_reader(again);
-  EXPECT_EQ(vdir_files(again_reader, {"x", sys_seconds{}, range_2026}, quiet), std::nullopt);
+  bool begun = false;
+  EXPECT_FALSE(export_vdir(again_reader, {"x", sys_seconds{}, range_2026}, quiet,
+                           [&]() -> VdirUpdate& {
+                             begun = true;
+                             throw OutputError("no folder");
+                           }));
+  EXPECT_FALSE(begun);
 }
 
 struct FileNameCase {
@@ -213,23 +220,40 @@ class MemoryFolder final : public VdirFolder {
     int version = 0;
   };
 
-  Entry read(const std::string& name, std::string& bytes) override {
+  Entry read_pieces(const std::string& name, std::size_t most_octets,
+                    const Pieces& piece) override {
     const auto file = files.find(name);
     if (file == files.end()) return Entry::missing;
     if (!file->second.regular) return Entry::other;
-    bytes = file->second.bytes;
+    if (file->second.bytes.size() > most_octets) {
+      too_large.insert(name);
+      return Entry::too_large;
+    }
+    piece(file->second.bytes);
     return Entry::regular_file;
   }
 
-  bool write(const std::string& name, std::string_view bytes, bool replace) override {
-    if (writes_left == 0) throw OutputError("Permission denied");
-    if (writes_left > 0) --writes_left;
+  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
+    take_a_write();
     if (name == appears_before_rename) files[name] = {"theirs", true, 0};
     const auto file = files.find(name);
     if (file != files.end() && (!replace || !file->second.regular)) return false;
+    std::string text;
+    bytes([&text](std::string_view piece) { text += piece; });
     File& written = files[name];
-    written.bytes = bytes;
+    written.bytes = std::move(text);
     written.version = ++last_version;
+    return true;
+  }
+
+  void sync() override { ++syncs; }
+
+  bool append(const std::string& name, std::string_view bytes) override {
+    take_a_write();
+    File& file = files[name];
+    if (!file.regular) return false;
+    file.bytes += bytes;
+    file.version = ++last_version;
     return true;
   }
 
@@ -251,7 +275,14 @@ class MemoryFolder final : public VdirFolder {
     return parse_vdir_manifest(file->second.bytes);
   }
 
+  void take_a_write() {
+    if (writes_left == 0) throw OutputError("Permission denied");
+    if (writes_left > 0) --writes_left;
+  }
+
   std::map<std::string, File> files;
+  std::set<std::string> too_large;    // the files found too large to be read
+  int syncs = 0;
   int writes_left = -1;               // -1: no limit
   std::string appears_before_rename;  // a name someone takes while it is written
   int last_version = 0;
