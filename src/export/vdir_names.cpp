@@ -38,7 +38,7 @@ std::uint32_t take_number(std::string_view& text, char mark, bool& bad) {
 }  // namespace
 
 bool VdirNames::parse(std::string_view text, Name& name) {
-  if (text.size() <= hash_digits + own_suffix.size() || !text.ends_with(own_suffix)) return false;
+  if (text.size() < hash_digits + own_suffix.size() || !text.ends_with(own_suffix)) return false;
   text.remove_suffix(own_suffix.size());
   name.hash = 0;
   for (std::size_t i = 0; i < hash_digits; ++i) {

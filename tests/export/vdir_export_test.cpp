@@ -454,7 +454,8 @@ TEST(UpdateVdir, FolderThatCannotBeWrittenIsLeftAsItWas) {
     update_vdir(folder, changed, true, refusals.sink());
     ADD_FAILURE() << "no failure";
   } catch (const VdirFailure& failure) {
-    EXPECT_EQ(failure.name(), vdir_manifest_name);
+    // The changed file is the first write.
+    EXPECT_EQ(failure.name(), "a.ics");
     EXPECT_STREQ(failure.what(), "Permission denied");
   }
   EXPECT_EQ(folder.versions(), before);

@@ -485,7 +485,10 @@ TEST_F(VdirRun, FolderThatCannotBeWrittenIsLeftAsItWas) {
   const RunResult result = testing::run_program(argv);
   fs::permissions(fs::path(folder), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "doket-export: " + folder + "/" + manifest + ": Permission denied\n");
+  // The new entry's file is listed in the journal before it is made: the
+  // journal is what cannot be made.
+  EXPECT_EQ(result.err,
+            "doket-export: " + folder + "/.doket-export-pending: Permission denied\n");
   EXPECT_EQ(state_of(folder), before);
 }
 

@@ -93,9 +93,9 @@ class VdirFaults : public ::testing::Test {
 
 struct Refusal {
   const char* name;
-  // In a new folder the manifest is written first, then each file in the
-  // order of their names: the second write, or the second new file, is
-  // the first event's.
+  // In a new folder the journal is written first, then each file in the
+  // order of its events: the second write is the first event's, the first
+  // exclusive open its file's.
   const char* faults;
   const char* reason;
 };
@@ -139,14 +139,12 @@ TEST_P(RefusedFile, IsNotNamedInTheManifest) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedFile,
     ::testing::Values(Refusal{"NoSpaceForItsBytes", "write:2:ENOSPC", "No space left on device"},
-                      Refusal{"ItsTemporaryRefused", "open[O_CREAT]:2:EACCES", "Permission denied"},
-                      Refusal{"ItsRenameRefused", "rename:2:EIO", "Input/output error"},
-                      Refusal{"ItsFsyncRefused", "fsync:2:EIO", "Input/output error"}),
+                      Refusal{"ItsFileRefused", "open[O_EXCL]:1:EACCES", "Permission denied"},
+                      Refusal{"ItsBytesRefused", "write:2:EIO", "Input/output error"}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
 
-// What the system does to a run's file that the run withstands: a read
-// interrupted by a signal is made again; a file system without
-// RENAME_NOREPLACE (EINVAL) gives a new file its name by a link instead.
+// What the system does to a run's file that the run withstands: a read or
+// a write interrupted by a signal is made again.
 // The folder ends as a run without the fault leaves it, with no temporary.
 struct Withstood {
   const char* name;
@@ -180,7 +178,7 @@ TEST_P(WithstoodFault, LeavesTheFolderAsARunWithoutIt) {
 INSTANTIATE_TEST_SUITE_P(
     Withstood, WithstoodFault,
     ::testing::Values(Withstood{"InterruptedRead", "read:1:EINTR", true},
-                      Withstood{"NoRenameWithoutReplacing", "rename:2:EINVAL", false}),
+                      Withstood{"InterruptedWrite", "write:2:EINTR", false}),
     [](const ::testing::TestParamInfo<Withstood>& row) { return std::string(row.param.name); });
 
 // A rewritten file whose rename is refused keeps what it held; the run says
@@ -211,14 +209,12 @@ TEST_F(VdirFaults, LinkMadeWhereANewFileGoesIsLeftAlone) {
   ASSERT_EQ(testing::run_doket_export_with_faults("", {"--format=vdir", "--output=" + scout, path})
                 .status,
             0);
-  std::string first;  // the first event's file: the second rename, after the manifest's
-  for (const std::string& name : names_in(scout)) {
-    if (name != manifest && first.empty()) first = name;
-  }
+  // The first event's file: the first made, by an exclusive open.
+  const std::string first = file_holding(scout, "Rent due");
   ASSERT_FALSE(first.empty());
   const std::string target = dir.write("elsewhere.ics", "not to be written");
   const fs::path in_folder = fs::path(folder) / first;
-  const std::string faults = "rename:2:link=" + in_folder.string() + "->" + target;
+  const std::string faults = "open[O_EXCL]:1:link=" + in_folder.string() + "->" + target;
   const testing::FaultRun raced = run(faults);
   EXPECT_EQ(raced.fired, rules_of(faults));
   EXPECT_EQ(raced.status, 2) << raced.err;
