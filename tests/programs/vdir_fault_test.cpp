@@ -200,6 +200,59 @@ TEST_F(VdirFaults, RefusedRenameOfARewrittenFileKeepsItsOldBytes) {
 }
 
 // ---------------------------------------------------------------------------
+// A run ended by a signal, as systemd and a terminal end one.
+
+struct Kill {
+  const char* name;
+  const char* faults;  // the signal sent as the run makes that call
+  bool folder_exists;  // the run brings an existing folder in step, else makes it
+};
+
+void PrintTo(const Kill& row, std::ostream* out) { *out << row.name; }
+
+class KilledRun : public VdirFaults, public ::testing::WithParamInterface<Kill> {};
+
+// The file being written goes with the run; the next run, unhindered, ends
+// with the folder as a run never stopped leaves it.
+TEST_P(KilledRun, LeavesNoTemporaryAndTheNextRunEndsTheWork) {
+  const Kill& row = GetParam();
+  const std::string plain = dir.path("plain");
+  ASSERT_EQ(testing::run_doket_export_with_faults(
+                "", {"--format=vdir", "--output=" + plain, "--to=+51", path})
+                .status,
+            0);
+  if (row.folder_exists) {
+    ASSERT_EQ(run("", {"--to=+50"}).status, 0);
+  }
+  const testing::FaultRun killed = run(row.faults, {"--to=+51"});
+  EXPECT_EQ(killed.fired, rules_of(row.faults));
+  EXPECT_EQ(killed.status, -1) << killed.err;
+  EXPECT_NE(killed.signal, 0);
+  for (const std::string& name : names_in(folder)) {
+    EXPECT_FALSE(name.size() == std::string(".doket-export-").size() + 12 &&
+                 name.starts_with(".doket-export-"))
+        << name;
+  }
+
+  const testing::FaultRun next = run("", {"--to=+51"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(names_in(folder), names_in(plain));
+  for (const std::string& name : names_in(plain)) {
+    EXPECT_EQ(slurp(fs::path(folder) / name), slurp(fs::path(plain) / name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, KilledRun,
+    // In a new folder the second write is the first new file's; in one
+    // brought in step, the first write is the rewritten file's temporary.
+    ::testing::Values(Kill{"TermWhileANewFileIsWritten", "write:2:signal=TERM", false},
+                      Kill{"IntWhileANewFileIsWritten", "write:2:signal=INT", false},
+                      Kill{"TermWhileARewrittenFileIsWritten", "write:1:signal=TERM", true},
+                      Kill{"HupWhileARewrittenFileIsWritten", "write:1:signal=HUP", true}),
+    [](const ::testing::TestParamInfo<Kill>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------
 // A symbolic link put in a file's place while the run goes on.
 
 // A link put where a new file is to go, after the run found nothing there,
