@@ -141,7 +141,7 @@ static const struct name_value errno_names[] = {
     {NULL, 0}};
 
 static const struct name_value signal_names[] = {{"HUP", SIGHUP},   {"INT", SIGINT},
-                                                 {"TERM", SIGTERM}, {"PIPE", SIGPIPE},
+                                                 {"TERM", SIGTERM}, {"PIPE", SIGPIPE}, {"KILL", SIGKILL},
                                                  {"QUIT", SIGQUIT}, {"USR1", SIGUSR1},
                                                  {"USR2", SIGUSR2}, {NULL, 0}};
 

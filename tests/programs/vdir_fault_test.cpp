@@ -206,6 +206,7 @@ struct Kill {
   const char* name;
   const char* faults;  // the signal sent as the run makes that call
   bool folder_exists;  // the run brings an existing folder in step, else makes it
+  bool caught = true;  // else SIGKILL: the run cannot remove what it was writing
 };
 
 void PrintTo(const Kill& row, std::ostream* out) { *out << row.name; }
@@ -228,10 +229,14 @@ TEST_P(KilledRun, LeavesNoTemporaryAndTheNextRunEndsTheWork) {
   EXPECT_EQ(killed.fired, rules_of(row.faults));
   EXPECT_EQ(killed.status, -1) << killed.err;
   EXPECT_NE(killed.signal, 0);
-  for (const std::string& name : names_in(folder)) {
+  // No temporary, and no file of the export's cut short.
+  for (const std::string& name : row.caught ? names_in(folder) : std::set<std::string>{}) {
     EXPECT_FALSE(name.size() == std::string(".doket-export-").size() + 12 &&
                  name.starts_with(".doket-export-"))
         << name;
+    if (name.ends_with(".ics")) {
+      EXPECT_TRUE(slurp(fs::path(folder) / name).ends_with("END:VCALENDAR\r\n")) << name;
+    }
   }
 
   const testing::FaultRun next = run("", {"--to=+51"});
@@ -244,12 +249,15 @@ TEST_P(KilledRun, LeavesNoTemporaryAndTheNextRunEndsTheWork) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, KilledRun,
-    // In a new folder the second write is the first new file's; in one
-    // brought in step, the first write is the rewritten file's temporary.
-    ::testing::Values(Kill{"TermWhileANewFileIsWritten", "write:2:signal=TERM", false},
-                      Kill{"IntWhileANewFileIsWritten", "write:2:signal=INT", false},
+    // In a new folder the first write is the journal's, the third the
+    // second new file's, after one file is made; in a folder brought in
+    // step, the first write is the rewritten file's temporary.
+    ::testing::Values(Kill{"TermWhileANewFileIsWritten", "write:3:signal=TERM", false},
+                      Kill{"IntWhileANewFileIsWritten", "write:3:signal=INT", false},
+                      Kill{"KillWhileANewFileIsWritten", "write:3:signal=KILL", false, false},
                       Kill{"TermWhileARewrittenFileIsWritten", "write:1:signal=TERM", true},
-                      Kill{"HupWhileARewrittenFileIsWritten", "write:1:signal=HUP", true}),
+                      Kill{"HupWhileARewrittenFileIsWritten", "write:1:signal=HUP", true},
+                      Kill{"KillWhileARewrittenFileIsWritten", "write:1:signal=KILL", true, false}),
     [](const ::testing::TestParamInfo<Kill>& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
