@@ -149,8 +149,7 @@ void VdirUpdate::add(const std::string& name, std::string calendar) {
   }
   // Not the export's: only whether something has the name is looked at.
   std::string nothing;
-  if (naming(name, [&] { return folder_.read(name, nothing, 0); }) !=
-      VdirFolder::Entry::missing) {
+  if (naming(name, [&] { return folder_.read(name, nothing, 0); }) != VdirFolder::Entry::missing) {
     add_name(name, handed);
     refused_(name, taken);
     return;
@@ -202,8 +201,7 @@ void VdirUpdate::update_listed(std::size_t index, const std::string& name,
 
 // A name handed on again, its events after those its file holds: its file
 // in the batch, or in the folder as this run left it.
-void VdirUpdate::add_again(std::size_t index, const std::string& name,
-                           std::string_view vevents) {
+void VdirUpdate::add_again(std::size_t index, const std::string& name, std::string_view vevents) {
   const std::uint8_t state = states_[index];
   if ((state & pending) != 0) {
     for (auto& [batched, calendar] : batch_) {
@@ -215,8 +213,8 @@ void VdirUpdate::add_again(std::size_t index, const std::string& name,
   }
   if ((state & kept) == 0) return;  // refused, and said so
   std::string calendar;
-  const VdirFolder::Entry entry = naming(
-      name, [&] { return folder_.read(name, calendar, static_cast<std::size_t>(-1)); });
+  const VdirFolder::Entry entry =
+      naming(name, [&] { return folder_.read(name, calendar, static_cast<std::size_t>(-1)); });
   if (entry != VdirFolder::Entry::regular_file) return;
   calendar = with_events_added(std::move(calendar), vevents);
   if (!naming(name, [&] { return folder_.write(name, calendar, true); })) {

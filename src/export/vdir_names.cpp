@@ -170,10 +170,12 @@ void VdirNames::sort(std::vector<std::uint32_t>& indices) const {
     }
     OwnText x_text{};
     OwnText y_text{};
-    const std::string_view x_name = x.count == other_name ? std::string_view(others_[x.hash])
-                                                          : own_text(x.hash, x.count, x.part, x_text);
-    const std::string_view y_name = y.count == other_name ? std::string_view(others_[y.hash])
-                                                          : own_text(y.hash, y.count, y.part, y_text);
+    const std::string_view x_name = x.count == other_name
+                                        ? std::string_view(others_[x.hash])
+                                        : own_text(x.hash, x.count, x.part, x_text);
+    const std::string_view y_name = y.count == other_name
+                                        ? std::string_view(others_[y.hash])
+                                        : own_text(y.hash, y.count, y.part, y_text);
     return x_name < y_name;
   });
 }

@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <deque>
+#include <string>
 #include <string_view>
 #include <vector>
 

@@ -58,7 +58,8 @@ class VdirFolder {
   }
   // write_pieces of one string.
   bool write(const std::string& name, std::string_view bytes, bool replace) {
-    return write_pieces(name, [bytes](const Pieces& put) { put(bytes); }, replace);
+    return write_pieces(
+        name, [bytes](const Pieces& put) { put(bytes); }, replace);
   }
 };
 

@@ -296,7 +296,7 @@ class MemoryFolder final : public VdirFolder {
   std::map<std::string, File> files;
   std::vector<int> syncs_before_manifest;  // syncs made before each write of the manifest
   std::vector<std::string> made_unlisted;  // new files made while nothing listed them
-  std::set<std::string> too_large;    // the files found too large to be read
+  std::set<std::string> too_large;         // the files found too large to be read
   int syncs = 0;
   int writes_left = -1;               // -1: no limit
   std::string appears_before_rename;  // a name someone takes while it is written
@@ -510,10 +510,12 @@ TEST(UpdateVdir, ListsEachNewFileBeforeItIsMadeAndSyncsBeforeTheManifest) {
 // they are the export's, not the user's, and the journal is then gone.
 TEST(UpdateVdir, FilesTheJournalNamesAreTheExports) {
   MemoryFolder folder;
-  folder.files[std::string(vdir_manifest_name)] = {
-      std::string(vdir_manifest_signature) + "\na.ics\n", true, 0};
-  folder.files[std::string(vdir_journal_name)] = {
-      std::string(vdir_journal_signature) + "\nb.ics\nc.ics\nd.i", true, 0};
+  folder.files[std::string(vdir_manifest_name)] = {std::string(vdir_manifest_signature) +
+                                                       "\na.ics\n",
+                                                   true, 0};
+  folder.files[std::string(vdir_journal_name)] = {std::string(vdir_journal_signature) +
+                                                      "\nb.ics\nc.ics\nd.i",
+                                                  true, 0};
   folder.files["a.ics"] = {three.at("a.ics"), true, 0};
   folder.files["b.ics"] = {three.at("b.ics"), true, 0};
   folder.files["c.ics"] = {"BEGIN:VCALENDAR\r\nBEGIN:VEV", true, 0};  // cut short

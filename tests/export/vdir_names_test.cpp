@@ -27,15 +27,15 @@ const std::vector<std::string> names{
     "ffffffffffffffff%40doket-export.ics",
     "0000000000000000%40doket-export.ics",
     // Kept as text: no form of the export's own.
-    "0123456789ABCDEF%40doket-export.ics",  // upper-case digits
+    "0123456789ABCDEF%40doket-export.ics",     // upper-case digits
     "0123456789abcdef.02%40doket-export.ics",  // a leading zero
     "0123456789abcdef.0%40doket-export.ics",
     "0123456789abcdef-0%40doket-export.ics",
     "0123456789abcdef.2147483648%40doket-export.ics",  // past an int
     "0123456789abcdef.%40doket-export.ics",
     "0123456789abcdef-3.2%40doket-export.ics",  // part before count
-    "0123456789abcde%40doket-export.ics",  // 15 digits
-    "0123456789abcdef0%40doket-export.ics",  // 17 digits
+    "0123456789abcde%40doket-export.ics",       // 15 digits
+    "0123456789abcdef0%40doket-export.ics",     // 17 digits
     "0123456789abcdef%40doket-export.ICS",
     "a.ics",
     "%2Eb.ics",

@@ -375,11 +375,14 @@ TEST_F(VdirRun, FileThatIsNoAppointmentFileMakesNoFolder) {
 TEST_F(VdirRun, TemporaryLeftByAnEarlierRunIsRemoved) {
   write_diary();
   ASSERT_EQ(run().status, 0);
-  const std::vector<std::string> leftovers{".doket-export-0a1b2c3d4e5f", ".doket-export-zzzzzzzzzzzz"};
+  const std::vector<std::string> leftovers{".doket-export-0a1b2c3d4e5f",
+                                           ".doket-export-zzzzzzzzzzzz"};
   const std::vector<std::string> others{".doket-export-0a1b2c3d4e5", ".doket-export-0A1B2C3D4E5F",
                                         ".doket-export-0a1b2c3d4e5f0", "doket-export-0a1b2c3d4e5f"};
-  for (const auto& name : leftovers) std::ofstream(fs::path(folder) / name, std::ios::binary) << "cut short";
-  for (const auto& name : others) std::ofstream(fs::path(folder) / name, std::ios::binary) << "the user's";
+  for (const auto& name : leftovers)
+    std::ofstream(fs::path(folder) / name, std::ios::binary) << "cut short";
+  for (const auto& name : others)
+    std::ofstream(fs::path(folder) / name, std::ios::binary) << "the user's";
   const RunResult next = run();
   EXPECT_EQ(next.status, 0) << next.err;
   for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
@@ -509,7 +512,8 @@ void PrintTo(const LargeFile& row, std::ostream* out) { *out << row.name; }
 class LargeFileInTheFolder : public VdirRun, public ::testing::WithParamInterface<LargeFile> {};
 
 TEST_P(LargeFileInTheFolder, IsRefusedWithoutBeingRead) {
-  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer cannot start within a bounded address space";
+  if (address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer cannot start within a bounded address space";
   const LargeFile& row = GetParam();
   write_diary();
   ASSERT_EQ(run().status, 0);
@@ -520,13 +524,11 @@ TEST_P(LargeFileInTheFolder, IsRefusedWithoutBeingRead) {
     fs::remove(fs::path(folder) / manifest);
   }
   const fs::path large = fs::path(folder) / name;
-  {
-    std::ofstream out(large, std::ios::binary | std::ios::trunc);
-  }
+  { std::ofstream out(large, std::ios::binary | std::ios::trunc); }
   fs::resize_file(large, std::uintmax_t{1} << 30U);
-  const RunResult result = testing::run_program(
-      {"prlimit", "--as=" + std::to_string(256 << 20), "--", testing::doket_export_binary(),
-       "--format=vdir", "--output=" + folder, path});
+  const RunResult result = testing::run_program({"prlimit", "--as=" + std::to_string(256 << 20),
+                                                 "--", testing::doket_export_binary(),
+                                                 "--format=vdir", "--output=" + folder, path});
   EXPECT_EQ(result.status, row.status) << result.err;
   EXPECT_NE(result.err.find("doket-export: " + large.string() + ": " + row.reason + "\n"),
             std::string::npos)
@@ -595,8 +597,7 @@ TEST_F(VdirRun, FolderThatCannotBeWrittenIsLeftAsItWas) {
   EXPECT_EQ(result.status, 3);
   // The new entry's file is listed in the journal before it is made: the
   // journal is what cannot be made.
-  EXPECT_EQ(result.err,
-            "doket-export: " + folder + "/.doket-export-pending: Permission denied\n");
+  EXPECT_EQ(result.err, "doket-export: " + folder + "/.doket-export-pending: Permission denied\n");
   EXPECT_EQ(state_of(folder), before);
 }
 

@@ -175,11 +175,12 @@ TEST_P(WithstoodFault, LeavesTheFolderAsARunWithoutIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Withstood, WithstoodFault,
-    ::testing::Values(Withstood{"InterruptedRead", "read:1:EINTR", true},
-                      Withstood{"InterruptedWrite", "write:2:EINTR", false}),
-    [](const ::testing::TestParamInfo<Withstood>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Withstood, WithstoodFault,
+                         ::testing::Values(Withstood{"InterruptedRead", "read:1:EINTR", true},
+                                           Withstood{"InterruptedWrite", "write:2:EINTR", false}),
+                         [](const ::testing::TestParamInfo<Withstood>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // A rewritten file whose rename is refused keeps what it held; the run says
 // so and leaves no temporary.
@@ -218,8 +219,8 @@ class KilledRun : public VdirFaults, public ::testing::WithParamInterface<Kill> 
 TEST_P(KilledRun, LeavesNoTemporaryAndTheNextRunEndsTheWork) {
   const Kill& row = GetParam();
   const std::string plain = dir.path("plain");
-  ASSERT_EQ(testing::run_doket_export_with_faults(
-                "", {"--format=vdir", "--output=" + plain, "--to=+51", path})
+  ASSERT_EQ(testing::run_doket_export_with_faults("", {"--format=vdir", "--output=" + plain,
+                                                       "--to=+51", path})
                 .status,
             0);
   if (row.folder_exists) {
