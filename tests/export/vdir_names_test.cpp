@@ -65,7 +65,8 @@ TEST(VdirNames, SortsAsTheirOctets) {
   for (int i = 0; i < 5000; ++i) {
     std::string name(16, '0');
     const std::uint64_t hash = random() % 4;  // few hashes: ties on the hash
-    for (int d = 15; d >= 0; --d) name[d] = "0123456789abcdef"[(hash >> (4 * (15 - d))) & 0xF];
+    for (std::size_t d = 0; d < 16; ++d)
+      name[d] = "0123456789abcdef"[(hash >> (4 * (15 - d))) & 0xFU];
     if (i % 3 != 0) name += "." + std::to_string(2 + i);
     if (i % 2 != 0) name += "-" + std::to_string(1 + i % 17);
     name += "%40doket-export.ics";
@@ -115,7 +116,9 @@ TEST_P(CutJournal, LeavesOutOnlyItsLastLine) {
                             [&](std::string_view name) { listed.emplace_back(name); });
   reader.add(c.text);
   EXPECT_EQ(reader.finish(true), c.journal_read);
-  if (c.journal_read) EXPECT_EQ(listed, c.listed);
+  if (c.journal_read) {
+    EXPECT_EQ(listed, c.listed);
+  }
   // A manifest is never cut: the same text is no manifest unless whole.
   VdirManifestReader manifest(vdir_journal_signature, [](std::string_view) {});
   manifest.add(c.text);

@@ -51,15 +51,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* manifest = ".doket-export-manifest";
 
-// The folder's file whose calendar holds `text`, or "".
-std::string file_holding(const std::string& folder, const std::string& text) {
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name != manifest && slurp(entry.path()).find(text) != std::string::npos) return name;
-  }
-  return {};
-}
-
 // AddressSanitizer, when the programs are built with it, reserves terabytes
 // of address space: a run cannot be bounded by it.
 #if defined(__SANITIZE_ADDRESS__)
@@ -377,7 +368,7 @@ TEST_F(VdirRun, TemporaryLeftByAnEarlierRunIsRemoved) {
   ASSERT_EQ(run().status, 0);
   const std::vector<std::string> leftovers{".doket-export-0a1b2c3d4e5f",
                                            ".doket-export-zzzzzzzzzzzz"};
-  const std::vector<std::string> others{".doket-export-0a1b2c3d4e5", ".doket-export-0A1B2C3D4E5F",
+  const std::vector<std::string> others{".doket-export-0a1b2c3d4e5", ".doket-export-0a1b2c3d4e5_",
                                         ".doket-export-0a1b2c3d4e5f0", "doket-export-0a1b2c3d4e5f"};
   for (const auto& name : leftovers)
     std::ofstream(fs::path(folder) / name, std::ios::binary) << "cut short";
@@ -496,6 +487,15 @@ TEST_F(VdirRun, FolderKeptByAnotherRunIsRefusedBeforeTheFileIsRead) {
 }
 
 #ifndef _WIN32
+// The folder's file whose calendar holds `text`, or "".
+std::string file_holding(const std::string& folder, const std::string& text) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != manifest && slurp(entry.path()).find(text) != std::string::npos) return name;
+  }
+  return {};
+}
+
 // A file too large for what it would be is refused without being read: a
 // manifest larger than one can be, and a file of the user's at an event's
 // name, whatever its size. Each is a sparse file of a gigabyte; the run has
