@@ -11,29 +11,45 @@ namespace doket {
 namespace {
 
 // The content lines' physical lines but those of DTSTAMP (its first line
-// and the continuation lines after it).
-std::vector<std::string_view> lines_but_stamps(std::string_view text) {
-  std::vector<std::string_view> lines;
-  bool in_stamp = false;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end);
-    if (line.front() == ' ' || line.front() == '\t') {
-      if (!in_stamp) lines.push_back(line);
-      continue;
+// and the continuation lines after it), one at a time.
+class LinesButStamps {
+ public:
+  explicit LinesButStamps(std::string_view text) : text_(text) {}
+
+  // The next such line, with its line end; false at the end of the text.
+  bool next(std::string_view& line) {
+    while (!text_.empty()) {
+      std::size_t end = text_.find('\n');
+      end = end == std::string_view::npos ? text_.size() : end + 1;
+      line = text_.substr(0, end);
+      text_.remove_prefix(end);
+      if (line.front() != ' ' && line.front() != '\t') {
+        in_stamp_ = line.starts_with("DTSTAMP:") || line.starts_with("DTSTAMP;");
+      }
+      if (!in_stamp_) return true;
     }
-    in_stamp = line.starts_with("DTSTAMP:") || line.starts_with("DTSTAMP;");
-    if (!in_stamp) lines.push_back(line);
+    return false;
   }
-  return lines;
-}
+
+ private:
+  std::string_view text_;
+  bool in_stamp_ = false;
+};
 
 }  // namespace
 
 bool same_but_for_stamps(std::string_view a, std::string_view b) {
-  return lines_but_stamps(a) == lines_but_stamps(b);
+  LinesButStamps a_lines(a);
+  LinesButStamps b_lines(b);
+  std::string_view a_line;
+  std::string_view b_line;
+  for (;;) {
+    const bool more_a = a_lines.next(a_line);
+    const bool more_b = b_lines.next(b_line);
+    if (more_a != more_b) return false;
+    if (!more_a) return true;
+    if (a_line != b_line) return false;
+  }
 }
 
 namespace {

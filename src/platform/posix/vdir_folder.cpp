@@ -68,21 +68,25 @@ class PosixVdirFolder final : public VdirFolder {
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) fail(errno);
     if (!S_ISREG(status.st_mode)) return Entry::other;
-    if (static_cast<std::uintmax_t>(status.st_size) > most_octets) return Entry::too_large;
-    std::vector<char> buffer(64 * 1024);
-    std::size_t total = 0;
-    for (;;) {
-      const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size > most_octets) return Entry::too_large;
+    // Up to the size it has now: a file that grows meanwhile is read as it
+    // was, and one that shrinks to its end.
+    if (read_buffer_.empty()) read_buffer_.resize(64 * 1024);
+    std::uintmax_t left = size;
+    while (left > 0) {
+      const std::size_t asked =
+          left < read_buffer_.size() ? static_cast<std::size_t>(left) : read_buffer_.size();
+      const ssize_t got = ::read(file.get(), read_buffer_.data(), asked);
       if (got < 0) {
         if (errno == EINTR) continue;
         fail(errno);
       }
-      if (got == 0) return Entry::regular_file;
-      total += static_cast<std::size_t>(got);
-      // Grown since it was looked at: not read further.
-      if (total > most_octets) return Entry::too_large;
-      piece({buffer.data(), static_cast<std::size_t>(got)});
+      if (got == 0) break;
+      left -= static_cast<std::uintmax_t>(got);
+      piece({read_buffer_.data(), static_cast<std::size_t>(got)});
     }
+    return Entry::regular_file;
   }
 
   bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
@@ -216,6 +220,7 @@ class PosixVdirFolder final : public VdirFolder {
 
   Descriptor dir_;
   mode_t new_file_mode_;
+  std::vector<char> read_buffer_;  // made once: a file read is most often small
 };
 
 }  // namespace
