@@ -81,14 +81,13 @@ constexpr std::string_view help_after_formats =
     "                   complete (default, and -: standard output)\n"
     "  --verbose        name each item left out, not only how many; for vdir, also\n"
     "                   how many files were written, left unchanged and removed\n"
+    "  --quiet          no line of progress on a terminal for a long vdir run\n"
     "  -h, --help, --version  show this help, or the version, and exit\n"
     "\n"
     "DATE is YYYY-MM-DD, today, or +N / -N days from today (1900-01-01 to\n"
     "2155-12-31). Options begin with --: an argument that begins with / is a file.\n"
     "\n"
-    "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what\n"
-    "could be read is exported); 3 write error; 4 out of memory, or the clock cannot\n"
-    "be read; 255 the file could not be opened.\n";
+    "Exit status: see doket-export(1).\n";
 
 std::string help_text() {
   return std::string(help_before_formats) + export_format_help("  --format=FORMAT  ") +
@@ -106,6 +105,7 @@ struct GivenOptions {
   bool help = false;
   bool version = false;
   bool verbose = false;
+  bool quiet = false;
   std::string path;
 
   struct Valued {
@@ -170,6 +170,7 @@ std::variant<GivenOptions, ShowText, UsageError> parse_arguments(
         ->type_name(std::string(option.type_name));
   }
   app.add_flag("--verbose", given.verbose);
+  app.add_flag("--quiet", given.quiet);
   app.add_option("FILE", given.path)->required();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -248,6 +249,7 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
   ExportOptions options;
   options.format = row->format;
   options.verbose = given.verbose;
+  options.quiet = given.quiet;
   options.path = given.path;
   if (!given.output.empty() && given.output[0] != "-") options.output = given.output[0];
   if (!given.duration.empty()) {

@@ -37,6 +37,8 @@ struct ExportOptions {
   std::string path;       // the appointment file; "-" is standard input
   // Name each item left out; for vdir, also say what the run did.
   bool verbose = false;
+  // No line of progress on a terminal.
+  bool quiet = false;
 };
 
 // FILE as the command line names standard input.

@@ -361,18 +361,24 @@ VdirCounts update_vdir(VdirFolder& folder, const VdirFiles& files, bool remove_g
 }
 
 bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                 const std::function<VdirUpdate&()>& begun) {
+                 const std::function<VdirUpdate&()>& begun,
+                 const std::function<void(std::size_t)>& handed) {
   // The VEVENTs of one UID come one after another: gathered until the next
   // UID's, then handed on as one file.
   VdirUpdate* update = nullptr;
   std::string name;
   std::string vevents;
+  std::size_t count = 0;
+  const auto hand_on = [&] {
+    update->add_events(name, vevents);
+    if (handed) handed(++count);
+  };
   const bool accepted = export_ics_events(
       reader, calendar, report,
       [&](std::string_view uid, std::string_view vevent) {
         std::string uid_name = vdir_file_name(uid);
         if (uid_name != name) {
-          if (!name.empty()) update->add_events(name, vevents);
+          if (!name.empty()) hand_on();
           name = std::move(uid_name);
           vevents.clear();
         }
@@ -380,7 +386,7 @@ bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileRepo
       },
       [&] { update = &begun(); });
   if (!accepted) return false;
-  if (!name.empty()) update->add_events(name, vevents);
+  if (!name.empty()) hand_on();
   return true;
 }
 

@@ -122,11 +122,13 @@ class VdirUpdate {
 VdirCounts update_vdir(VdirFolder& folder, const VdirFiles& files, bool remove_gone,
                        const VdirRefusal& refused);
 
-// Reads the file from its start and hands each UID's VEVENTs to `update`
-// as they are made; `begun` is called once the header is an appointment
-// file's, before anything else is read. Returns false, having handed on
-// nothing, when it is not.
+// Reads the file from its start and hands each UID's VEVENTs to the update
+// that `begun` gives, as they are made; `begun` is called once the header
+// is an appointment file's, before anything else is read. `handed`, when
+// given, is told how many UIDs have been handed on, after each. Returns
+// false, having handed on nothing, when it is not.
 bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                 const std::function<VdirUpdate&()>& begun);
+                 const std::function<VdirUpdate&()>& begun,
+                 const std::function<void(std::size_t)>& handed = {});
 
 }  // namespace doket

@@ -21,6 +21,7 @@
 #include "console/file_text.h"
 #include "console/output_error.h"
 #include "console/path_text.h"
+#include "console/progress_line.h"
 #include "export/agenda.h"
 #include "export/export_options.h"
 #include "export/ics_export.h"
@@ -39,7 +40,14 @@ namespace {
 
 constexpr const char* program = "doket-export";
 
-void say(const std::string& line) { write_diagnostic(std::string(program) + ": " + line + "\n"); }
+// The line of progress on the terminal, while a run shows one: a message
+// takes its place.
+ProgressLine* progress_shown = nullptr;
+
+void say(const std::string& line) {
+  if (progress_shown != nullptr) progress_shown->clear();
+  write_diagnostic(std::string(program) + ": " + line + "\n");
+}
 
 // Paths as messages show them: control bytes, and what the locale cannot
 // show, as "?". Rendered once: a damaged file may bring many messages.
@@ -173,8 +181,21 @@ ExitStatus run_vdir_export(const ExportRun& run) {
       say(shown_file(name) + ": " + reason);
     });
   };
+  ProgressLine progress(!options.quiet && standard_error_is_terminal(), "events written",
+                        std::chrono::steady_clock::now, write_progress);
+  progress_shown = &progress;
+  const struct Unshown {
+    Unshown() = default;
+    Unshown(const Unshown&) = delete;
+    Unshown& operator=(const Unshown&) = delete;
+    ~Unshown() { progress_shown = nullptr; }
+  } unshown;
   try {
-    if (!export_vdir(reader, calendar, report, open_folder)) return exit_bad_file;
+    if (!export_vdir(reader, calendar, report, open_folder,
+                     [&progress](std::size_t done) { progress.update(done); })) {
+      return exit_bad_file;
+    }
+    progress.clear();
     // What was read in part, or a day cut at the bound, may lack events:
     // nothing is removed for them.
     const VdirCounts counts = update->finish(!incomplete.any());
