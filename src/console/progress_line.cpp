@@ -23,17 +23,20 @@ void ProgressLine::update(std::size_t done) {
   const auto now = clock_();
   if (now < next_) return;
   next_ = now + shown_every;
-  std::string line = grouped_digits(done) + " " + what_;
-  const std::size_t length = line.size();
+  std::string line = "\r" + grouped_digits(done) + " " + what_;
+  const std::size_t length = line.size() - 1;
   // Spaces over what a longer line before left.
   if (length < showing_) line.append(showing_ - length, ' ');
-  show_("\r" + line);
+  show_(line);
   showing_ = length;
 }
 
 void ProgressLine::clear() {
   if (showing_ == 0) return;
-  show_("\r" + std::string(showing_, ' ') + "\r");
+  std::string spaces(showing_ + 2, ' ');
+  spaces.front() = '\r';
+  spaces.back() = '\r';
+  show_(spaces);
   showing_ = 0;
 }
 
