@@ -23,7 +23,10 @@ void ProgressLine::update(std::size_t done) {
   const auto now = clock_();
   if (now < next_) return;
   next_ = now + shown_every;
-  std::string line = "\r" + grouped_digits(done) + " " + what_;
+  std::string line(1, '\r');
+  line += grouped_digits(done);
+  line.push_back(' ');
+  line += what_;
   const std::size_t length = line.size() - 1;
   // Spaces over what a longer line before left.
   if (length < showing_) line.append(showing_ - length, ' ');
