@@ -177,13 +177,20 @@ bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const Fi
 }
 
 std::string ics_calendar_of(std::string_view vevents) {
+  // The same head for every calendar of its own: made once.
+  static const std::string head = [] {
+    std::string text;
+    IcsWriter ics([&](std::string_view bytes) { text += bytes; });
+    begin_calendar(ics);
+    ics.flush();
+    return text;
+  }();
+  constexpr std::string_view tail = "END:VCALENDAR\r\n";
   std::string calendar;
-  IcsWriter ics([&](std::string_view bytes) { calendar += bytes; });
-  begin_calendar(ics);
-  ics.flush();
+  calendar.reserve(head.size() + vevents.size() + tail.size());
+  calendar += head;
   calendar += vevents;
-  ics.end("VCALENDAR");
-  ics.flush();
+  calendar += tail;
   return calendar;
 }
 

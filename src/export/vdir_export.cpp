@@ -153,11 +153,15 @@ void VdirUpdate::add_events(const std::string& name, std::string_view vevents) {
     add_again(index, name, vevents);
     return;
   }
-  add(name, ics_calendar_of(vevents));
+  add_at(index, name, ics_calendar_of(vevents));
 }
 
 void VdirUpdate::add(const std::string& name, std::string calendar) {
-  const std::size_t index = names_.find(name);
+  add_at(names_.find(name), name, std::move(calendar));
+}
+
+// add() of a name whose index names_.find() gave.
+void VdirUpdate::add_at(std::size_t index, const std::string& name, std::string calendar) {
   if (index != VdirNames::npos) {
     states_[index] |= handed;
     update_listed(index, name, calendar);

@@ -97,6 +97,7 @@ class VdirUpdate {
 
   bool read_listing(std::string_view name, bool journal);
   std::size_t add_name(const std::string& name, std::uint8_t state);
+  void add_at(std::size_t index, const std::string& name, std::string calendar);
   void update_listed(std::size_t index, const std::string& name, const std::string& calendar);
   void add_again(std::size_t index, const std::string& name, std::string_view vevents);
   void make_batch();

@@ -57,9 +57,21 @@ class PosixVdirFolder final : public VdirFolder {
 
   Entry read_pieces(const std::string& name, std::size_t most_octets,
                     const Pieces& piece) override {
-    // Without blocking on a FIFO, and without following a link.
-    const Descriptor file(::openat(dir_.get(), name.c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Without blocking on a FIFO, and without following a link; without
+    // marking the file read, where the user may ask that (an unchanged
+    // re-run then changes nothing at all).
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+#ifdef O_NOATIME
+    int fd = ::openat(dir_.get(), name.c_str(), flags | (use_noatime_ ? O_NOATIME : 0));
+    if (fd < 0 && errno == EPERM && use_noatime_) {
+      // A file of another owner's.
+      use_noatime_ = false;
+      fd = ::openat(dir_.get(), name.c_str(), flags);
+    }
+#else
+    const int fd = ::openat(dir_.get(), name.c_str(), flags);
+#endif
+    const Descriptor file(fd);
     if (file.get() < 0) {
       if (errno == ENOENT) return Entry::missing;
       if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return Entry::other;
@@ -221,6 +233,7 @@ class PosixVdirFolder final : public VdirFolder {
   Descriptor dir_;
   mode_t new_file_mode_;
   std::vector<char> read_buffer_;  // made once: a file read is most often small
+  bool use_noatime_ = true;        // until a file of another owner refuses it
 };
 
 }  // namespace
