@@ -259,7 +259,9 @@ void VdirUpdate::make_batch() {
     throw VdirFailure(journal_name, "not a regular file; the folder is left as it is");
   }
   journal_written_ = true;
-  for (auto& [index, calendar] : batch_) {
+  for (auto& file : batch_) {
+    const std::size_t index = file.first;
+    std::string& calendar = file.second;
     const std::string name = names_.name(index);
     std::uint8_t& state = states_[index];
     const bool made = naming(name, [&] { return folder_.write(name, calendar, false); });
