@@ -18,6 +18,14 @@ ProgressLine::ProgressLine(bool shown, std::string what, Clock clock, Show show)
   if (shown_) next_ = clock_() + first_shown_after;
 }
 
+ProgressLine::~ProgressLine() {
+  try {
+    clear();
+  } catch (...) {
+    // Left on the terminal: nothing is lost but its looks.
+  }
+}
+
 void ProgressLine::update(std::size_t done) {
   if (!shown_ || ++calls_ % updates_per_look != 0) return;
   const auto now = clock_();

@@ -21,7 +21,7 @@ class ProgressLine {
   // shown: whether there is a line at all (standard error is a terminal,
   // and no --quiet). `what` follows the count: "events written".
   ProgressLine(bool shown, std::string what, Clock clock, Show show);
-  ~ProgressLine() { clear(); }
+  ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 

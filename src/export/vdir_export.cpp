@@ -65,7 +65,9 @@ constexpr std::size_t batch_most_octets = std::size_t{4} << 20U;
 // The most octets of a file of the export's own that is read to compare it
 // with what it is to hold: a larger one cannot be the same but for DTSTAMP,
 // and is replaced without being read.
-std::size_t most_compared_octets(std::size_t new_octets) { return 2 * new_octets + 64 * 1024; }
+std::size_t most_compared_octets(std::size_t new_octets) {
+  return 2 * new_octets + std::size_t{64} * 1024;
+}
 
 // What `operation` returns; its failure as a VdirFailure that names `name`.
 template <class Operation>
@@ -294,7 +296,7 @@ void VdirUpdate::write_manifest() {
     for (const std::uint32_t index : names) {
       piece += names_.name(index);
       piece.push_back('\n');
-      if (piece.size() >= 64 * 1024) {
+      if (piece.size() >= std::size_t{64} * 1024) {
         put(piece);
         piece.clear();
       }
@@ -367,7 +369,7 @@ VdirCounts update_vdir(VdirFolder& folder, const VdirFiles& files, bool remove_g
 }
 
 bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                 const std::function<VdirUpdate&()>& begun,
+                 const std::function<VdirUpdate*()>& begun,
                  const std::function<void(std::size_t)>& handed) {
   // The VEVENTs of one UID come one after another: gathered until the next
   // UID's, then handed on as one file.
@@ -379,19 +381,28 @@ bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileRepo
     update->add_events(name, vevents);
     if (handed) handed(++count);
   };
-  const bool accepted = export_ics_events(
-      reader, calendar, report,
-      [&](std::string_view uid, std::string_view vevent) {
-        std::string uid_name = vdir_file_name(uid);
-        if (uid_name != name) {
-          if (!name.empty()) hand_on();
-          name = std::move(uid_name);
-          vevents.clear();
-        }
-        vevents += vevent;
-      },
-      [&] { update = &begun(); });
-  if (!accepted) return false;
+  // Ends the reading when there is no update to hand the events to.
+  struct NotBegun {};
+  try {
+    const bool accepted = export_ics_events(
+        reader, calendar, report,
+        [&](std::string_view uid, std::string_view vevent) {
+          std::string uid_name = vdir_file_name(uid);
+          if (uid_name != name) {
+            if (!name.empty()) hand_on();
+            name = std::move(uid_name);
+            vevents.clear();
+          }
+          vevents += vevent;
+        },
+        [&] {
+          update = begun();
+          if (update == nullptr) throw NotBegun{};
+        });
+    if (!accepted) return false;
+  } catch (const NotBegun&) {
+    return true;
+  }
   if (!name.empty()) hand_on();
   return true;
 }

@@ -125,11 +125,12 @@ VdirCounts update_vdir(VdirFolder& folder, const VdirFiles& files, bool remove_g
 
 // Reads the file from its start and hands each UID's VEVENTs to the update
 // that `begun` gives, as they are made; `begun` is called once the header
-// is an appointment file's, before anything else is read. `handed`, when
-// given, is told how many UIDs have been handed on, after each. Returns
-// false, having handed on nothing, when it is not.
+// is an appointment file's, before anything else is read, and the reading
+// stops there when it gives none. `handed`, when given, is told how many
+// UIDs have been handed on, after each. Returns false, having handed on
+// nothing, when the header is not an appointment file's.
 bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                 const std::function<VdirUpdate&()>& begun,
+                 const std::function<VdirUpdate*()>& begun,
                  const std::function<void(std::size_t)>& handed = {});
 
 }  // namespace doket

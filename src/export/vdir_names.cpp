@@ -15,7 +15,7 @@ constexpr std::size_t hash_digits = 16;
 constexpr std::string_view hex_digits = "0123456789abcdef";
 
 // The longest name of the export's own form: two counts of ten digits.
-constexpr std::size_t most_own_octets = hash_digits + 2 * (1 + 10) + own_suffix.size();
+constexpr std::size_t most_own_octets = hash_digits + std::size_t{2} * (1 + 10) + own_suffix.size();
 using OwnText = std::array<char, most_own_octets>;
 
 // A decimal number from 1 to INT_MAX without leading zeros at the start of

@@ -20,12 +20,12 @@ class VdirNames {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  // Adds name, which is not among them yet; returns its index (the names
+  // Adds the name `text`, which is not among them yet; returns its index (the names
   // are numbered from 0 in the order they were added).
-  std::size_t add(std::string_view name);
+  std::size_t add(std::string_view text);
 
-  // The index of name, or npos.
-  [[nodiscard]] std::size_t find(std::string_view name) const;
+  // The index of the name `text`, or npos.
+  [[nodiscard]] std::size_t find(std::string_view text) const;
 
   [[nodiscard]] std::size_t size() const { return names_.size(); }
 

@@ -140,11 +140,6 @@ struct ExportRun {
   std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
 };
 
-// A folder that could not be made or opened, as its message says it.
-struct FolderNotOpened {
-  std::string message;
-};
-
 // The calendar as a vdir in the folder options.output. The folder is made,
 // opened and locked once the file's header is an appointment file's, before
 // anything else is read: one that is not leaves the folder alone, and a
@@ -168,15 +163,19 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   bool refused = false;
   std::unique_ptr<VdirFolder> folder;
   std::optional<VdirUpdate> update;
-  const auto open_folder = [&]() -> VdirUpdate& {
+  std::optional<std::string> not_opened;  // why the folder could not be made or opened
+  const auto open_folder = [&]() -> VdirUpdate* {
     if (const std::optional<UnmadeFolder> unmade = make_folders(options.output)) {
-      throw FolderNotOpened{render_path(unmade->folder, locale_text_rendering()) + ": " +
-                            unmade->reason};
+      not_opened = render_path(unmade->folder, locale_text_rendering()) + ": " + unmade->reason;
+      return nullptr;
     }
     Opened<VdirFolder> opened = open_vdir_folder(options.output);
-    if (!opened) throw FolderNotOpened{shown.output + ": " + opened.error()};
+    if (!opened) {
+      not_opened = shown.output + ": " + opened.error();
+      return nullptr;
+    }
     folder = std::move(opened).release();
-    return update.emplace(*folder, [&](const std::string& name, const std::string& reason) {
+    return &update.emplace(*folder, [&](const std::string& name, const std::string& reason) {
       refused = true;
       say(shown_file(name) + ": " + reason);
     });
@@ -196,6 +195,10 @@ ExitStatus run_vdir_export(const ExportRun& run) {
       return exit_bad_file;
     }
     progress.clear();
+    if (not_opened) {
+      say(*not_opened);
+      return exit_write_error;
+    }
     // What was read in part, or a day cut at the bound, may lack events:
     // nothing is removed for them.
     const VdirCounts counts = update->finish(!incomplete.any());
@@ -204,9 +207,6 @@ ExitStatus run_vdir_export(const ExportRun& run) {
           std::to_string(counts.unchanged) + " unchanged, " + std::to_string(counts.removed) +
           " removed");
     }
-  } catch (const FolderNotOpened& failure) {
-    say(failure.message);
-    return exit_write_error;
   } catch (const VdirFailure& failure) {
     if (update) update->settle();
     say(shown_file(failure.name()) + ": " + failure.what());

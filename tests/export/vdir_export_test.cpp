@@ -81,9 +81,9 @@ TEST(IcsEvents, FileThatIsNoAppointmentFileHandsOnNothing) {
   ByteReader again_reader(again);
   bool begun = false;
   EXPECT_FALSE(export_vdir(again_reader, {"x", sys_seconds{}, range_2026}, quiet,
-                           [&]() -> VdirUpdate& {
+                           [&]() -> VdirUpdate* {
                              begun = true;
-                             throw OutputError("no folder");
+                             return nullptr;
                            }));
   EXPECT_FALSE(begun);
 }

@@ -490,7 +490,7 @@ TEST_F(VdirRun, FolderKeptByAnotherRunIsRefusedBeforeTheFileIsRead) {
 // The folder's file whose calendar holds `text`, or "".
 std::string file_holding(const std::string& folder, const std::string& text) {
   for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
+    std::string name = entry.path().filename().string();
     if (name != manifest && slurp(entry.path()).find(text) != std::string::npos) return name;
   }
   return {};

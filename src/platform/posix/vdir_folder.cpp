@@ -38,6 +38,9 @@ namespace {
 
 [[noreturn]] void fail(int error) { throw OutputError(std::strerror(error)); }
 
+// The octets read or written at a time: a few pages.
+constexpr std::size_t piece_octets = std::size_t{64} * 1024;
+
 // Removes a file that a run made unless it was put in place.
 struct Unlinker {
   int dir;
@@ -84,7 +87,7 @@ class PosixVdirFolder final : public VdirFolder {
     if (size > most_octets) return Entry::too_large;
     // Up to the size it has now: a file that grows meanwhile is read as it
     // was, and one that shrinks to its end.
-    if (read_buffer_.empty()) read_buffer_.resize(64 * 1024);
+    if (read_buffer_.empty()) read_buffer_.resize(piece_octets);
     std::uintmax_t left = size;
     while (left > 0) {
       const std::size_t asked =
@@ -217,10 +220,10 @@ class PosixVdirFolder final : public VdirFolder {
   static void write_pieces_to(int fd, const Bytes& bytes) {
     std::string gathered;
     bytes([&](std::string_view piece) {
-      if (gathered.size() + piece.size() > 64 * 1024) {
+      if (gathered.size() + piece.size() > piece_octets) {
         write_all(fd, gathered);
         gathered.clear();
-        if (piece.size() > 64 * 1024) {
+        if (piece.size() > piece_octets) {
           write_all(fd, piece);
           return;
         }
