@@ -81,12 +81,11 @@ constexpr std::string_view help_after_formats =
     "  --output=FILE    write to FILE, replaced once the export is whole (-: stdout)\n"
     "  --all-days       for json: every day of the range, also one with nothing\n"
     "  --verbose        name each item left out; for vdir, count the files it wrote\n"
+    "  --quiet          no line of progress on a terminal for a long vdir run\n"
     "  -h, --help, --version  show this help, or the version, and exit\n"
     "\n"
     "DATE is YYYY-MM-DD, today, or +N / -N days from today (1900-01-01 to\n"
-    "2155-12-31). Options begin with --: an argument that begins with / is a file.\n"
-    "\n"
-    "Exit status: see doket-export(1).\n";
+    "2155-12-31). Options begin with --: an argument that begins with / is a file.\n";
 
 std::string help_text() {
   return std::string(help_before_formats) + export_format_help("  --format=FORMAT  ") +
@@ -106,6 +105,7 @@ struct GivenOptions {
   bool version = false;
   bool verbose = false;
   bool all_days = false;
+  bool quiet = false;
   std::string path;
 
   struct Valued {
@@ -179,6 +179,7 @@ std::variant<GivenOptions, ShowText, UsageError> parse_arguments(
   }
   app.add_flag("--verbose", given.verbose);
   app.add_flag("--all-days", given.all_days);
+  app.add_flag("--quiet", given.quiet);
   app.add_option("FILE", given.path)->required();
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -273,6 +274,7 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
     return UsageError{"--all-days is for --format=json"};
   }
   options.all_days = given.all_days;
+  options.quiet = given.quiet;
   options.path = given.path;
   if (!given.output.empty() && given.output[0] != "-") options.output = given.output[0];
   if (!given.duration.empty()) {

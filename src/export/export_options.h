@@ -42,6 +42,8 @@ struct ExportOptions {
   bool verbose = false;
   // For json: every day of the range, also one with nothing.
   bool all_days = false;
+  // No line of progress on a terminal.
+  bool quiet = false;
 };
 
 // FILE as the command line names standard input.

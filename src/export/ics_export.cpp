@@ -54,11 +54,14 @@ class CalendarStream final : public EventDestination {
 // and nothing around them.
 class EventHandOff final : public EventDestination {
  public:
-  explicit EventHandOff(const IcsEventSink& sink) : sink_(sink) {}
+  EventHandOff(const IcsEventSink& sink, const std::function<void()>& begun)
+      : sink_(sink), begun_(begun) {}
 
   IcsWriter& ics() { return ics_; }
 
-  void begin(const IcsCalendar& /*calendar*/) {}
+  void begin(const IcsCalendar& /*calendar*/) {
+    if (begun_) begun_();
+  }
 
   void event_written(IcsWriter& ics, std::string_view uid) override {
     uid_.assign(uid);
@@ -71,6 +74,7 @@ class EventHandOff final : public EventDestination {
 
  private:
   const IcsEventSink& sink_;
+  const std::function<void()>& begun_;
   std::string event_;  // the event being written
   std::string uid_;    // its UID
   IcsWriter ics_{[this](std::string_view bytes) { event_ += bytes; }};
@@ -167,19 +171,26 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileRepor
 }
 
 bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                       const IcsEventSink& sink) {
-  EventHandOff hand_off(sink);
+                       const IcsEventSink& sink, const std::function<void()>& begun) {
+  EventHandOff hand_off(sink, begun);
   return export_calendar(reader, calendar, report, hand_off);
 }
 
 std::string ics_calendar_of(std::string_view vevents) {
+  // The same head for every calendar of its own: made once.
+  static const std::string head = [] {
+    std::string text;
+    IcsWriter ics([&](std::string_view bytes) { text += bytes; });
+    begin_calendar(ics);
+    ics.flush();
+    return text;
+  }();
+  constexpr std::string_view tail = "END:VCALENDAR\r\n";
   std::string calendar;
-  IcsWriter ics([&](std::string_view bytes) { calendar += bytes; });
-  begin_calendar(ics);
-  ics.flush();
+  calendar.reserve(head.size() + vevents.size() + tail.size());
+  calendar += head;
   calendar += vevents;
-  ics.end("VCALENDAR");
-  ics.flush();
+  calendar += tail;
   return calendar;
 }
 

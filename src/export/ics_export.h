@@ -43,10 +43,11 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileRepor
 using IcsEventSink = std::function<void(std::string_view uid, std::string_view vevent)>;
 
 // The events export_ics writes, the same bytes in the same order, one at a
-// time and without the VCALENDAR around them. Returns false, having handed on
-// nothing, when the header is not an appointment file's.
+// time and without the VCALENDAR around them; `begun`, when given, is
+// called once the header is an appointment file's, before any event.
+// Returns false, having handed on nothing, when it is not.
 bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                       const IcsEventSink& sink);
+                       const IcsEventSink& sink, const std::function<void()>& begun = {});
 
 // A calendar of its own (VERSION, PRODID, CALSCALE) around VEVENTs as
 // export_ics_events hands them on.

@@ -1,60 +1,73 @@
 #include "export/vdir_export.h"
 
-#include <set>
 #include <utility>
 #include <vector>
 
+#include "console/output_error.h"
 #include "export/vdir_manifest.h"
 
 namespace doket {
 
-std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
-                                    const FileReport& report) {
-  std::map<std::string, std::string> events_by_uid;
-  const bool accepted = export_ics_events(reader, calendar, report,
-                                          [&](std::string_view uid, std::string_view vevent) {
-                                            events_by_uid[std::string(uid)] += vevent;
-                                          });
-  if (!accepted) return std::nullopt;
-  VdirFiles files;
-  for (auto& [uid, vevents] : events_by_uid) {
-    files.emplace(vdir_file_name(uid), ics_calendar_of(vevents));
-    std::string().swap(vevents);
-  }
-  return files;
-}
-
 namespace {
 
 // The content lines' physical lines but those of DTSTAMP (its first line
-// and the continuation lines after it).
-std::vector<std::string_view> lines_but_stamps(std::string_view text) {
-  std::vector<std::string_view> lines;
-  bool in_stamp = false;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end);
-    if (line.front() == ' ' || line.front() == '\t') {
-      if (!in_stamp) lines.push_back(line);
-      continue;
+// and the continuation lines after it), one at a time.
+class LinesButStamps {
+ public:
+  explicit LinesButStamps(std::string_view text) : text_(text) {}
+
+  // The next such line, with its line end; false at the end of the text.
+  bool next(std::string_view& line) {
+    while (!text_.empty()) {
+      std::size_t end = text_.find('\n');
+      end = end == std::string_view::npos ? text_.size() : end + 1;
+      line = text_.substr(0, end);
+      text_.remove_prefix(end);
+      if (line.front() != ' ' && line.front() != '\t') {
+        in_stamp_ = line.starts_with("DTSTAMP:") || line.starts_with("DTSTAMP;");
+      }
+      if (!in_stamp_) return true;
     }
-    in_stamp = line.starts_with("DTSTAMP:") || line.starts_with("DTSTAMP;");
-    if (!in_stamp) lines.push_back(line);
+    return false;
   }
-  return lines;
-}
+
+ private:
+  std::string_view text_;
+  bool in_stamp_ = false;
+};
 
 }  // namespace
 
 bool same_but_for_stamps(std::string_view a, std::string_view b) {
-  return lines_but_stamps(a) == lines_but_stamps(b);
+  LinesButStamps a_lines(a);
+  LinesButStamps b_lines(b);
+  std::string_view a_line;
+  std::string_view b_line;
+  for (;;) {
+    const bool more_a = a_lines.next(a_line);
+    const bool more_b = b_lines.next(b_line);
+    if (more_a != more_b) return false;
+    if (!more_a) return true;
+    if (a_line != b_line) return false;
+  }
 }
 
 namespace {
 
 const std::string manifest_name(vdir_manifest_name);
+const std::string journal_name(vdir_journal_name);
+constexpr std::string_view calendar_end = "END:VCALENDAR\r\n";
+
+// A batch of new files: made once the journal lists them all.
+constexpr std::size_t batch_most_files = 4096;
+constexpr std::size_t batch_most_octets = std::size_t{4} << 20U;
+
+// The most octets of a file of the export's own that is read to compare it
+// with what it is to hold: a larger one cannot be the same but for DTSTAMP,
+// and is replaced without being read.
+std::size_t most_compared_octets(std::size_t new_octets) {
+  return 2 * new_octets + std::size_t{64} * 1024;
+}
 
 // What `operation` returns; its failure as a VdirFailure that names `name`.
 template <class Operation>
@@ -68,151 +81,330 @@ auto naming(const std::string& name, const Operation& operation) {
   }
 }
 
-// The folder's operations, each failure named after its file.
-class NamedFolder {
- public:
-  explicit NamedFolder(VdirFolder& folder) : folder_(folder) {}
+const std::string not_regular = "not a regular file; left as it is";
+const std::string taken = "a file that doket-export did not write has this name; left as it is";
 
-  VdirFolder::Entry read(const std::string& name, std::string& bytes) {
-    return naming(name, [&] { return folder_.read(name, bytes); });
-  }
-  bool write(const std::string& name, std::string_view bytes, bool replace) {
-    return naming(name, [&] { return folder_.write(name, bytes, replace); });
-  }
-  bool remove(const std::string& name) {
-    return naming(name, [&] { return folder_.remove(name); });
-  }
-
- private:
-  VdirFolder& folder_;
-};
-
-// The files the manifest lists, as `manifest` holds it (empty when there is
-// none). Throws VdirFailure when the folder is not one of the export's.
-std::set<std::string> read_owned(NamedFolder& folder, std::string& manifest) {
-  switch (folder.read(manifest_name, manifest)) {
-    case VdirFolder::Entry::missing:
-      manifest.clear();
-      return {};
-    case VdirFolder::Entry::other:
-      throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
-    case VdirFolder::Entry::regular_file:
-      break;
-  }
-  auto listed = parse_vdir_manifest(manifest);
-  if (!listed) {
-    throw VdirFailure(manifest_name,
-                      "not a manifest of doket-export's; the folder is left as it is");
-  }
-  return std::move(*listed);
-}
-
-// What bringing the folder in step takes, worked out before anything is
-// written.
-struct VdirPlan {
-  std::vector<const VdirFiles::value_type*> to_replace;
-  std::vector<const VdirFiles::value_type*> to_create;
-  std::vector<std::string> gone;
-  std::set<std::string> keep;  // owned, and staying so
-};
-
-VdirPlan plan_update(NamedFolder& folder, const VdirFiles& files,
-                     const std::set<std::string>& owned, bool remove_gone,
-                     const VdirRefusal& refused, VdirCounts& counts) {
-  VdirPlan plan;
-  std::string old;
-  for (const auto& file : files) {
-    const std::string& name = file.first;
-    const VdirFolder::Entry entry = folder.read(name, old);
-    if (entry == VdirFolder::Entry::missing) {
-      plan.to_create.push_back(&file);
-    } else if (!owned.contains(name)) {
-      refused(name, "a file that doket-export did not write has this name; left as it is");
-    } else if (entry == VdirFolder::Entry::other) {
-      refused(name, "not a regular file; left as it is");
-    } else {
-      plan.keep.insert(name);
-      if (same_but_for_stamps(old, file.second)) {
-        ++counts.unchanged;
-      } else {
-        plan.to_replace.push_back(&file);
-      }
-    }
-  }
-  for (const std::string& name : owned) {
-    if (files.contains(name)) continue;
-    if (remove_gone) {
-      plan.gone.push_back(name);
-    } else {
-      plan.keep.insert(name);
-    }
-  }
-  return plan;
+// The calendar with vevents after the VEVENTs it holds.
+std::string with_events_added(std::string calendar, std::string_view vevents) {
+  if (calendar.ends_with(calendar_end)) calendar.resize(calendar.size() - calendar_end.size());
+  calendar += vevents;
+  calendar += calendar_end;
+  return calendar;
 }
 
 }  // namespace
 
-VdirCounts update_vdir(VdirFolder& raw_folder, const VdirFiles& files, bool remove_gone,
-                       const VdirRefusal& refused) {
-  NamedFolder folder(raw_folder);
-  std::string manifest;
-  const std::set<std::string> owned = read_owned(folder, manifest);
-  VdirCounts counts;
-  VdirPlan plan = plan_update(folder, files, owned, remove_gone, refused, counts);
-  std::set<std::string>& keep = plan.keep;
+VdirUpdate::VdirUpdate(VdirFolder& folder, VdirRefusal refused)
+    : folder_(folder), refused_(std::move(refused)) {
+  listing_octets_ = vdir_manifest_signature.size() + 1;
+  manifest_found_ = read_listing(vdir_manifest_name, false);
+  if (read_listing(vdir_journal_name, true)) {
+    // A run cut short: what its journal names is listed now, and the
+    // journal goes, so that this run's journal begins afresh.
+    for (std::uint8_t& state : states_) state |= kept;
+    write_manifest();
+    for (std::uint8_t& state : states_) state = listed;
+    naming(journal_name, [&] { return folder_.remove(journal_name); });
+  }
+}
 
-  // A file is listed before it is made, so that however a run ends no file
-  // of the export's is taken for the user's.
-  const auto put_manifest = [&](const std::set<std::string>& names) {
-    const std::string text = vdir_manifest_text(names);
-    if (text == manifest) return;
-    if (!folder.write(manifest_name, text, true)) {
-      throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
+// Reads the manifest, or the journal, at name; false when there is none.
+bool VdirUpdate::read_listing(std::string_view name, bool journal) {
+  const std::string file(name);
+  VdirManifestReader reader(journal ? vdir_journal_signature : vdir_manifest_signature,
+                            [this, journal](std::string_view listed_name) {
+                              // The journal's names, until the manifest lists them too.
+                              if (names_.find(listed_name) == VdirNames::npos) {
+                                add_name(std::string(listed_name), journal ? kept : listed);
+                              }
+                            });
+  const VdirFolder::Entry entry = naming(file, [&] {
+    return folder_.read_pieces(file, vdir_manifest_most_octets,
+                               [&reader](std::string_view piece) { reader.add(piece); });
+  });
+  switch (entry) {
+    case VdirFolder::Entry::missing:
+      return false;
+    case VdirFolder::Entry::other:
+      throw VdirFailure(file, "not a regular file; the folder is left as it is");
+    case VdirFolder::Entry::too_large:
+      throw VdirFailure(file,
+                        "larger than a manifest of doket-export's can be; the folder is left as "
+                        "it is");
+    case VdirFolder::Entry::regular_file:
+      break;
+  }
+  if (!reader.finish(journal)) {
+    throw VdirFailure(file, "not a manifest of doket-export's; the folder is left as it is");
+  }
+  return true;
+}
+
+std::size_t VdirUpdate::add_name(const std::string& name, std::uint8_t state) {
+  listing_octets_ += name.size() + 1;
+  if (listing_octets_ > vdir_manifest_most_octets) {
+    throw VdirFailure(manifest_name, "more files than a manifest can list; stopped at " + name);
+  }
+  states_.push_back(state);
+  return names_.add(name);
+}
+
+void VdirUpdate::add_events(const std::string& name, std::string_view vevents) {
+  const std::size_t index = names_.find(name);
+  if (index != VdirNames::npos && (states_[index] & handed) != 0) {
+    add_again(index, name, vevents);
+    return;
+  }
+  add_at(index, name, ics_calendar_of(vevents));
+}
+
+void VdirUpdate::add(const std::string& name, std::string calendar) {
+  add_at(names_.find(name), name, std::move(calendar));
+}
+
+// add() of a name whose index names_.find() gave.
+void VdirUpdate::add_at(std::size_t index, const std::string& name, std::string calendar) {
+  if (index != VdirNames::npos) {
+    states_[index] |= handed;
+    update_listed(index, name, calendar);
+    return;
+  }
+  // Not the export's: only whether something has the name is looked at.
+  std::string nothing;
+  if (naming(name, [&] { return folder_.read(name, nothing, 0); }) != VdirFolder::Entry::missing) {
+    add_name(name, handed);
+    refused_(name, taken);
+    return;
+  }
+  batch_octets_ += calendar.size();
+  batch_.emplace_back(add_name(name, handed | pending), std::move(calendar));
+  if (batch_.size() >= batch_most_files || batch_octets_ >= batch_most_octets) make_batch();
+}
+
+void VdirUpdate::update_listed(std::size_t index, const std::string& name,
+                               const std::string& calendar) {
+  std::uint8_t& state = states_[index];
+  std::string old;
+  const VdirFolder::Entry entry =
+      naming(name, [&] { return folder_.read(name, old, most_compared_octets(calendar.size())); });
+  switch (entry) {
+    case VdirFolder::Entry::missing:
+      // Removed by the user: made again.
+      if (naming(name, [&] { return folder_.write(name, calendar, false); })) {
+        state |= kept;
+        ++counts_.written;
+      } else {
+        refused_(name, taken);
+      }
+      return;
+    case VdirFolder::Entry::other:
+      refused_(name, not_regular);
+      return;
+    case VdirFolder::Entry::regular_file:
+      if (same_but_for_stamps(old, calendar)) {
+        state |= kept;
+        ++counts_.unchanged;
+        return;
+      }
+      break;
+    case VdirFolder::Entry::too_large:
+      break;
+  }
+  // Listed while it is replaced: a failure leaves the old file, still the
+  // export's.
+  state |= kept;
+  if (!naming(name, [&] { return folder_.write(name, calendar, true); })) {
+    state &= static_cast<std::uint8_t>(~kept);
+    refused_(name, not_regular);
+    return;
+  }
+  ++counts_.written;
+}
+
+// A name handed on again, its events after those its file holds: its file
+// in the batch, or in the folder as this run left it.
+void VdirUpdate::add_again(std::size_t index, const std::string& name, std::string_view vevents) {
+  const std::uint8_t state = states_[index];
+  if ((state & pending) != 0) {
+    for (auto& [batched, calendar] : batch_) {
+      if (batched != index) continue;
+      batch_octets_ += vevents.size();
+      calendar = with_events_added(std::move(calendar), vevents);
+      return;
     }
-    manifest = text;
+  }
+  if ((state & kept) == 0) return;  // refused, and said so
+  std::string calendar;
+  const VdirFolder::Entry entry =
+      naming(name, [&] { return folder_.read(name, calendar, static_cast<std::size_t>(-1)); });
+  if (entry != VdirFolder::Entry::regular_file) return;
+  calendar = with_events_added(std::move(calendar), vevents);
+  if (!naming(name, [&] { return folder_.write(name, calendar, true); })) {
+    states_[index] &= static_cast<std::uint8_t>(~kept);
+    refused_(name, not_regular);
+  }
+}
+
+// Lists the batch's names in the journal, durably, then makes their files.
+void VdirUpdate::make_batch() {
+  if (batch_.empty()) return;
+  std::string lines;
+  if (!journal_written_) {
+    lines = vdir_journal_signature;
+    lines.push_back('\n');
+  }
+  for (const auto& file : batch_) {
+    lines += names_.name(file.first);
+    lines.push_back('\n');
+  }
+  if (!naming(journal_name, [&] { return folder_.append(journal_name, lines); })) {
+    throw VdirFailure(journal_name, "not a regular file; the folder is left as it is");
+  }
+  journal_written_ = true;
+  for (auto& file : batch_) {
+    const std::size_t index = file.first;
+    std::string& calendar = file.second;
+    const std::string name = names_.name(index);
+    std::uint8_t& state = states_[index];
+    const bool made = naming(name, [&] { return folder_.write(name, calendar, false); });
+    state &= static_cast<std::uint8_t>(~pending);
+    std::string().swap(calendar);
+    if (!made) {
+      refused_(name, taken);
+      continue;
+    }
+    state |= kept;
+    ++counts_.written;
+  }
+  batch_.clear();
+  batch_octets_ = 0;
+}
+
+// Replaces the manifest with the names kept, when they are not those it
+// lists.
+void VdirUpdate::write_manifest() {
+  bool changed = !manifest_found_;
+  for (std::size_t i = 0; i < states_.size() && !changed; ++i) {
+    changed = ((states_[i] & listed) != 0) != ((states_[i] & kept) != 0);
+  }
+  if (!changed) return;
+  const std::vector<std::uint32_t> names =
+      names_.sorted([this](std::size_t i) { return (states_[i] & kept) != 0; });
+  const VdirFolder::Bytes text = [&](const VdirFolder::Pieces& put) {
+    std::string piece(vdir_manifest_signature);
+    piece.push_back('\n');
+    for (const std::uint32_t index : names) {
+      piece += names_.name(index);
+      piece.push_back('\n');
+      if (piece.size() >= std::size_t{64} * 1024) {
+        put(piece);
+        piece.clear();
+      }
+    }
+    put(piece);
   };
-  // The files to be removed are listed until they are gone.
-  std::set<std::string> still_to_remove(plan.gone.begin(), plan.gone.end());
+  if (!naming(manifest_name, [&] { return folder_.write_pieces(manifest_name, text, true); })) {
+    throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
+  }
+  naming(manifest_name, [&] { folder_.sync(); });
+  // What it lists now is what the folder was found with.
+  for (std::uint8_t& state : states_) {
+    state = (state & kept) != 0 ? static_cast<std::uint8_t>(state | listed)
+                                : static_cast<std::uint8_t>(state & ~listed);
+  }
+  manifest_found_ = true;
+}
+
+VdirCounts VdirUpdate::finish(bool remove_gone) {
+  make_batch();
+  for (std::size_t i = 0; i < states_.size(); ++i) {
+    std::uint8_t& state = states_[i];
+    if ((state & listed) == 0 || (state & handed) != 0) continue;
+    if (!remove_gone) {
+      state |= kept;
+      continue;
+    }
+    // Listed until it is gone.
+    state |= kept;
+    const std::string name = names_.name(i);
+    if (naming(name, [&] { return folder_.remove(name); })) ++counts_.removed;
+    state = static_cast<std::uint8_t>((state & ~kept) | gone);
+  }
+  // Every file the manifest is to name durable before it names them.
+  if (counts_.written != 0 || counts_.removed != 0) naming(manifest_name, [&] { folder_.sync(); });
+  write_manifest();
+  if (journal_written_) {
+    naming(journal_name, [&] { return folder_.remove(journal_name); });
+    journal_written_ = false;
+  }
+  return counts_;
+}
+
+void VdirUpdate::settle() noexcept {
   try {
-    if (!plan.to_create.empty()) {
-      std::set<std::string> intended = owned;
-      for (const auto* file : plan.to_create) intended.insert(file->first);
-      put_manifest(intended);
+    // What was not reached yet stays as it was; what was to be made and
+    // was not is not listed.
+    for (std::uint8_t& state : states_) {
+      if ((state & listed) != 0 && (state & (handed | gone)) == 0) state |= kept;
     }
-    for (const auto* file : plan.to_replace) {
-      if (!folder.write(file->first, file->second, true)) {
-        keep.erase(file->first);
-        refused(file->first, "not a regular file; left as it is");
-        continue;
-      }
-      ++counts.written;
-    }
-    for (const auto* file : plan.to_create) {
-      if (!folder.write(file->first, file->second, false)) {
-        refused(file->first, "a file that doket-export did not write has this name; left as it is");
-        continue;
-      }
-      keep.insert(file->first);
-      ++counts.written;
-    }
-    for (const std::string& name : plan.gone) {
-      if (folder.remove(name)) ++counts.removed;
-      still_to_remove.erase(name);
-    }
+    batch_.clear();
+    write_manifest();
+    if (journal_written_) folder_.remove(journal_name);
+  } catch (const OutputError&) {
+    // The first failure is the one told; the journal, left, still names
+    // every file the run made.
+  }
+}
+
+VdirCounts update_vdir(VdirFolder& folder, const VdirFiles& files, bool remove_gone,
+                       const VdirRefusal& refused) {
+  VdirUpdate update(folder, refused);
+  try {
+    for (const auto& [name, calendar] : files) update.add(name, calendar);
+    return update.finish(remove_gone);
   } catch (const VdirFailure&) {
-    // The manifest named the new files before they were made: it names
-    // again only what the run leaves, so that a file it failed to make is
-    // not taken for its own when the user makes one of that name. When the
-    // folder refuses that too, the first failure is the one told.
-    keep.insert(still_to_remove.begin(), still_to_remove.end());
-    try {
-      put_manifest(keep);
-    } catch (const OutputError&) {
-    }
+    update.settle();
     throw;
   }
-  put_manifest(keep);
-  return counts;
+}
+
+bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
+                 const std::function<VdirUpdate*()>& begun,
+                 const std::function<void(std::size_t)>& handed) {
+  // The VEVENTs of one UID come one after another: gathered until the next
+  // UID's, then handed on as one file.
+  VdirUpdate* update = nullptr;
+  std::string name;
+  std::string vevents;
+  std::size_t count = 0;
+  const auto hand_on = [&] {
+    update->add_events(name, vevents);
+    if (handed) handed(++count);
+  };
+  // Ends the reading when there is no update to hand the events to.
+  struct NotBegun {};
+  try {
+    const bool accepted = export_ics_events(
+        reader, calendar, report,
+        [&](std::string_view uid, std::string_view vevent) {
+          std::string uid_name = vdir_file_name(uid);
+          if (uid_name != name) {
+            if (!name.empty()) hand_on();
+            name = std::move(uid_name);
+            vevents.clear();
+          }
+          vevents += vevent;
+        },
+        [&] {
+          update = begun();
+          if (update == nullptr) throw NotBegun{};
+        });
+    if (!accepted) return false;
+  } catch (const NotBegun&) {
+    return true;
+  }
+  if (!name.empty()) hand_on();
+  return true;
 }
 
 }  // namespace doket

@@ -66,24 +66,54 @@ std::string vdir_manifest_text(const std::set<std::string>& names) {
   return text;
 }
 
+void VdirManifestReader::line(std::string_view text) {
+  if (bad_) return;
+  if (first_) {
+    bad_ = text != signature_;
+    first_ = false;
+  } else if (is_vdir_file_name(text)) {
+    listed_(text);
+  } else {
+    bad_ = true;
+  }
+}
+
+void VdirManifestReader::add(std::string_view piece) {
+  while (!piece.empty() && !bad_) {
+    const std::size_t end = piece.find('\n');
+    if (end == std::string_view::npos) {
+      // No line is longer than the signature or a name: a longer one is bad.
+      if (partial_.size() + piece.size() > signature_.size() + max_name_octets) {
+        bad_ = true;
+        return;
+      }
+      partial_ += piece;
+      return;
+    }
+    if (partial_.empty()) {
+      line(piece.substr(0, end));
+    } else {
+      partial_ += piece.substr(0, end);
+      line(partial_);
+      partial_.clear();
+    }
+    piece.remove_prefix(end + 1);
+  }
+}
+
+bool VdirManifestReader::finish(bool cut_allowed) const {
+  if (bad_) return false;
+  // A journal cut short before its first line was whole lists nothing.
+  if (first_) return cut_allowed && signature_.starts_with(partial_);
+  return partial_.empty() || cut_allowed;
+}
+
 std::optional<std::set<std::string>> parse_vdir_manifest(std::string_view text) {
   std::set<std::string> names;
-  bool first = true;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) return std::nullopt;  // a line cut short
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(end + 1);
-    if (first) {
-      if (line != vdir_manifest_signature) return std::nullopt;
-      first = false;
-    } else if (is_vdir_file_name(line)) {
-      names.emplace(line);
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (first) return std::nullopt;
+  VdirManifestReader reader(vdir_manifest_signature,
+                            [&names](std::string_view name) { names.emplace(name); });
+  reader.add(text);
+  if (!reader.finish(false)) return std::nullopt;
   return names;
 }
 

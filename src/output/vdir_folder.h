@@ -3,6 +3,8 @@
 // file names inside the folder, never paths.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,25 +12,55 @@ namespace doket {
 
 class VdirFolder {
  public:
-  enum class Entry { missing, regular_file, other };
+  // What stands at a name: nothing, a regular file (read, or too_large to
+  // be), or anything else.
+  enum class Entry { missing, regular_file, too_large, other };
+  // Where bytes go, piece by piece, in order.
+  using Pieces = std::function<void(std::string_view)>;
+  // What writes a file's bytes: it hands them to the Pieces it is given.
+  using Bytes = std::function<void(const Pieces&)>;
 
   virtual ~VdirFolder() = default;
 
-  // What stands at name, a symbolic link not followed; a regular file's
-  // bytes go to `bytes`. Throws OutputError when it cannot be read.
-  virtual Entry read(const std::string& name, std::string& bytes) = 0;
+  // What stands at name, a symbolic link not followed. A regular file of at
+  // most most_octets has its bytes handed to `piece`; a larger one is not
+  // read at all. Throws OutputError when it cannot be read.
+  virtual Entry read_pieces(const std::string& name, std::size_t most_octets,
+                            const Pieces& piece) = 0;
 
-  // Writes bytes to a new temporary file in the folder, private while it is
-  // written, and renames it to name: with `replace`, over the regular file
-  // there, keeping that file's mode and owner; without, only where nothing
-  // has that name. A new file gets the mode the user's new files get.
-  // Returns false, having changed nothing, when name is taken by something
-  // that may not be replaced. Throws OutputError.
-  virtual bool write(const std::string& name, std::string_view bytes, bool replace) = 0;
+  // With `replace`, writes the bytes to a new temporary file in the folder,
+  // private while it is written, and renames it over the regular file at
+  // name, keeping that file's mode and owner. Without, makes name only
+  // where nothing has that name, with the mode the user's new files get,
+  // and writes the bytes to it; a failure removes what it made. Returns
+  // false, having changed nothing, when name is taken by something that
+  // may not be replaced. The bytes are durable only after sync(). Throws
+  // OutputError.
+  virtual bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) = 0;
 
   // Removes name when it is a regular file; false, having changed nothing,
   // when it is something else or missing. Throws OutputError.
   virtual bool remove(const std::string& name) = 0;
+
+  // Makes every file written so far, and every name made, replaced or
+  // removed, durable. Throws OutputError.
+  virtual void sync() = 0;
+
+  // Adds bytes at the end of the regular file at name, made private to the
+  // user when it is missing, and makes them durable before it returns.
+  // Throws OutputError, and refuses (false) a name taken by anything else.
+  virtual bool append(const std::string& name, std::string_view bytes) = 0;
+
+  // read_pieces into `bytes`, which is emptied first.
+  Entry read(const std::string& name, std::string& bytes, std::size_t most_octets) {
+    bytes.clear();
+    return read_pieces(name, most_octets, [&bytes](std::string_view piece) { bytes += piece; });
+  }
+  // write_pieces of one string.
+  bool write(const std::string& name, std::string_view bytes, bool replace) {
+    return write_pieces(
+        name, [bytes](const Pieces& put) { put(bytes); }, replace);
+  }
 };
 
 }  // namespace doket

@@ -32,6 +32,13 @@ TextRendering locale_text_rendering();
 // output code page.
 void write_diagnostic(std::string_view line);
 
+// Whether standard error is a terminal (on Windows, a console).
+bool standard_error_is_terminal();
+
+// Writes text, which ends no line (a carriage return begins it again), to
+// standard error as it is: a line of progress, rewritten in place.
+void write_progress(std::string_view text);
+
 // Whether the program is alone on a console of its own, its standard output
 // and input that console: on Windows, started from Explorer, a shortcut, or
 // a file dropped on it, in a window that closes when it ends. Never on

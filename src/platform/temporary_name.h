@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace doket {
 
@@ -13,5 +14,8 @@ namespace doket {
 // that is taken anyway is met by making the file exclusively and asking
 // again.
 std::string temporary_name();
+
+// Whether name is one temporary_name() gives.
+bool is_temporary_name(std::string_view name);
 
 }  // namespace doket

@@ -21,6 +21,7 @@
 #include "console/file_text.h"
 #include "console/output_error.h"
 #include "console/path_text.h"
+#include "console/progress_line.h"
 #include "export/agenda.h"
 #include "export/calendar_beside.h"
 #include "export/export_options.h"
@@ -42,7 +43,14 @@ namespace {
 
 constexpr const char* program = "doket-export";
 
-void say(const std::string& line) { write_diagnostic(std::string(program) + ": " + line + "\n"); }
+// The line of progress on the terminal, while a run shows one: a message
+// takes its place.
+ProgressLine* progress_shown = nullptr;
+
+void say(const std::string& line) {
+  if (progress_shown != nullptr) progress_shown->clear();
+  write_diagnostic(std::string(program) + ": " + line + "\n");
+}
 
 // Paths as messages show them: control bytes, and what the locale cannot
 // show, as "?". Rendered once: a damaged file may bring many messages.
@@ -136,8 +144,10 @@ struct ExportRun {
   std::optional<std::chrono::sys_days> today;   // when the clock could be read
 };
 
-// The calendar as a vdir in the folder options.output: the file is read
-// first, so that one that is no appointment file leaves the folder alone.
+// The calendar as a vdir in the folder options.output. The folder is made,
+// opened and locked once the file's header is an appointment file's, before
+// anything else is read: one that is not leaves the folder alone, and a
+// folder kept by another run is refused at once.
 ExitStatus run_vdir_export(const ExportRun& run) {
   const ExportOptions& options = run.options;
   const ShownPaths& shown = run.shown;
@@ -148,36 +158,59 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   ByteReader reader(run.file);
   const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
                              run.first_year, options.event_minutes};
-  const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
-  if (!files) return exit_bad_file;
 
   const auto shown_file = [&](const std::string& name) {
     return render_path(file_in_folder(options.output, name), locale_text_rendering());
   };
-  if (const std::optional<UnmadeFolder> unmade = make_folders(options.output)) {
-    say(render_path(unmade->folder, locale_text_rendering()) + ": " + unmade->reason);
-    return exit_write_error;
-  }
-  const Opened<VdirFolder> folder = open_vdir_folder(options.output);
-  if (!folder) {
-    say(shown.output + ": " + folder.error());
-    return exit_write_error;
-  }
   bool refused = false;
+  std::unique_ptr<VdirFolder> folder;
+  std::optional<VdirUpdate> update;
+  std::optional<std::string> not_opened;  // why the folder could not be made or opened
+  const auto open_folder = [&]() -> VdirUpdate* {
+    if (const std::optional<UnmadeFolder> unmade = make_folders(options.output)) {
+      not_opened = render_path(unmade->folder, locale_text_rendering()) + ": " + unmade->reason;
+      return nullptr;
+    }
+    Opened<VdirFolder> opened = open_vdir_folder(options.output);
+    if (!opened) {
+      not_opened = shown.output + ": " + opened.error();
+      return nullptr;
+    }
+    folder = std::move(opened).release();
+    return &update.emplace(*folder, [&](const std::string& name, const std::string& reason) {
+      refused = true;
+      say(shown_file(name) + ": " + reason);
+    });
+  };
+  ProgressLine progress(!options.quiet && standard_error_is_terminal(), "events written",
+                        std::chrono::steady_clock::now, write_progress);
+  progress_shown = &progress;
+  const struct Unshown {
+    Unshown() = default;
+    Unshown(const Unshown&) = delete;
+    Unshown& operator=(const Unshown&) = delete;
+    ~Unshown() { progress_shown = nullptr; }
+  } unshown;
   try {
+    if (!export_vdir(reader, calendar, report, open_folder,
+                     [&progress](std::size_t done) { progress.update(done); })) {
+      return exit_bad_file;
+    }
+    progress.clear();
+    if (not_opened) {
+      say(*not_opened);
+      return exit_write_error;
+    }
     // What was read in part, or a day cut at the bound, may lack events:
     // nothing is removed for them.
-    const VdirCounts counts = update_vdir(*folder, *files, !incomplete.any(),
-                                          [&](const std::string& name, const std::string& reason) {
-                                            refused = true;
-                                            say(shown_file(name) + ": " + reason);
-                                          });
+    const VdirCounts counts = update->finish(!incomplete.any());
     if (options.verbose) {
       say(shown.output + ": " + std::to_string(counts.written) + " written, " +
           std::to_string(counts.unchanged) + " unchanged, " + std::to_string(counts.removed) +
           " removed");
     }
   } catch (const VdirFailure& failure) {
+    if (update) update->settle();
     say(shown_file(failure.name()) + ": " + failure.what());
     return exit_write_error;
   }

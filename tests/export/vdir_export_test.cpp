@@ -76,9 +76,16 @@ TEST(IcsEvents, FileThatIsNoAppointmentFileHandsOnNothing) {
   EXPECT_FALSE(export_ics_events(reader, {"x", sys_seconds{}, range_2026}, quiet,
                                  [&](std::string_view, std::string_view) { ++events; }));
   EXPECT_EQ(events, 0);
+  // Nor is the folder asked for.
   testing::MemorySource again("not an appointment file, and long enough to be read as one");
   ByteReader again_reader(again);
-  EXPECT_EQ(vdir_files(again_reader, {"x", sys_seconds{}, range_2026}, quiet), std::nullopt);
+  bool begun = false;
+  EXPECT_FALSE(export_vdir(again_reader, {"x", sys_seconds{}, range_2026}, quiet,
+                           [&]() -> VdirUpdate* {
+                             begun = true;
+                             return nullptr;
+                           }));
+  EXPECT_FALSE(begun);
 }
 
 struct FileNameCase {
@@ -213,23 +220,42 @@ class MemoryFolder final : public VdirFolder {
     int version = 0;
   };
 
-  Entry read(const std::string& name, std::string& bytes) override {
+  Entry read_pieces(const std::string& name, std::size_t most_octets,
+                    const Pieces& piece) override {
     const auto file = files.find(name);
     if (file == files.end()) return Entry::missing;
     if (!file->second.regular) return Entry::other;
-    bytes = file->second.bytes;
+    if (file->second.bytes.size() > most_octets) {
+      too_large.insert(name);
+      return Entry::too_large;
+    }
+    piece(file->second.bytes);
     return Entry::regular_file;
   }
 
-  bool write(const std::string& name, std::string_view bytes, bool replace) override {
-    if (writes_left == 0) throw OutputError("Permission denied");
-    if (writes_left > 0) --writes_left;
+  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
+    take_a_write();
+    if (name == vdir_manifest_name) syncs_before_manifest.push_back(syncs);
+    if (!replace && !listed(name)) made_unlisted.push_back(name);
     if (name == appears_before_rename) files[name] = {"theirs", true, 0};
     const auto file = files.find(name);
     if (file != files.end() && (!replace || !file->second.regular)) return false;
+    std::string text;
+    bytes([&text](std::string_view piece) { text += piece; });
     File& written = files[name];
-    written.bytes = bytes;
+    written.bytes = std::move(text);
     written.version = ++last_version;
+    return true;
+  }
+
+  void sync() override { ++syncs; }
+
+  bool append(const std::string& name, std::string_view bytes) override {
+    take_a_write();
+    File& file = files[name];
+    if (!file.regular) return false;
+    file.bytes += bytes;
+    file.version = ++last_version;
     return true;
   }
 
@@ -251,7 +277,27 @@ class MemoryFolder final : public VdirFolder {
     return parse_vdir_manifest(file->second.bytes);
   }
 
+  void take_a_write() {
+    if (writes_left == 0) throw OutputError("Permission denied");
+    if (writes_left > 0) --writes_left;
+  }
+
+  // Whether the manifest or the journal lists name.
+  [[nodiscard]] bool listed(const std::string& name) const {
+    for (const std::string_view list : {vdir_manifest_name, vdir_journal_name}) {
+      const auto file = files.find(std::string(list));
+      if (file != files.end() && file->second.bytes.find("\n" + name + "\n") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   std::map<std::string, File> files;
+  std::vector<int> syncs_before_manifest;  // syncs made before each write of the manifest
+  std::vector<std::string> made_unlisted;  // new files made while nothing listed them
+  std::set<std::string> too_large;         // the files found too large to be read
+  int syncs = 0;
   int writes_left = -1;               // -1: no limit
   std::string appears_before_rename;  // a name someone takes while it is written
   int last_version = 0;
@@ -423,7 +469,8 @@ TEST(UpdateVdir, FolderThatCannotBeWrittenIsLeftAsItWas) {
     update_vdir(folder, changed, true, refusals.sink());
     ADD_FAILURE() << "no failure";
   } catch (const VdirFailure& failure) {
-    EXPECT_EQ(failure.name(), vdir_manifest_name);
+    // The changed file is the first write.
+    EXPECT_EQ(failure.name(), "a.ics");
     EXPECT_STREQ(failure.what(), "Permission denied");
   }
   EXPECT_EQ(folder.versions(), before);
@@ -442,6 +489,85 @@ TEST(UpdateVdir, RunCutShortLeavesNoFileOfItsOwnUnlisted) {
   expect_counts(update_vdir(folder, three, true, refusals.sink()), 2, 1, 0);
   EXPECT_TRUE(refusals.names.empty());
   EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+}
+
+// Every new file is listed before it is made, and every file is durable
+// before the manifest names it; a run that changes nothing syncs nothing.
+TEST(UpdateVdir, ListsEachNewFileBeforeItIsMadeAndSyncsBeforeTheManifest) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  EXPECT_TRUE(folder.made_unlisted.empty());
+  EXPECT_EQ(folder.syncs_before_manifest, std::vector<int>{1});
+  EXPECT_FALSE(folder.files.contains(std::string(vdir_journal_name)));
+  const int syncs = folder.syncs;
+  update_vdir(folder, three, true, refusals.sink());
+  EXPECT_EQ(folder.syncs, syncs);
+  EXPECT_EQ(folder.syncs_before_manifest.size(), 1U);
+}
+
+// The journal of a run cut short names files that its manifest does not:
+// they are the export's, not the user's, and the journal is then gone.
+TEST(UpdateVdir, FilesTheJournalNamesAreTheExports) {
+  MemoryFolder folder;
+  folder.files[std::string(vdir_manifest_name)] = {std::string(vdir_manifest_signature) +
+                                                       "\na.ics\n",
+                                                   true, 0};
+  folder.files[std::string(vdir_journal_name)] = {std::string(vdir_journal_signature) +
+                                                      "\nb.ics\nc.ics\nd.i",
+                                                  true, 0};
+  folder.files["a.ics"] = {three.at("a.ics"), true, 0};
+  folder.files["b.ics"] = {three.at("b.ics"), true, 0};
+  folder.files["c.ics"] = {"BEGIN:VCALENDAR\r\nBEGIN:VEV", true, 0};  // cut short
+  Refusals refusals;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 1, 2, 0);
+  EXPECT_TRUE(refusals.names.empty());
+  EXPECT_EQ(folder.files.at("c.ics").bytes, three.at("c.ics"));
+  EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+  EXPECT_FALSE(folder.files.contains(std::string(vdir_journal_name)));
+}
+
+// A UID's events that come apart end in one file, in the order they came,
+// whether its file is still to be made or is in the folder already.
+TEST(UpdateVdir, EventsOfOneNameThatComeApartShareItsFile) {
+  const std::string lunch = "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\n";
+  const std::string tea = "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Tea\r\nEND:VEVENT\r\n";
+  const std::string other = "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Other\r\nEND:VEVENT\r\n";
+  for (const bool folder_filled : {false, true}) {
+    SCOPED_TRACE(folder_filled);
+    MemoryFolder folder;
+    Refusals refusals;
+    if (folder_filled) {
+      update_vdir(folder, {{"a.ics", ics_calendar_of(lunch)}, {"b.ics", ics_calendar_of(other)}},
+                  true, refusals.sink());
+    }
+    VdirUpdate update(folder, refusals.sink());
+    update.add_events("a.ics", lunch);
+    update.add_events("b.ics", other);
+    update.add_events("a.ics", tea);
+    update.finish(true);
+    EXPECT_EQ(folder.files.at("a.ics").bytes, ics_calendar_of(lunch + tea));
+    EXPECT_EQ(folder.files.at("b.ics").bytes, ics_calendar_of(other));
+    EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics"}));
+    EXPECT_TRUE(refusals.names.empty());
+  }
+}
+
+// A file of the export's far larger than what it is to hold cannot be the
+// same: it is replaced without being read. A file of the user's is not
+// read at all.
+TEST(UpdateVdir, FilesFarLargerThanTheirEventsAreNotRead) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  folder.files["a.ics"].bytes = std::string(1 << 20, 'x');
+  folder.files["mine.ics"] = {"their own event", true, 0};
+  VdirFiles more = three;
+  more["mine.ics"] = calendar_with("mine", "Ours");
+  expect_counts(update_vdir(folder, more, true, refusals.sink()), 1, 2, 0);
+  EXPECT_EQ(folder.too_large, (std::set<std::string>{"a.ics", "mine.ics"}));
+  EXPECT_EQ(folder.files.at("a.ics").bytes, three.at("a.ics"));
+  EXPECT_EQ(refusals.names, std::vector<std::string>{"mine.ics"});
 }
 
 }  // namespace

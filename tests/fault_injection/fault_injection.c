@@ -142,8 +142,9 @@ static const struct name_value errno_names[] = {
 
 static const struct name_value signal_names[] = {{"HUP", SIGHUP},   {"INT", SIGINT},
                                                  {"TERM", SIGTERM}, {"PIPE", SIGPIPE},
-                                                 {"QUIT", SIGQUIT}, {"USR1", SIGUSR1},
-                                                 {"USR2", SIGUSR2}, {NULL, 0}};
+                                                 {"KILL", SIGKILL}, {"QUIT", SIGQUIT},
+                                                 {"USR1", SIGUSR1}, {"USR2", SIGUSR2},
+                                                 {NULL, 0}};
 
 static const struct name_value open_flags[] = {
     {"O_TMPFILE", O_TMPFILE},     {"O_CREAT", O_CREAT},       {"O_EXCL", O_EXCL},

@@ -20,6 +20,7 @@
 #include "support/case_name.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#include "support/slurp.h"
 
 namespace doket {
 namespace {
@@ -310,6 +311,94 @@ TEST(PathEcho, ShowsBeforeTheFirstReadOfAFifo) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   close(terminal);
 }
+
+// A long vdir run with standard error on a terminal shows how many events
+// it has written, rewritten in place past its first second, and clears the
+// line at the end; --quiet shows none. The file comes through a pipe, its
+// second part more than a second after its first, so that the run lasts
+// that long however fast it writes.
+struct ProgressCase {
+  const char* name;
+  bool quiet;
+  bool error_on_terminal = true;  // else standard error goes to a file
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* out) { *out << c.name; }
+
+class VdirProgress : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(VdirProgress, IsShownOnlyOnATerminalAndClearedAtTheEnd) {
+  const testing::TempDir dir;
+  const std::string file =
+      builder::AppointmentFileBuilder::file(
+          builder::typical_days(std::chrono::year_month_day{2026y / 1 / 1}, 400))
+          .bytes();
+  std::string binary = testing::doket_export_binary();
+  std::string format = "--format=vdir";
+  std::string output = "--output=" + dir.path("calendar");
+  std::string quiet = "--quiet";
+  std::string input = "-";
+  int in_pipe[2] = {-1, -1};
+  ASSERT_EQ(pipe(in_pipe), 0);
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    dup2(open("/dev/null", O_WRONLY), 1);
+    if (!GetParam().error_on_terminal) {
+      dup2(open(dir.path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+    }
+    char term[] = "TERM=xterm";
+    char* const env[] = {term, nullptr};
+    std::vector<char*> argv{binary.data(), format.data(), output.data()};
+    if (GetParam().quiet) argv.push_back(quiet.data());
+    argv.push_back(input.data());
+    argv.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), env);
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  const std::size_t half = file.size() / 2;
+  ASSERT_EQ(write(in_pipe[1], file.data(), half), static_cast<ssize_t>(half));
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_EQ(write(in_pipe[1], file.data() + half, file.size() - half),
+            static_cast<ssize_t>(file.size() - half));
+  close(in_pipe[1]);
+  std::string seen;
+  read_until(terminal, seen, "never written", 10s);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << seen;
+  close(terminal);
+  if (!GetParam().error_on_terminal) {
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(testing::slurp(dir.path("stderr")), "");
+    return;
+  }
+  if (GetParam().quiet) {
+    EXPECT_EQ(seen, "");
+    return;
+  }
+  // "\r1,024 events written" and so on, then spaces over the last.
+  const std::size_t first = seen.find(" events written");
+  ASSERT_NE(first, std::string::npos) << seen;
+  ASSERT_EQ(seen.front(), '\r') << seen;
+  const std::size_t last_line = seen.rfind('\r', seen.size() - 2);
+  ASSERT_NE(last_line, std::string::npos);
+  const std::string cleared = seen.substr(last_line);
+  EXPECT_EQ(cleared, "\r" + std::string(cleared.size() - 2, ' ') + "\r") << seen;
+  EXPECT_EQ(seen.find('\n'), std::string::npos) << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, VdirProgress,
+    ::testing::Values(ProgressCase{"Shown", false}, ProgressCase{"Quiet", true},
+                      ProgressCase{"ErrorNotATerminal", false, false}),
+    [](const ::testing::TestParamInfo<ProgressCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace doket

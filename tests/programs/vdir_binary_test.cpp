@@ -51,6 +51,20 @@ namespace fs = std::filesystem;
 
 constexpr const char* manifest = ".doket-export-manifest";
 
+// AddressSanitizer, when the programs are built with it, reserves terabytes
+// of address space: a run cannot be bounded by it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
 // What the folder holds: each file's bytes and modification time.
 struct FileState {
   std::string bytes;
@@ -346,6 +360,26 @@ TEST_F(VdirRun, FileThatIsNoAppointmentFileMakesNoFolder) {
   EXPECT_FALSE(fs::exists(fs::path(folder)));
 }
 
+// A temporary of the program's own naming that a killed run left (one
+// killed by SIGKILL has no chance to remove it) is removed by the next run;
+// a file of another name, however like one, stays.
+TEST_F(VdirRun, TemporaryLeftByAnEarlierRunIsRemoved) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  const std::vector<std::string> leftovers{".doket-export-0a1b2c3d4e5f",
+                                           ".doket-export-zzzzzzzzzzzz"};
+  const std::vector<std::string> others{".doket-export-0a1b2c3d4e5", ".doket-export-0a1b2c3d4e5_",
+                                        ".doket-export-0a1b2c3d4e5f0", "doket-export-0a1b2c3d4e5f"};
+  for (const auto& name : leftovers)
+    std::ofstream(fs::path(folder) / name, std::ios::binary) << "cut short";
+  for (const auto& name : others)
+    std::ofstream(fs::path(folder) / name, std::ios::binary) << "the user's";
+  const RunResult next = run();
+  EXPECT_EQ(next.status, 0) << next.err;
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(fs::path(folder) / name)) << name;
+  for (const auto& name : others) EXPECT_EQ(slurp(fs::path(folder) / name), "the user's") << name;
+}
+
 // As `mkdir -p`, but private: a calendar is the user's own.
 TEST_F(VdirRun, MissingFolderAndItsMissingParentsAreMade) {
   write_diary();
@@ -436,6 +470,82 @@ TEST_F(VdirRun, OneRunAtATimeKeepsAFolder) {
   EXPECT_NE(state_of(folder), before);
 }
 
+// The folder is locked before the file is read: a second run is refused
+// before it reads on, and so before it finds what is wrong further on.
+TEST_F(VdirRun, FolderKeptByAnotherRunIsRefusedBeforeTheFileIsRead) {
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  const std::string whole = diary.bytes();
+  std::ignore = dir.write("diary.app", whole.substr(0, whole.size() - 2));
+  const FolderHeld other_run(folder);
+  ASSERT_TRUE(other_run.held());
+  const RunResult locked = run();
+  EXPECT_EQ(locked.status, 3);
+  EXPECT_EQ(locked.err,
+            testing::text_mode("doket-export: " + folder +
+                               ": another doket-export is keeping this folder in step\n"));
+}
+
+#ifndef _WIN32
+// The folder's file whose calendar holds `text`, or "".
+std::string file_holding(const std::string& folder, const std::string& text) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name != manifest && slurp(entry.path()).find(text) != std::string::npos) return name;
+  }
+  return {};
+}
+
+// A file too large for what it would be is refused without being read: a
+// manifest larger than one can be, and a file of the user's at an event's
+// name, whatever its size. Each is a sparse file of a gigabyte; the run has
+// far less memory than that.
+struct LargeFile {
+  const char* name;
+  bool at_manifest;  // else at the first event's name
+  int status;
+  const char* reason;
+};
+
+void PrintTo(const LargeFile& row, std::ostream* out) { *out << row.name; }
+
+class LargeFileInTheFolder : public VdirRun, public ::testing::WithParamInterface<LargeFile> {};
+
+TEST_P(LargeFileInTheFolder, IsRefusedWithoutBeingRead) {
+  if (address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer cannot start within a bounded address space";
+  const LargeFile& row = GetParam();
+  write_diary();
+  ASSERT_EQ(run().status, 0);
+  std::string name = manifest;
+  if (!row.at_manifest) {
+    name = file_holding(folder, "Train");
+    ASSERT_FALSE(name.empty());
+    fs::remove(fs::path(folder) / manifest);
+  }
+  const fs::path large = fs::path(folder) / name;
+  { std::ofstream out(large, std::ios::binary | std::ios::trunc); }
+  fs::resize_file(large, std::uintmax_t{1} << 30U);
+  const RunResult result = testing::run_program({"prlimit", "--as=" + std::to_string(256 << 20),
+                                                 "--", testing::doket_export_binary(),
+                                                 "--format=vdir", "--output=" + folder, path});
+  EXPECT_EQ(result.status, row.status) << result.err;
+  EXPECT_NE(result.err.find("doket-export: " + large.string() + ": " + row.reason + "\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(fs::file_size(large), std::uintmax_t{1} << 30U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LargeFileInTheFolder,
+    ::testing::Values(
+        LargeFile{"Manifest", true, 3,
+                  "larger than a manifest of doket-export's can be; the folder is left as it is"},
+        LargeFile{"UsersFileAtAnEventsName", false, 2,
+                  "a file that doket-export did not write has this name; left as it is"}),
+    [](const ::testing::TestParamInfo<LargeFile>& row) { return std::string(row.param.name); });
+#endif
+
 TEST_F(VdirRun, FolderThatIsAFileIsAWriteErrorAndTheFileStays) {
   write_diary();
   const std::string file = dir.write("calendar", "a file of the user's");
@@ -485,7 +595,9 @@ TEST_F(VdirRun, FolderThatCannotBeWrittenIsLeftAsItWas) {
   const RunResult result = testing::run_program(argv);
   fs::permissions(fs::path(folder), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(result.status, 3);
-  EXPECT_EQ(result.err, "doket-export: " + folder + "/" + manifest + ": Permission denied\n");
+  // The new entry's file is listed in the journal before it is made: the
+  // journal is what cannot be made.
+  EXPECT_EQ(result.err, "doket-export: " + folder + "/.doket-export-pending: Permission denied\n");
   EXPECT_EQ(state_of(folder), before);
 }
 

@@ -93,9 +93,9 @@ class VdirFaults : public ::testing::Test {
 
 struct Refusal {
   const char* name;
-  // In a new folder the manifest is written first, then each file in the
-  // order of their names: the second write, or the second new file, is
-  // the first event's.
+  // In a new folder the journal is written first, then each file in the
+  // order of its events: the second write is the first event's, the first
+  // exclusive open its file's.
   const char* faults;
   const char* reason;
 };
@@ -139,14 +139,12 @@ TEST_P(RefusedFile, IsNotNamedInTheManifest) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusedFile,
     ::testing::Values(Refusal{"NoSpaceForItsBytes", "write:2:ENOSPC", "No space left on device"},
-                      Refusal{"ItsTemporaryRefused", "open[O_CREAT]:2:EACCES", "Permission denied"},
-                      Refusal{"ItsRenameRefused", "rename:2:EIO", "Input/output error"},
-                      Refusal{"ItsFsyncRefused", "fsync:2:EIO", "Input/output error"}),
+                      Refusal{"ItsFileRefused", "open[O_EXCL]:1:EACCES", "Permission denied"},
+                      Refusal{"ItsBytesRefused", "write:2:EIO", "Input/output error"}),
     [](const ::testing::TestParamInfo<Refusal>& row) { return std::string(row.param.name); });
 
-// What the system does to a run's file that the run withstands: a read
-// interrupted by a signal is made again; a file system without
-// RENAME_NOREPLACE (EINVAL) gives a new file its name by a link instead.
+// What the system does to a run's file that the run withstands: a read or
+// a write interrupted by a signal is made again.
 // The folder ends as a run without the fault leaves it, with no temporary.
 struct Withstood {
   const char* name;
@@ -177,11 +175,12 @@ TEST_P(WithstoodFault, LeavesTheFolderAsARunWithoutIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Withstood, WithstoodFault,
-    ::testing::Values(Withstood{"InterruptedRead", "read:1:EINTR", true},
-                      Withstood{"NoRenameWithoutReplacing", "rename:2:EINVAL", false}),
-    [](const ::testing::TestParamInfo<Withstood>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Withstood, WithstoodFault,
+                         ::testing::Values(Withstood{"InterruptedRead", "read:1:EINTR", true},
+                                           Withstood{"InterruptedWrite", "write:2:EINTR", false}),
+                         [](const ::testing::TestParamInfo<Withstood>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // A rewritten file whose rename is refused keeps what it held; the run says
 // so and leaves no temporary.
@@ -202,6 +201,67 @@ TEST_F(VdirFaults, RefusedRenameOfARewrittenFileKeepsItsOldBytes) {
 }
 
 // ---------------------------------------------------------------------------
+// A run ended by a signal, as systemd and a terminal end one.
+
+struct Kill {
+  const char* name;
+  const char* faults;  // the signal sent as the run makes that call
+  bool folder_exists;  // the run brings an existing folder in step, else makes it
+  bool caught = true;  // else SIGKILL: the run cannot remove what it was writing
+};
+
+void PrintTo(const Kill& row, std::ostream* out) { *out << row.name; }
+
+class KilledRun : public VdirFaults, public ::testing::WithParamInterface<Kill> {};
+
+// The file being written goes with the run; the next run, unhindered, ends
+// with the folder as a run never stopped leaves it.
+TEST_P(KilledRun, LeavesNoTemporaryAndTheNextRunEndsTheWork) {
+  const Kill& row = GetParam();
+  const std::string plain = dir.path("plain");
+  ASSERT_EQ(testing::run_doket_export_with_faults("", {"--format=vdir", "--output=" + plain,
+                                                       "--to=+51", path})
+                .status,
+            0);
+  if (row.folder_exists) {
+    ASSERT_EQ(run("", {"--to=+50"}).status, 0);
+  }
+  const testing::FaultRun killed = run(row.faults, {"--to=+51"});
+  EXPECT_EQ(killed.fired, rules_of(row.faults));
+  EXPECT_EQ(killed.status, -1) << killed.err;
+  EXPECT_NE(killed.signal, 0);
+  // No temporary, and no file of the export's cut short.
+  for (const std::string& name : row.caught ? names_in(folder) : std::set<std::string>{}) {
+    EXPECT_FALSE(name.size() == std::string(".doket-export-").size() + 12 &&
+                 name.starts_with(".doket-export-"))
+        << name;
+    if (name.ends_with(".ics")) {
+      EXPECT_TRUE(slurp(fs::path(folder) / name).ends_with("END:VCALENDAR\r\n")) << name;
+    }
+  }
+
+  const testing::FaultRun next = run("", {"--to=+51"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(names_in(folder), names_in(plain));
+  for (const std::string& name : names_in(plain)) {
+    EXPECT_EQ(slurp(fs::path(folder) / name), slurp(fs::path(plain) / name)) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, KilledRun,
+    // In a new folder the first write is the journal's, the third the
+    // second new file's, after one file is made; in a folder brought in
+    // step, the first write is the rewritten file's temporary.
+    ::testing::Values(Kill{"TermWhileANewFileIsWritten", "write:3:signal=TERM", false},
+                      Kill{"IntWhileANewFileIsWritten", "write:3:signal=INT", false},
+                      Kill{"KillWhileANewFileIsWritten", "write:3:signal=KILL", false, false},
+                      Kill{"TermWhileARewrittenFileIsWritten", "write:1:signal=TERM", true},
+                      Kill{"HupWhileARewrittenFileIsWritten", "write:1:signal=HUP", true},
+                      Kill{"KillWhileARewrittenFileIsWritten", "write:1:signal=KILL", true, false}),
+    [](const ::testing::TestParamInfo<Kill>& row) { return std::string(row.param.name); });
+
+// ---------------------------------------------------------------------------
 // A symbolic link put in a file's place while the run goes on.
 
 // A link put where a new file is to go, after the run found nothing there,
@@ -211,14 +271,12 @@ TEST_F(VdirFaults, LinkMadeWhereANewFileGoesIsLeftAlone) {
   ASSERT_EQ(testing::run_doket_export_with_faults("", {"--format=vdir", "--output=" + scout, path})
                 .status,
             0);
-  std::string first;  // the first event's file: the second rename, after the manifest's
-  for (const std::string& name : names_in(scout)) {
-    if (name != manifest && first.empty()) first = name;
-  }
+  // The first event's file: the first made, by an exclusive open.
+  const std::string first = file_holding(scout, "Rent due");
   ASSERT_FALSE(first.empty());
   const std::string target = dir.write("elsewhere.ics", "not to be written");
   const fs::path in_folder = fs::path(folder) / first;
-  const std::string faults = "rename:2:link=" + in_folder.string() + "->" + target;
+  const std::string faults = "open[O_EXCL]:1:link=" + in_folder.string() + "->" + target;
   const testing::FaultRun raced = run(faults);
   EXPECT_EQ(raced.fired, rules_of(faults));
   EXPECT_EQ(raced.status, 2) << raced.err;

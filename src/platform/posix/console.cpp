@@ -111,6 +111,13 @@ void write_diagnostic(std::string_view line) {
   std::fflush(stderr);
 }
 
+bool standard_error_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+void write_progress(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 // A terminal's window outlives the programs run in it.
 bool alone_on_own_console() { return false; }
 

@@ -23,7 +23,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +37,7 @@
 #include "platform/posix/descriptor.h"
 #include "platform/posix/file_attributes.h"
 #include "platform/posix/file_identity.h"
+#include "platform/posix/removed_on_signal.h"
 #include "platform/posix/temporary_file.h"
 #include "platform/process.h"
 #include "platform/temporary_name.h"
@@ -102,67 +102,6 @@ class InPlaceOutput final : public BufferedOutput {
   Descriptor fd_;
 };
 
-// The signals that end a long export early. A named temporary is removed
-// when one arrives; the signal then ends the program as it would have.
-constexpr std::array<int, 4> ending_signals{SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-
-// The named temporary to remove, or null. Only its pointer is read by the
-// handler, which calls nothing but unlink(), signal() and raise().
-std::atomic<const char*> temporary_to_remove{nullptr};
-
-extern "C" void remove_temporary_and_end(int signal_number) {
-  const char* name = temporary_to_remove.exchange(nullptr);
-  if (name != nullptr) ::unlink(name);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-// While alive, the ending signals wait: the few system calls that put a
-// complete export in place are not cut short between them.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal_number : ending_signals) sigaddset(&held, signal_number);
-    ::sigprocmask(SIG_BLOCK, &held, &saved_);
-  }
-  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_{};
-};
-
-// While alive, the ending signals remove `name` before they end the
-// program; a signal that was ignored stays ignored.
-class RemovedOnSignal {
- public:
-  explicit RemovedOnSignal(const std::string& name) : name_(name) {
-    temporary_to_remove.store(name_.c_str());
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-      struct sigaction action {};
-      action.sa_handler = remove_temporary_and_end;
-      sigemptyset(&action.sa_mask);
-      ::sigaction(ending_signals[i], nullptr, &saved_[i]);
-      if (saved_[i].sa_handler != SIG_IGN) ::sigaction(ending_signals[i], &action, nullptr);
-    }
-  }
-  ~RemovedOnSignal() {
-    temporary_to_remove.store(nullptr);
-    for (std::size_t i = 0; i < ending_signals.size(); ++i) {
-      ::sigaction(ending_signals[i], &saved_[i], nullptr);
-    }
-  }
-  RemovedOnSignal(const RemovedOnSignal&) = delete;
-  RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
-
- private:
-  std::string name_;
-  std::array<struct sigaction, ending_signals.size()> saved_{};
-};
-
 std::string folder_of(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -179,7 +118,7 @@ class ReplacingFile final : public BufferedOutput {
         temporary_(std::move(temporary)),
         target_(std::move(target)),
         replaced_(replaced) {
-    if (!temporary_.empty()) removed_on_signal_.emplace(temporary_);
+    if (!temporary_.empty()) removed_on_signal_.emplace(AT_FDCWD, temporary_);
   }
   ~ReplacingFile() override {
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());

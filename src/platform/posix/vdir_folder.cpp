@@ -1,10 +1,16 @@
 // A vdir export's folder on POSIX: every operation relative to one
-// descriptor of the folder, a file written to a private temporary
-// (O_EXCL, mode 0600) and renamed into place. A new name is taken only
-// where none is (renameat2's RENAME_NOREPLACE, or link() where the file
-// system lacks it); a replaced file keeps its mode and, as far as the user
-// may set it, its owner. One run at a time keeps a folder: the folder is
-// locked (flock) while it is open.
+// descriptor of the folder. A new file is made at its own name, exclusively
+// (O_EXCL, so that nothing there is opened, a link not followed) and
+// written in place; a replaced file is written to a private temporary
+// (O_EXCL, mode 0600), given the replaced file's mode and, as far as the
+// user may set it, its owner, and renamed over it. No file is synced by
+// itself: sync() makes the whole folder durable at once (syncfs where there
+// is one). A temporary, or a new file not yet whole, is removed when
+// SIGINT, SIGTERM or SIGHUP ends the run; one that an earlier run left
+// (killed without a chance to remove it) is removed when the folder is
+// opened. One run at a time keeps a folder: the folder is locked (flock)
+// while it is open.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,11 +22,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/output_error.h"
 #include "platform/posix/descriptor.h"
 #include "platform/posix/file_attributes.h"
+#include "platform/posix/removed_on_signal.h"
 #include "platform/posix/temporary_file.h"
+#include "platform/temporary_name.h"
 #include "platform/vdir_folder.h"
 
 namespace doket {
@@ -29,19 +38,43 @@ namespace {
 
 [[noreturn]] void fail(int error) { throw OutputError(std::strerror(error)); }
 
+// The octets read or written at a time: a few pages.
+constexpr std::size_t piece_octets = std::size_t{64} * 1024;
+
+// Removes a file that a run made unless it was put in place.
+struct Unlinker {
+  int dir;
+  std::string name;
+  ~Unlinker() {
+    if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
+  }
+};
+
 class PosixVdirFolder final : public VdirFolder {
  public:
   PosixVdirFolder(Descriptor dir, mode_t new_file_mode)
       : dir_(std::move(dir)), new_file_mode_(new_file_mode) {}
-  // The renames made lasting; each file's bytes were before its rename.
   ~PosixVdirFolder() override { ::fsync(dir_.get()); }
   PosixVdirFolder(const PosixVdirFolder&) = delete;
   PosixVdirFolder& operator=(const PosixVdirFolder&) = delete;
 
-  Entry read(const std::string& name, std::string& bytes) override {
-    // Without blocking on a FIFO, and without following a link.
-    const Descriptor file(::openat(dir_.get(), name.c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Entry read_pieces(const std::string& name, std::size_t most_octets,
+                    const Pieces& piece) override {
+    // Without blocking on a FIFO, and without following a link; without
+    // marking the file read, where the user may ask that (an unchanged
+    // re-run then changes nothing at all).
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+#ifdef O_NOATIME
+    int fd = ::openat(dir_.get(), name.c_str(), flags | (use_noatime_ ? O_NOATIME : 0));
+    if (fd < 0 && errno == EPERM && use_noatime_) {
+      // A file of another owner's.
+      use_noatime_ = false;
+      fd = ::openat(dir_.get(), name.c_str(), flags);
+    }
+#else
+    const int fd = ::openat(dir_.get(), name.c_str(), flags);
+#endif
+    const Descriptor file(fd);
     if (file.get() < 0) {
       if (errno == ENOENT) return Entry::missing;
       if (errno == ELOOP || errno == ENXIO || errno == EISDIR) return Entry::other;
@@ -50,44 +83,29 @@ class PosixVdirFolder final : public VdirFolder {
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) fail(errno);
     if (!S_ISREG(status.st_mode)) return Entry::other;
-    bytes.clear();
-    char buffer[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    const auto size = static_cast<std::uintmax_t>(status.st_size);
+    if (size > most_octets) return Entry::too_large;
+    // Up to the size it has now: a file that grows meanwhile is read as it
+    // was, and one that shrinks to its end.
+    if (read_buffer_.empty()) read_buffer_.resize(piece_octets);
+    std::uintmax_t left = size;
+    while (left > 0) {
+      const std::size_t asked =
+          left < read_buffer_.size() ? static_cast<std::size_t>(left) : read_buffer_.size();
+      const ssize_t got = ::read(file.get(), read_buffer_.data(), asked);
       if (got < 0) {
         if (errno == EINTR) continue;
         fail(errno);
       }
-      if (got == 0) return Entry::regular_file;
-      bytes.append(buffer, static_cast<std::size_t>(got));
+      if (got == 0) break;
+      left -= static_cast<std::uintmax_t>(got);
+      piece({read_buffer_.data(), static_cast<std::size_t>(got)});
     }
+    return Entry::regular_file;
   }
 
-  bool write(const std::string& name, std::string_view bytes, bool replace) override {
-    std::string temporary;
-    Descriptor file = create_temporary(dir_.get(), "", temporary);
-    Unlinker cleanup{dir_.get(), temporary};
-    write_all(file.get(), bytes);
-
-    struct stat old {};
-    const bool exists = ::fstatat(dir_.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) fail(errno);
-    if (exists && (!replace || !S_ISREG(old.st_mode))) return false;
-    if (exists) {
-      keep_replaced_attributes(file.get(), attributes_of(old));
-    } else if (::fchmod(file.get(), new_file_mode_) != 0) {
-      fail(errno);
-    }
-    if (::fsync(file.get()) != 0) fail(errno);
-    if (file.close() != 0) fail(errno);
-
-    if (exists) {
-      if (::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) != 0) fail(errno);
-    } else if (!rename_to_new_name(temporary, name)) {
-      return false;
-    }
-    cleanup.name.clear();
-    return true;
+  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
+    return replace ? replace_file(name, bytes) : make_file(name, bytes);
   }
 
   bool remove(const std::string& name) override {
@@ -104,37 +122,121 @@ class PosixVdirFolder final : public VdirFolder {
     return true;
   }
 
- private:
-  // Removes the temporary unless it was renamed.
-  struct Unlinker {
-    int dir;
-    std::string name;
-    ~Unlinker() {
-      if (!name.empty()) ::unlinkat(dir, name.c_str(), 0);
-    }
-  };
-
-  // Renames the temporary to name only where nothing has that name; false
-  // when something has.
-  bool rename_to_new_name(const std::string& temporary, const std::string& name) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(dir_.get(), temporary.c_str(), dir_.get(), name.c_str(), RENAME_NOREPLACE) ==
-        0) {
-      return true;
-    }
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) fail(errno);
+  void sync() override {
+#ifdef __linux__
+    if (::syncfs(dir_.get()) != 0) fail(errno);
+#else
+    ::sync();
 #endif
-    if (::linkat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str(), 0) != 0) {
+    if (::fsync(dir_.get()) != 0) fail(errno);
+  }
+
+  bool append(const std::string& name, std::string_view bytes) override {
+    const Descriptor file(::openat(dir_.get(), name.c_str(),
+                                   O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+      if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return false;
+      fail(errno);
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) fail(errno);
+    if (!S_ISREG(status.st_mode)) return false;
+    write_all(file.get(), bytes);
+    if (::fsync(file.get()) != 0) fail(errno);
+    if (status.st_size == 0 && ::fsync(dir_.get()) != 0) fail(errno);
+    return true;
+  }
+
+  // Removes the temporaries of the program's own naming that a run cut
+  // short left: only this run keeps the folder now.
+  void remove_leftover_temporaries() {
+    const int listing = ::dup(dir_.get());
+    if (listing < 0) return;
+    DIR* const entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+      ::close(listing);
+      return;
+    }
+    ::rewinddir(entries);
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(entries)) {
+      if (is_temporary_name(entry->d_name)) leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const std::string& name : leftovers) {
+      struct stat status {};
+      if (::fstatat(dir_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(status.st_mode)) {
+        ::unlinkat(dir_.get(), name.c_str(), 0);
+      }
+    }
+  }
+
+ private:
+  bool replace_file(const std::string& name, const Bytes& bytes) {
+    std::string temporary;
+    Descriptor file = create_temporary(dir_.get(), "", temporary);
+    Unlinker cleanup{dir_.get(), temporary};
+    std::optional<RemovedOnSignal> removed_on_signal(std::in_place, dir_.get(), temporary);
+    write_pieces_to(file.get(), bytes);
+
+    struct stat old {};
+    const bool exists = ::fstatat(dir_.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) fail(errno);
+    if (exists && !S_ISREG(old.st_mode)) return false;
+    if (exists) {
+      keep_replaced_attributes(file.get(), attributes_of(old));
+    } else if (::fchmod(file.get(), new_file_mode_) != 0) {
+      fail(errno);
+    }
+    if (file.close() != 0) fail(errno);
+    const SignalsHeld held;
+    if (::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) != 0) fail(errno);
+    // Its name is the file's now: a signal held until here removes nothing.
+    removed_on_signal.reset();
+    cleanup.name.clear();
+    return true;
+  }
+
+  bool make_file(const std::string& name, const Bytes& bytes) {
+    // The mode asked for is new_file_mode_, which the umask leaves as it is.
+    Descriptor file(::openat(dir_.get(), name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_file_mode_));
+    if (file.get() < 0) {
       if (errno == EEXIST) return false;
       fail(errno);
     }
-    ::unlinkat(dir_.get(), temporary.c_str(), 0);
+    Unlinker cleanup{dir_.get(), name};
+    std::optional<RemovedOnSignal> removed_on_signal(std::in_place, dir_.get(), name);
+    write_pieces_to(file.get(), bytes);
+    const SignalsHeld held;
+    if (file.close() != 0) fail(errno);
+    removed_on_signal.reset();
+    cleanup.name.clear();
     return true;
+  }
+
+  // The bytes to fd, gathered in pieces of a few pages.
+  static void write_pieces_to(int fd, const Bytes& bytes) {
+    std::string gathered;
+    bytes([&](std::string_view piece) {
+      if (gathered.size() + piece.size() > piece_octets) {
+        write_all(fd, gathered);
+        gathered.clear();
+        if (piece.size() > piece_octets) {
+          write_all(fd, piece);
+          return;
+        }
+      }
+      gathered += piece;
+    });
+    write_all(fd, gathered);
   }
 
   Descriptor dir_;
   mode_t new_file_mode_;
+  std::vector<char> read_buffer_;  // made once: a file read is most often small
+  bool use_noatime_ = true;        // until a file of another owner refuses it
 };
 
 }  // namespace
@@ -160,7 +262,9 @@ Opened<VdirFolder> open_vdir_folder(const std::string& path) {
   if (::flock(dir.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     return Opened<VdirFolder>::failed("another doket-export is keeping this folder in step");
   }
-  return std::make_unique<PosixVdirFolder>(std::move(dir), new_file_mode());
+  auto folder = std::make_unique<PosixVdirFolder>(std::move(dir), new_file_mode());
+  folder->remove_leftover_temporaries();
+  return folder;
 }
 
 std::string file_in_folder(const std::string& folder, const std::string& name) {

@@ -118,6 +118,18 @@ void write_diagnostic(std::string_view line) {
   }
 }
 
+bool standard_error_is_terminal() { return StandardStream(STD_ERROR_HANDLE).is_console(); }
+
+void write_progress(std::string_view text) {
+  StandardStream error(STD_ERROR_HANDLE);
+  try {
+    error.write_text(text);
+    error.flush();
+  } catch (const OutputError&) {
+    // Standard error cannot be written: the progress goes untold.
+  }
+}
+
 bool alone_on_own_console() {
   DWORD processes[2] = {};
   DWORD mode = 0;

@@ -1,6 +1,10 @@
-// A vdir export's folder on Windows: a file written to a temporary of the
-// folder's own (a new name, CREATE_NEW) and moved into place with MoveFileEx,
-// which takes a new name only where none is unless told to replace.
+// A vdir export's folder on Windows: a new file made at its own name
+// (CREATE_NEW, which opens nothing already there) and written in place; a
+// replaced file written to a temporary of the folder's own and moved over
+// it with MoveFileEx. Each file is flushed as it is written: Windows flushes
+// a whole volume only for an administrator, so sync() has nothing left to
+// do. A temporary that a run cut short left is deleted when the folder is
+// opened.
 // Windows files have no POSIX mode; a replaced file's read-only attribute
 // makes the move fail, as it should. One run at a time keeps a folder: it
 // holds the folder's lock file, shared with no one and deleted when closed.
@@ -10,8 +14,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/output_error.h"
+#include "platform/temporary_name.h"
 #include "platform/vdir_folder.h"
 #include "platform/windows/handle.h"
 #include "platform/windows/long_path.h"
@@ -40,7 +46,8 @@ class WindowsVdirFolder final : public VdirFolder {
   WindowsVdirFolder(std::wstring folder, Handle lock)
       : folder_(std::move(folder)), lock_(std::move(lock)) {}
 
-  Entry read(const std::string& name, std::string& bytes) override {
+  Entry read_pieces(const std::string& name, std::size_t most_octets,
+                    const Pieces& piece) override {
     const std::wstring path = path_of(name);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -56,44 +63,56 @@ class WindowsVdirFolder final : public VdirFolder {
       if (is_missing(error)) return Entry::missing;
       fail(error);
     }
-    bytes.clear();
-    char buffer[64 * 1024];
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) fail(GetLastError());
+    if (static_cast<unsigned long long>(size.QuadPart) > most_octets) return Entry::too_large;
+    std::vector<char> buffer(64 * 1024);
+    std::size_t total = 0;
     for (;;) {
       DWORD got = 0;
-      if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) fail(GetLastError());
+      if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) {
+        fail(GetLastError());
+      }
       if (got == 0) return Entry::regular_file;
-      bytes.append(buffer, got);
+      total += got;
+      if (total > most_octets) return Entry::too_large;
+      piece({buffer.data(), got});
     }
   }
 
-  bool write(const std::string& name, std::string_view bytes, bool replace) override {
-    // Declared first, so that the temporary is closed before it is deleted.
-    Remover cleanup;
-    // A new file of a name of its own in the folder, that no other program
-    // may open while it is written.
-    Handle file = create_temporary(folder_ + L"\\", GENERIC_WRITE, cleanup.path);
+  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
+    return replace ? replace_file(name, bytes) : make_file(name, bytes);
+  }
+
+  void sync() override {}
+
+  bool append(const std::string& name, std::string_view bytes) override {
+    const std::wstring path = path_of(name);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !is_regular(attributes)) return false;
+    const Handle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.valid()) fail(GetLastError());
-    const std::wstring& temporary = cleanup.path;
     write_all(file.get(), bytes);
     if (!FlushFileBuffers(file.get())) fail(GetLastError());
-    if (!file.close()) fail(GetLastError());
-
-    const std::wstring target = path_of(name);
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-      const DWORD error = GetLastError();
-      if (!is_missing(error)) fail(error);
-    } else if (!replace || !is_regular(attributes)) {
-      return false;
-    }
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(temporary.c_str(), target.c_str(), flags)) {
-      const DWORD error = GetLastError();
-      if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) return false;
-      fail(error);
-    }
-    cleanup.moved = true;
     return true;
+  }
+
+  // Deletes the temporaries of the program's own naming that a run cut
+  // short left: only this run keeps the folder now.
+  void remove_leftover_temporaries() {
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = folder_ + L"\\.doket-export-*";
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> leftovers;
+    do {
+      if (is_regular(found.dwFileAttributes) && is_temporary_name(to_utf8(found.cFileName))) {
+        leftovers.emplace_back(found.cFileName);
+      }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const std::wstring& name : leftovers) DeleteFileW((folder_ + L"\\" + name).c_str());
   }
 
   bool remove(const std::string& name) override {
@@ -122,6 +141,52 @@ class WindowsVdirFolder final : public VdirFolder {
       if (!moved && !path.empty()) DeleteFileW(path.c_str());
     }
   };
+
+  bool replace_file(const std::string& name, const Bytes& bytes) {
+    // Declared first, so that the temporary is closed before it is deleted.
+    Remover cleanup;
+    // A new file of a name of its own in the folder, that no other program
+    // may open while it is written.
+    Handle file = create_temporary(folder_ + L"\\", GENERIC_WRITE, cleanup.path);
+    if (!file.valid()) fail(GetLastError());
+    const std::wstring& temporary = cleanup.path;
+    bytes([&file](std::string_view piece) { write_all(file.get(), piece); });
+    if (!FlushFileBuffers(file.get())) fail(GetLastError());
+    if (!file.close()) fail(GetLastError());
+
+    const std::wstring target = path_of(name);
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (!is_missing(error)) fail(error);
+    } else if (!is_regular(attributes)) {
+      return false;
+    }
+    if (!MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_WRITE_THROUGH | MOVEFILE_REPLACE_EXISTING)) {
+      fail(GetLastError());
+    }
+    cleanup.moved = true;
+    return true;
+  }
+
+  bool make_file(const std::string& name, const Bytes& bytes) {
+    Remover cleanup;
+    const std::wstring target = path_of(name);
+    Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.valid()) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+      fail(error);
+    }
+    cleanup.path = target;
+    bytes([&file](std::string_view piece) { write_all(file.get(), piece); });
+    if (!FlushFileBuffers(file.get())) fail(GetLastError());
+    if (!file.close()) fail(GetLastError());
+    cleanup.moved = true;
+    return true;
+  }
 
   [[nodiscard]] std::wstring path_of(const std::string& name) const {
     return folder_ + L"\\" + to_utf16(name);
@@ -189,7 +254,9 @@ Opened<VdirFolder> open_vdir_folder(const std::string& path) {
                                           ? "another doket-export is keeping this folder in step"
                                           : system_message(failure));
   }
-  return std::make_unique<WindowsVdirFolder>(std::move(folder), std::move(lock));
+  auto opened = std::make_unique<WindowsVdirFolder>(std::move(folder), std::move(lock));
+  opened->remove_leftover_temporaries();
+  return opened;
 }
 
 std::string file_in_folder(const std::string& folder, const std::string& name) {
