@@ -21,6 +21,7 @@
 #include "schedule/today.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#include "support/sanitizers.h"
 
 namespace doket {
 namespace {
@@ -112,17 +113,7 @@ TEST(ResourceUse, MemoryAndReadingStayFlatOnAGigabyteFile) {
 // AddressSanitizer, when doket is built with it, keeps shadow memory and a
 // quarantine of freed blocks, and reserves terabytes of address space: the
 // absolute figures below are doket's own only without it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
+using testing::address_sanitizer;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

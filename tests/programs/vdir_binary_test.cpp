@@ -29,6 +29,7 @@
 #include "support/ics_reading.h"
 #include "support/local_today.h"
 #include "support/run_doket.h"
+#include "support/sanitizers.h"
 #include "support/slurp.h"
 
 namespace doket {
@@ -53,17 +54,7 @@ constexpr const char* manifest = ".doket-export-manifest";
 
 // AddressSanitizer, when the programs are built with it, reserves terabytes
 // of address space: a run cannot be bounded by it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
+using testing::address_sanitizer;
 
 // What the folder holds: each file's bytes and modification time.
 struct FileState {
