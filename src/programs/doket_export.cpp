@@ -411,7 +411,9 @@ ExitStatus run(int argc, char* argv[]) {
     say("cannot read the clock");
     return exit_no_resources;
   }
-  const auto& options = std::get<ExportOptions>(parsed);
+  // What is left of the parse is the options (the other results are dealt
+  // with above): no exception can come of looking at them.
+  const auto& options = *std::get_if<ExportOptions>(&parsed);
   return own_window ? run_from_own_window(options, today) : run_export(options, today);
 }
 
