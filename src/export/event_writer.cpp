@@ -31,10 +31,13 @@ char* put(char* at, const std::array<char, n>& text) {
 
 std::string event_duration(int minutes) { return "PT" + std::to_string(minutes) + "M"; }
 
-EventWriter::EventWriter(sys_seconds stamp, int minutes, IcsWriter& ics,
+EventWriter::EventWriter(sys_seconds stamp, int minutes, const CalendarZone* zone, IcsWriter& ics,
                          EventDestination& destination)
     : ics_(ics),
       destination_(destination),
+      zone_(zone),
+      start_name_(zone == nullptr ? std::string("DTSTART") : "DTSTART;TZID=" + zone->tzid),
+      exdate_name_(zone == nullptr ? std::string("EXDATE") : "EXDATE;TZID=" + zone->tzid),
       stamp_(format_utc_date_time(stamp)),
       text_values_(file_text),
       duration_(event_duration(minutes)),
@@ -45,7 +48,15 @@ EventWriter::EventWriter(sys_seconds stamp, int minutes, IcsWriter& ics,
     return put_utc_date_time(at, stamp);
   };
   put(put_stamp_run(note_after_stem_.data()), note_start);
-  put(put_stamp_run(entry_after_stem_.data()), entry_start);
+  entry_after_stem_.resize(stamp_run_octets);
+  put_stamp_run(entry_after_stem_.data());
+  entry_after_stem_ += "\r\n" + start_name_ + ":";
+  entry_after_stem_octets_ =
+      entry_after_stem_.size() + date_octets + local_time_octets + entry_length_.size();
+  entry_value_at_ =
+      event_start.size() + uncounted_stem_octets + entry_after_stem_octets_ + summary_name.size();
+  most_before_summary_ = event_start.size() + max_stem_octets +
+                         std::max(note_after_stem_octets, entry_after_stem_octets_);
 }
 
 // From the item into the writer's room, its UID, dates and text with no
@@ -57,7 +68,7 @@ void EventWriter::dated(const DatedItem& item) {
   }
   const std::size_t value_most = TextValueTable::most_per_byte * item.text.size();
   char* const begin =
-      ics_.room(most_before_summary + IcsWriter::most_folded(summary_name.size() + value_most) +
+      ics_.room(most_before_summary_ + IcsWriter::most_folded(summary_name.size() + value_most) +
                 end_of_event.size());
   // The text is read once, for the UID's hash and SUMMARY's value together:
   // the value is written where it belongs when the stem has no count (all
@@ -142,11 +153,19 @@ void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence&
   ics_.begin("VEVENT");
   ics_.property("UID", uid);
   ics_.property("DTSTAMP", stamp_);
-  ics_.property("DTSTART", at(recurrence.start));
+  ics_.property(start_name_, at(recurrence.start));
   ics_.property("DURATION", duration_);
   if (recurrence.rule) {
-    ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
-    list("EXDATE", recurrence.exdates);
+    // In a zone, UNTIL is UTC (RFC 5545 3.3.10): the last occurrence's
+    // latest reading.
+    const std::string until =
+        zone_ == nullptr
+            ? at(recurrence.until)
+            : format_utc_date_time(zone_->latest_instant_of(
+                  local_seconds{recurrence.until.time_since_epoch()} + hours{entry.hour} +
+                  minutes{entry.minute}));
+    ics_.property("RRULE", rrule_value(*recurrence.rule, until));
+    list(exdate_name_, recurrence.exdates);
   }
   if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
   ics_.text_property("SUMMARY", file_text(entry.text));

@@ -9,6 +9,7 @@
 #include "export/range_reading.h"
 #include "export/recurrence.h"
 #include "export/version.h"
+#include "export/vtimezone.h"
 #include "schedule/rule_days.h"
 
 namespace doket {
@@ -36,6 +37,7 @@ class CalendarStream final : public EventDestination {
   void begin(const IcsCalendar& calendar) {
     begin_calendar(ics_);
     ics_.text_property("X-WR-CALNAME", calendar.name);
+    if (calendar.zone != nullptr) write_vtimezone(ics_, *calendar.zone, zone_days(calendar));
   }
 
   // The event stays with the others until the writer hands them on.
@@ -85,7 +87,7 @@ class CalendarOfRange final : public RangeVisitor {
   CalendarOfRange(const IcsCalendar& calendar, Output& output, const FileReport& report)
       : calendar_(calendar),
         output_(output),
-        writer_(calendar.stamp, calendar.event_minutes, output.ics(), output),
+        writer_(calendar.stamp, calendar.event_minutes, calendar.zone, output.ics(), output),
         report_(report) {}
 
   void begin() override { output_.begin(calendar_); }
@@ -99,6 +101,7 @@ class CalendarOfRange final : public RangeVisitor {
                         .detail = at_no_time(item.hour, item.minute)});
       return;
     }
+    note_day(item.day);
     writer_.dated(item);
   }
 
@@ -137,12 +140,21 @@ class CalendarOfRange final : public RangeVisitor {
                         .range = range});
       return;
     }
+    for (const Recurrence& event : events) note_day(event.start);
     writer_.recurring(entry, events);
   }
 
   void end(DayListBound& /*bound*/) override { output_.end(); }
 
+  // The first day of any event written, if any was.
+  [[nodiscard]] const std::optional<sys_days>& earliest() const { return earliest_; }
+
  private:
+  void note_day(sys_days day) {
+    if (!earliest_ || day < *earliest_) earliest_ = day;
+  }
+
+  std::optional<sys_days> earliest_;
   const IcsCalendar& calendar_;
   Output& output_;
   EventWriter writer_;
@@ -151,11 +163,13 @@ class CalendarOfRange final : public RangeVisitor {
 
 template <class Output>
 bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                     Output& output) {
+                     Output& output, std::optional<sys_days>* earliest = nullptr) {
   CalendarOfRange<Output> visitor(calendar, output, report);
-  return read_range(reader,
-                    {.range = calendar.range, .year_if_none_named = calendar.year_if_none_named},
-                    report, visitor);
+  const bool read = read_range(
+      reader, {.range = calendar.range, .year_if_none_named = calendar.year_if_none_named}, report,
+      visitor);
+  if (earliest != nullptr && visitor.earliest()) *earliest = visitor.earliest();
+  return read;
 }
 
 }  // namespace
@@ -167,16 +181,32 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileRepor
 }
 
 bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                       const IcsEventSink& sink) {
+                       const IcsEventSink& sink, std::optional<sys_days>* earliest) {
   EventHandOff hand_off(sink);
-  return export_calendar(reader, calendar, report, hand_off);
+  return export_calendar(reader, calendar, report, hand_off, earliest);
 }
 
-std::string ics_calendar_of(std::string_view vevents) {
+DayRange zone_days(const IcsCalendar& calendar) {
+  DayRange days = calendar.range;
+  if (calendar.year_if_none_named) days.first = file_days.first;
+  return days;
+}
+
+std::string vtimezone_of(const IcsCalendar& calendar, DayRange days) {
+  if (calendar.zone == nullptr) return {};
+  std::string text;
+  IcsWriter ics([&](std::string_view bytes) { text += bytes; });
+  write_vtimezone(ics, *calendar.zone, days);
+  ics.flush();
+  return text;
+}
+
+std::string ics_calendar_of(std::string_view vevents, std::string_view vtimezone) {
   std::string calendar;
   IcsWriter ics([&](std::string_view bytes) { calendar += bytes; });
   begin_calendar(ics);
   ics.flush();
+  calendar += vtimezone;
   calendar += vevents;
   ics.end("VCALENDAR");
   ics.flush();

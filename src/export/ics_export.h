@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "appointment_file/byte_reader.h"
+#include "export/calendar_zone.h"
 #include "export/export_options.h"
 #include "schedule/file_report.h"
 
@@ -28,7 +29,14 @@ struct IcsCalendar {
   // earlier.
   std::optional<std::chrono::year> year_if_none_named;
   int event_minutes = 1;  // each timed event's length
+  // The zone of the timed events' times, null for floating times; the
+  // calendar then carries its VTIMEZONE for the days it holds.
+  const CalendarZone* zone = nullptr;
 };
+
+// The days a calendar's VTIMEZONE covers: the range, from 1900 when it
+// begins with the file's earliest year.
+DayRange zone_days(const IcsCalendar& calendar);
 
 // Reads the file from its start and writes the calendar to `sink`, as it
 // reads. Returns false, having written nothing, when the header is not an
@@ -44,12 +52,19 @@ using IcsEventSink = std::function<void(std::string_view uid, std::string_view v
 
 // The events export_ics writes, the same bytes in the same order, one at a
 // time and without the VCALENDAR around them. Returns false, having handed on
-// nothing, when the header is not an appointment file's.
+// nothing, when the header is not an appointment file's. `earliest`, when
+// given, is set to the first day of any event handed on (left alone when
+// there is none).
 bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                       const IcsEventSink& sink);
+                       const IcsEventSink& sink,
+                       std::optional<std::chrono::sys_days>* earliest = nullptr);
+
+// The calendar's VTIMEZONE for `days`, as content lines; empty for floating
+// times.
+std::string vtimezone_of(const IcsCalendar& calendar, DayRange days);
 
 // A calendar of its own (VERSION, PRODID, CALSCALE) around VEVENTs as
-// export_ics_events hands them on.
-std::string ics_calendar_of(std::string_view vevents);
+// export_ics_events hands them on, after `vtimezone` (vtimezone_of's).
+std::string ics_calendar_of(std::string_view vevents, std::string_view vtimezone = {});
 
 }  // namespace doket

@@ -11,14 +11,21 @@ namespace doket {
 std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
                                     const FileReport& report) {
   std::map<std::string, std::string> events_by_uid;
-  const bool accepted = export_ics_events(reader, calendar, report,
-                                          [&](std::string_view uid, std::string_view vevent) {
-                                            events_by_uid[std::string(uid)] += vevent;
-                                          });
+  std::optional<std::chrono::sys_days> earliest;
+  const bool accepted = export_ics_events(
+      reader, calendar, report,
+      [&](std::string_view uid, std::string_view vevent) {
+        events_by_uid[std::string(uid)] += vevent;
+      },
+      &earliest);
   if (!accepted) return std::nullopt;
+  // Every file carries the same VTIMEZONE, from the first day of any event:
+  // a file's own would change whenever its events do.
+  const std::string vtimezone =
+      vtimezone_of(calendar, {earliest.value_or(calendar.range.first), calendar.range.last});
   VdirFiles files;
   for (auto& [uid, vevents] : events_by_uid) {
-    files.emplace(vdir_file_name(uid), ics_calendar_of(vevents));
+    files.emplace(vdir_file_name(uid), ics_calendar_of(vevents, vtimezone));
     std::string().swap(vevents);
   }
   return files;

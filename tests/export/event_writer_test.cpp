@@ -134,11 +134,11 @@ TEST_P(DatedEvent, InPlaceIsWhatThePropertiesWrite) {
   for (const auto& length : lengths) {
     SCOPED_TRACE(length.duration);
     EachEvent each;
-    EventWriter one_by_one(stamp, length.minutes, each.ics, each);
+    EventWriter one_by_one(stamp, length.minutes, nullptr, each.ics, each);
     std::string together;
     IcsWriter together_ics([&](std::string_view bytes) { together += bytes; });
     AllTogether all;
-    EventWriter in_one_stream(stamp, length.minutes, together_ics, all);
+    EventWriter in_one_stream(stamp, length.minutes, nullptr, together_ics, all);
     for (const DatedItem& item : items) {
       one_by_one.dated(item);
       in_one_stream.dated(item);
@@ -298,7 +298,7 @@ TEST(EventWriter, EachEventOfARecurringEntryIsWrittenAndNamesTheEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EachEvent each;
-    EventWriter writer(sys_seconds{}, 1, each.ics, each);
+    EventWriter writer(sys_seconds{}, 1, nullptr, each.ics, each);
     writer.recurring(entry, c.events);
     UidStems stems;
     const std::string stem = stems.recurring(entry);
