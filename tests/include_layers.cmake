@@ -28,7 +28,7 @@ set(layer_rows
   "schedule:appointment_file,console"
   "driver:appointment_file,console,schedule"
   "export:appointment_file,console,output,schedule,time_zone"
-  "platform:appointment_file,console,output"
+  "platform:appointment_file,console,output,time_zone"
   "programs:appointment_file,console,driver,export,output,platform,schedule,time_zone"
 )
 

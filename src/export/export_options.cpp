@@ -12,6 +12,7 @@
 
 #include "export/event_writer.h"
 #include "export/version.h"
+#include "time_zone/zone_files.h"
 
 namespace doket {
 
@@ -77,6 +78,8 @@ constexpr std::string_view help_after_formats =
     "  --to=DATE        the last day (default: for ics 2155-12-31, for text six\n"
     "                   days after --from)\n"
     "  --duration=MIN   each timed event's length in minutes, 1 to 1440 (default 1)\n"
+    "  --time-zone=ZONE  a calendar's times in ZONE (Europe/Berlin), local (the\n"
+    "                   default: the system's zone) or floating (in no zone)\n"
     "  --output=FILE    write to FILE, which is replaced only when the export is\n"
     "                   complete (default, and -: standard output)\n"
     "  --verbose        name each item left out, not only how many; for vdir, also\n"
@@ -86,9 +89,7 @@ constexpr std::string_view help_after_formats =
     "DATE is YYYY-MM-DD, today, or +N / -N days from today (1900-01-01 to\n"
     "2155-12-31). Options begin with --: an argument that begins with / is a file.\n"
     "\n"
-    "Exit status: 0 done; 1 usage error; 2 not an appointment file, or damaged (what\n"
-    "could be read is exported); 3 write error; 4 out of memory, or the clock cannot\n"
-    "be read; 255 the file could not be opened.\n";
+    "Exit status: see doket-export(1).\n";
 
 std::string help_text() {
   return std::string(help_before_formats) + export_format_help("  --format=FORMAT  ") +
@@ -103,6 +104,7 @@ struct GivenOptions {
   std::vector<std::string> to;
   std::vector<std::string> output;
   std::vector<std::string> duration;
+  std::vector<std::string> time_zone;
   bool help = false;
   bool version = false;
   bool verbose = false;
@@ -113,12 +115,13 @@ struct GivenOptions {
     std::string_view type_name;  // for CLI11's messages
     std::vector<std::string> GivenOptions::*values;
   };
-  static constexpr std::array<Valued, 5> valued{
+  static constexpr std::array<Valued, 6> valued{
       {{"--format", "FORMAT", &GivenOptions::format},
        {"--from", "DATE", &GivenOptions::from},
        {"--to", "DATE", &GivenOptions::to},
        {"--output", "FILE", &GivenOptions::output},
-       {"--duration", "MINUTES", &GivenOptions::duration}}};
+       {"--duration", "MINUTES", &GivenOptions::duration},
+       {"--time-zone", "ZONE", &GivenOptions::time_zone}}};
 };
 
 // A whole number of minutes from 1 to max_event_minutes, in decimal digits
@@ -263,6 +266,19 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
                         std::to_string(max_event_minutes)};
     }
     options.event_minutes = *minutes;
+  }
+  if (!given.time_zone.empty()) {
+    if (row->shows_a_week) {
+      return UsageError{
+          "--time-zone is for a calendar (--format=ics or vdir): the agenda shows the "
+          "file's times as they are"};
+    }
+    const std::string& zone = given.time_zone[0];
+    if (zone != local_zone && zone != floating_times && !is_zone_name(zone)) {
+      return UsageError{"--time-zone: '" + zone +
+                        "' is not a zone's name (such as Europe/Berlin), local or floating"};
+    }
+    options.time_zone = zone;
   }
   if (row->writes_a_folder && options.output.empty()) {
     return UsageError{"--format=" + std::string(row->name) +

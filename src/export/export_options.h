@@ -1,7 +1,7 @@
 // doket-export's command line:
 //
 //   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
-//                [--duration=MINUTES] [--verbose] FILE
+//                [--duration=MINUTES] [--time-zone=ZONE|local|floating] [--verbose] FILE
 //   doket-export --help | --version
 //
 // DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
@@ -26,6 +26,10 @@ namespace doket {
 inline constexpr DayRange file_days{std::chrono::sys_days{std::chrono::year{1900} / 1 / 1},
                                     std::chrono::sys_days{std::chrono::year{2155} / 12 / 31}};
 
+// --time-zone's values that name no zone: the system's, and none.
+inline constexpr std::string_view local_zone = "local";
+inline constexpr std::string_view floating_times = "floating";
+
 struct ExportOptions {
   ExportFormat format = ExportFormat::ics;
   DayRange range = file_days;
@@ -35,6 +39,9 @@ struct ExportOptions {
   std::string output;     // empty: standard output
   int event_minutes = 1;  // a timed event's length in a calendar
   std::string path;       // the appointment file; "-" is standard input
+  // A calendar's zone: a zone's name (time_zone/zone_files.h), local_zone
+  // or floating_times.
+  std::string time_zone = std::string(local_zone);
   // Name each item left out; for vdir, also say what the run did.
   bool verbose = false;
 };

@@ -2,12 +2,13 @@
 // agenda of any days.
 //
 //   doket-export [--format=ics|text|vdir] [--from=DATE] [--to=DATE] [--output=FILE]
-//                [--verbose] FILE
+//                [--duration=MINUTES] [--time-zone=ZONE|local|floating] [--verbose] FILE
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -30,9 +31,11 @@
 #include "platform/export_output.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/system_zone.h"
 #include "platform/vdir_folder.h"
 #include "programs/exit_status.h"
 #include "schedule/left_out.h"
+#include "time_zone/zone_files.h"
 
 namespace doket {
 namespace {
@@ -123,14 +126,56 @@ struct TellLeftOut {
   }
 };
 
-// What every format's run is given: the options, the file opened, and how
-// paths are shown.
+// What every format's run is given: the options, the file opened, how
+// paths are shown, and the calendar's zone.
 struct ExportRun {
   const ExportOptions& options;
   AppointmentFile& file;
   const ShownPaths& shown;
   std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
+  const CalendarZone* zone;                     // IcsCalendar::zone
 };
+
+std::string shown_path(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return render_path(std::string(utf8.begin(), utf8.end()), locale_text_rendering());
+}
+
+// The zone a calendar's times are written in, as --time-zone says: nullopt
+// for floating times, also when the system's zone cannot be found (said
+// once); `stop` set when the zone is unknown or its file damaged.
+std::optional<CalendarZone> chosen_zone(const ExportOptions& options,
+                                        std::optional<ExitStatus>& stop) {
+  if (options.format == ExportFormat::text || options.time_zone == floating_times) {
+    return std::nullopt;
+  }
+  const std::filesystem::path folder = zone_folder();
+  std::string name = options.time_zone;
+  if (name == local_zone) {
+    const std::optional<std::string> system = system_zone_name(folder);
+    if (!system) {
+      say("the system's time zone: names no zone of " + shown_path(folder) +
+          "; the times are written floating, in no zone");
+      return std::nullopt;
+    }
+    name = *system;
+  }
+  ZoneLookup lookup = load_zone(name, folder);
+  if (auto* loaded = std::get_if<LoadedZone>(&lookup)) {
+    return CalendarZone{loaded->name, std::move(loaded->timeline)};
+  }
+  if (const auto* damaged = std::get_if<DamagedZone>(&lookup)) {
+    say(shown_path(damaged->file) + ": not a zone file: " + damaged->reason +
+        "; nothing written");
+    stop = exit_bad_file;
+    return std::nullopt;
+  }
+  say("--time-zone: '" + render_path(name, locale_text_rendering()) + "' is no zone of " +
+      shown_path(folder));
+  write_diagnostic(std::string("Try '") + program + " --help' for more information.\n");
+  stop = exit_usage;
+  return std::nullopt;
+}
 
 // The calendar as a vdir in the folder options.output: the file is read
 // first, so that one that is no appointment file leaves the folder alone.
@@ -143,7 +188,7 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(run.file);
   const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
-                             run.first_year, options.event_minutes};
+                             run.first_year, options.event_minutes, run.zone};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -225,7 +270,8 @@ ExitStatus run_calendar(const ExportRun& run) {
   const std::unique_ptr<ExportOutput> output = open_output(run, status);
   if (!output) return status;
   const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified(),
-                             run.options.range, run.first_year, run.options.event_minutes};
+                             run.options.range,           run.first_year,
+                             run.options.event_minutes,   run.zone};
   return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_ics(reader, calendar, report,
                       [&](std::string_view bytes) { output->write(bytes); });
@@ -268,6 +314,9 @@ ExitStatus run_format(const ExportRun& run) {
 ExitStatus run_export(const ExportOptions& options,
                       const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
+  std::optional<ExitStatus> stop;
+  const std::optional<CalendarZone> zone = chosen_zone(options, stop);
+  if (stop) return *stop;
   const Opened<AppointmentFile> file = options.path == standard_input_path
                                            ? open_standard_input()
                                            : open_appointment_file(options.path);
@@ -275,7 +324,8 @@ ExitStatus run_export(const ExportOptions& options,
     say(shown.file + ": " + file.error());
     return exit_not_opened;
   }
-  return run_format({options, *file, shown, year_if_none_named(options, *file, today)});
+  return run_format({options, *file, shown, year_if_none_named(options, *file, today),
+                     zone ? &*zone : nullptr});
 }
 
 ExitStatus run(int argc, char* argv[]) {
