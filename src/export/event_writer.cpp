@@ -108,7 +108,7 @@ void EventWriter::dated(const DatedItem& item) {
   at = ics_.end_line_in_room(summary, at);
   at = put(at, end_of_event);
   ics_.commit(at);
-  destination_.event_written(ics_, uid);
+  destination_.event_written(ics_, uid, {item.day, item.day});
 }
 
 void EventWriter::recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events) {
@@ -170,7 +170,7 @@ void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence&
   if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
   ics_.text_property("SUMMARY", file_text(entry.text));
   ics_.end("VEVENT");
-  destination_.event_written(ics_, uid);
+  destination_.event_written(ics_, uid, {recurrence.start, recurrence.until});
 }
 
 }  // namespace doket

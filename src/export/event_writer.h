@@ -28,6 +28,7 @@
 #include "export/ics_writer.h"
 #include "export/recurrence.h"
 #include "export/uid.h"
+#include "schedule/day_range.h"
 
 namespace doket {
 
@@ -43,8 +44,9 @@ class EventDestination {
   virtual ~EventDestination() = default;
   // The event has just been written to `ics`, whole, from BEGIN:VEVENT to
   // END:VEVENT, after everything written to it before; `uid` is its UID and
-  // lasts until the next call on `ics`.
-  virtual void event_written(IcsWriter& ics, std::string_view uid) = 0;
+  // lasts until the next call on `ics`; `days` holds the days of its
+  // occurrences, from the first to the last.
+  virtual void event_written(IcsWriter& ics, std::string_view uid, DayRange days) = 0;
 };
 
 // Writes each event of an export to one IcsWriter, and tells a destination

@@ -41,7 +41,7 @@ class CalendarStream final : public EventDestination {
   }
 
   // The event stays with the others until the writer hands them on.
-  void event_written(IcsWriter& /*ics*/, std::string_view /*uid*/) override {}
+  void event_written(IcsWriter& /*ics*/, std::string_view /*uid*/, DayRange /*days*/) override {}
 
   void end() {
     ics_.end("VCALENDAR");
@@ -62,10 +62,10 @@ class EventHandOff final : public EventDestination {
 
   void begin(const IcsCalendar& /*calendar*/) {}
 
-  void event_written(IcsWriter& ics, std::string_view uid) override {
+  void event_written(IcsWriter& ics, std::string_view uid, DayRange days) override {
     uid_.assign(uid);
     ics.flush();
-    sink_(uid_, event_);
+    sink_(uid_, event_, days);
     event_.clear();
   }
 
@@ -101,7 +101,6 @@ class CalendarOfRange final : public RangeVisitor {
                         .detail = at_no_time(item.hour, item.minute)});
       return;
     }
-    note_day(item.day);
     writer_.dated(item);
   }
 
@@ -140,21 +139,12 @@ class CalendarOfRange final : public RangeVisitor {
                         .range = range});
       return;
     }
-    for (const Recurrence& event : events) note_day(event.start);
     writer_.recurring(entry, events);
   }
 
   void end(DayListBound& /*bound*/) override { output_.end(); }
 
-  // The first day of any event written, if any was.
-  [[nodiscard]] const std::optional<sys_days>& earliest() const { return earliest_; }
-
  private:
-  void note_day(sys_days day) {
-    if (!earliest_ || day < *earliest_) earliest_ = day;
-  }
-
-  std::optional<sys_days> earliest_;
   const IcsCalendar& calendar_;
   Output& output_;
   EventWriter writer_;
@@ -163,13 +153,11 @@ class CalendarOfRange final : public RangeVisitor {
 
 template <class Output>
 bool export_calendar(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                     Output& output, std::optional<sys_days>* earliest = nullptr) {
+                     Output& output) {
   CalendarOfRange<Output> visitor(calendar, output, report);
-  const bool read = read_range(
-      reader, {.range = calendar.range, .year_if_none_named = calendar.year_if_none_named}, report,
-      visitor);
-  if (earliest != nullptr && visitor.earliest()) *earliest = visitor.earliest();
-  return read;
+  return read_range(reader,
+                    {.range = calendar.range, .year_if_none_named = calendar.year_if_none_named},
+                    report, visitor);
 }
 
 }  // namespace
@@ -181,9 +169,9 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileRepor
 }
 
 bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                       const IcsEventSink& sink, std::optional<sys_days>* earliest) {
+                       const IcsEventSink& sink) {
   EventHandOff hand_off(sink);
-  return export_calendar(reader, calendar, report, hand_off, earliest);
+  return export_calendar(reader, calendar, report, hand_off);
 }
 
 DayRange zone_days(const IcsCalendar& calendar) {

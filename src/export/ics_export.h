@@ -48,16 +48,15 @@ bool export_ics(ByteReader& reader, const IcsCalendar& calendar, const FileRepor
 // Where export_ics_events hands the calendar's events: each VEVENT whole, as
 // folded content lines from BEGIN:VEVENT to END:VEVENT, with its UID. Several
 // VEVENTs may share a UID.
-using IcsEventSink = std::function<void(std::string_view uid, std::string_view vevent)>;
+// `days` holds the days of its occurrences.
+using IcsEventSink =
+    std::function<void(std::string_view uid, std::string_view vevent, DayRange days)>;
 
 // The events export_ics writes, the same bytes in the same order, one at a
 // time and without the VCALENDAR around them. Returns false, having handed on
-// nothing, when the header is not an appointment file's. `earliest`, when
-// given, is set to the first day of any event handed on (left alone when
-// there is none).
+// nothing, when the header is not an appointment file's.
 bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const FileReport& report,
-                       const IcsEventSink& sink,
-                       std::optional<std::chrono::sys_days>* earliest = nullptr);
+                       const IcsEventSink& sink);
 
 // The calendar's VTIMEZONE for `days`, as content lines; empty for floating
 // times.

@@ -1,5 +1,6 @@
 #include "export/vdir_export.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -10,23 +11,29 @@ namespace doket {
 
 std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calendar,
                                     const FileReport& report) {
-  std::map<std::string, std::string> events_by_uid;
-  std::optional<std::chrono::sys_days> earliest;
-  const bool accepted = export_ics_events(
-      reader, calendar, report,
-      [&](std::string_view uid, std::string_view vevent) {
-        events_by_uid[std::string(uid)] += vevent;
-      },
-      &earliest);
+  // Each UID's events, and the days they lie on.
+  struct Events {
+    std::string vevents;
+    DayRange days;
+  };
+  std::map<std::string, Events> events_by_uid;
+  const bool accepted =
+      export_ics_events(reader, calendar, report,
+                        [&](std::string_view uid, std::string_view vevent, DayRange days) {
+                          const auto [at, added] =
+                              events_by_uid.try_emplace(std::string(uid), Events{{}, days});
+                          at->second.vevents += vevent;
+                          at->second.days.first = std::min(at->second.days.first, days.first);
+                          at->second.days.last = std::max(at->second.days.last, days.last);
+                        });
   if (!accepted) return std::nullopt;
-  // Every file carries the same VTIMEZONE, from the first day of any event:
-  // a file's own would change whenever its events do.
-  const std::string vtimezone =
-      vtimezone_of(calendar, {earliest.value_or(calendar.range.first), calendar.range.last});
+  // Each file carries the VTIMEZONE of its own events' days: it changes only
+  // when they do, and a file of one day holds only that day's offset.
   VdirFiles files;
-  for (auto& [uid, vevents] : events_by_uid) {
-    files.emplace(vdir_file_name(uid), ics_calendar_of(vevents, vtimezone));
-    std::string().swap(vevents);
+  for (auto& [uid, events] : events_by_uid) {
+    files.emplace(vdir_file_name(uid),
+                  ics_calendar_of(events.vevents, vtimezone_of(calendar, events.days)));
+    std::string().swap(events.vevents);
   }
   return files;
 }

@@ -1,6 +1,8 @@
 #include "export/vtimezone.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 namespace doket {
@@ -89,7 +91,10 @@ void write_vtimezone(IcsWriter& ics, const CalendarZone& zone, DayRange days) {
   }
   if (rule_from && *rule_from <= utc_year_of(to)) {
     // Each of the rule's changes from its first after the days begin.
-    int y = std::max(*rule_from, utc_year_of(from));
+    // Both are written when either falls among the days, none when neither
+    // does.
+    const int y = std::max(*rule_from, utc_year_of(from));
+    std::vector<ZoneChange> firsts;
     for (const ZoneChange& change : timeline.rule_changes(y)) {
       ZoneChange first_change = change;
       if (first_change.at <= from) {
@@ -97,8 +102,14 @@ void write_vtimezone(IcsWriter& ics, const CalendarZone& zone, DayRange days) {
           if (next.after.is_dst == change.after.is_dst) first_change = next;
         }
       }
-      observance(ics, first_change.before, first_change.after, first_change.at,
-                 change.after.is_dst ? begins_rule : ends_rule);
+      firsts.push_back(first_change);
+    }
+    if (std::any_of(firsts.begin(), firsts.end(),
+                    [&](const ZoneChange& change) { return change.at <= to; })) {
+      for (const ZoneChange& change : firsts) {
+        observance(ics, change.before, change.after, change.at,
+                   change.after.is_dst ? begins_rule : ends_rule);
+      }
     }
   }
   ics.end("VTIMEZONE");

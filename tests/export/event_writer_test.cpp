@@ -49,7 +49,7 @@ class EachEvent final : public EventDestination {
   std::vector<std::string> uids;
   std::vector<std::string> events;
 
-  void event_written(IcsWriter& written, std::string_view uid) override {
+  void event_written(IcsWriter& written, std::string_view uid, DayRange /*days*/) override {
     uids.emplace_back(uid);
     written.flush();
     events.push_back(pending_);
@@ -60,7 +60,7 @@ class EachEvent final : public EventDestination {
 // Leaves the events together in the writer, as the calendar's stream does.
 class AllTogether final : public EventDestination {
  public:
-  void event_written(IcsWriter& /*written*/, std::string_view /*uid*/) override {}
+  void event_written(IcsWriter& /*written*/, std::string_view /*uid*/, DayRange /*days*/) override {}
 };
 
 // The UID of each item in turn, from uid.h's stems.
@@ -231,7 +231,7 @@ TEST(LongText, IsExportedWhole) {
   ByteReader again_reader(again);
   std::string one_by_one;
   ASSERT_TRUE(export_ics_events(again_reader, calendar, sound,
-                                [&](std::string_view /*uid*/, std::string_view vevent) {
+                                [&](std::string_view /*uid*/, std::string_view vevent, DayRange) {
                                   one_by_one += vevent;
                                 }));
   const std::size_t first = ics.find("BEGIN:VEVENT\r\n");

@@ -51,7 +51,7 @@ TEST(IcsEvents, AreTheCalendarsEventsOneByOne) {
   std::string events;
   std::vector<std::string> uids;
   ASSERT_TRUE(export_ics_events(
-      reader, calendar, quiet, [&](std::string_view uid, std::string_view vevent) {
+      reader, calendar, quiet, [&](std::string_view uid, std::string_view vevent, DayRange) {
         const std::string head = "BEGIN:VEVENT\r\nUID:" + std::string(uid) + "\r\n";
         EXPECT_TRUE(vevent.starts_with(head)) << vevent;
         EXPECT_TRUE(vevent.ends_with("END:VEVENT\r\n")) << vevent;
@@ -74,7 +74,7 @@ TEST(IcsEvents, FileThatIsNoAppointmentFileHandsOnNothing) {
   ByteReader reader(source);
   int events = 0;
   EXPECT_FALSE(export_ics_events(reader, {"x", sys_seconds{}, range_2026}, quiet,
-                                 [&](std::string_view, std::string_view) { ++events; }));
+                                 [&](std::string_view, std::string_view, DayRange) { ++events; }));
   EXPECT_EQ(events, 0);
   testing::MemorySource again("not an appointment file, and long enough to be read as one");
   ByteReader again_reader(again);
