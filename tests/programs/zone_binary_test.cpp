@@ -1,0 +1,177 @@
+// End-to-end: doket-export's timed events in a zone, as --time-zone and the
+// system's setting (TZ, with zone files under TZDIR) choose it; a zone that
+// is not there, or whose file is damaged, stops the run before anything is
+// written. The zone files are the tests' own (support/tzif_builder.h), the
+// appointment files built for the day the test runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "appointment_file_builder.h"
+#include "support/local_today.h"
+#include "support/run_doket.h"
+#include "support/slurp.h"
+#include "support/tzif_builder.h"
+
+namespace doket {
+namespace {
+
+using builder::AppointmentFileBuilder;
+using builder::date_bytes;
+using builder::every_day_rule;
+using testing::RunOptions;
+using testing::RunResult;
+using testing::TempDir;
+
+// A folder of zone files and a diary for today, with a timed entry, a note
+// and a recurring entry.
+class ZoneRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir_.path("zones/Test"));
+    const std::string zone = testing::tzif_bytes(testing::rule_zone());
+    static_cast<void>(dir_.write("zones/Test/Rule", zone));
+    static_cast<void>(dir_.write("zones/Test/Cut", zone.substr(0, zone.size() - 40)));
+    static_cast<void>(dir_.write("zones/Test/Garbled", "TZif2" + std::string(100, '\x7f')));
+    diary_ = dir_.write(
+        "diary.app",
+        AppointmentFileBuilder::file(
+            {{.date = date_bytes(testing::local_today().date),
+              .note = "Rent",
+              .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}},
+            {{.hour = 12, .rule = every_day_rule(), .text = "Lunch"}})
+            .bytes());
+  }
+
+  RunResult run(std::vector<std::string> args, std::vector<std::string> environment = {}) {
+    environment.push_back("TZDIR=" + dir_.path("zones"));
+    args.insert(args.begin(), testing::doket_export_binary());
+    return testing::run_program(args, RunOptions{.environment = environment});
+  }
+
+  [[nodiscard]] std::string output_path() const { return dir_.path("out.ics"); }
+
+  TempDir dir_;
+  std::string diary_;
+};
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++found;
+  }
+  return found;
+}
+
+TEST_F(ZoneRun, TheSystemsZoneIsTheDefault) {
+  // TZ as the C library reads it: a name, one after a colon, a path into a
+  // zoneinfo folder.
+  for (const std::string tz : {"Test/Rule", ":Test/Rule", "/usr/share/zoneinfo/Test/Rule"}) {
+    const RunResult result = run({diary_}, {"TZ=" + tz});
+    ASSERT_EQ(result.status, 0) << tz << ": " << result.err;
+    EXPECT_EQ(result.err, "") << tz;
+    EXPECT_EQ(count(result.out, "BEGIN:VTIMEZONE\r\nTZID:Test/Rule\r\n"), 1U) << tz;
+    EXPECT_EQ(count(result.out, "DTSTART;TZID=Test/Rule:"), 2U) << tz << result.out;
+    // The note stays a date; the rule's UNTIL is UTC (standard time, +01:00).
+    EXPECT_EQ(count(result.out, "DTSTART;VALUE=DATE:"), 1U) << tz;
+    EXPECT_NE(result.out.find("RRULE:FREQ=DAILY;UNTIL=21551231T110000Z\r\n"), std::string::npos)
+        << result.out;
+  }
+  // --time-zone names a zone whatever TZ says.
+  const RunResult named = run({"--time-zone=Test/Rule", diary_}, {"TZ=Elsewhere/Zone"});
+  EXPECT_EQ(named.out, run({diary_}, {"TZ=Test/Rule"}).out);
+}
+
+TEST_F(ZoneRun, FloatingIsTheZonelessCalendarWithTheSameUids) {
+  const RunResult floating = run({"--time-zone=floating", diary_}, {"TZ=Test/Rule"});
+  const RunResult zoned = run({"--time-zone=Test/Rule", diary_});
+  ASSERT_EQ(floating.status, 0) << floating.err;
+  ASSERT_EQ(zoned.status, 0) << zoned.err;
+  EXPECT_EQ(floating.out.find("TZID"), std::string::npos);
+  // The zoned calendar less its VTIMEZONE, with floating times and the
+  // floating UNTIL, is the floating one, byte for byte.
+  std::string zoneless = zoned.out;
+  const std::size_t begin = zoneless.find("BEGIN:VTIMEZONE\r\n");
+  const std::string end = "END:VTIMEZONE\r\n";
+  ASSERT_NE(begin, std::string::npos);
+  zoneless.erase(begin, zoneless.find(end) + end.size() - begin);
+  for (std::size_t at; (at = zoneless.find("DTSTART;TZID=Test/Rule:")) != std::string::npos;) {
+    zoneless.replace(at, std::string("DTSTART;TZID=Test/Rule:").size(), "DTSTART:");
+  }
+  const std::size_t until = zoneless.find("UNTIL=21551231T110000Z");
+  ASSERT_NE(until, std::string::npos);
+  zoneless.replace(until, std::string("UNTIL=21551231T110000Z").size(), "UNTIL=21551231T120000");
+  EXPECT_EQ(zoneless, floating.out);
+}
+
+TEST_F(ZoneRun, ASystemZoneThatCannotBeFoundIsFloatingSaidOnce) {
+  for (const std::string tz : {"CET-1CEST,M3.5.0,M10.5.0/3", "Nowhere/Zone", "/nowhere/Test/Rule"}) {
+    const RunResult result = run({diary_}, {"TZ=" + tz});
+    EXPECT_EQ(result.status, 0) << tz;
+    EXPECT_EQ(result.out, run({"--time-zone=floating", diary_}).out) << tz;
+    EXPECT_EQ(count(result.err, "\n"), 1U) << tz << ": " << result.err;
+    EXPECT_NE(result.err.find("doket-export: the system's time zone: "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("floating"), std::string::npos) << result.err;
+  }
+}
+
+TEST_F(ZoneRun, UnknownOrDamagedZonesWriteNothing) {
+  struct Case {
+    std::string zone;
+    int status;
+    std::string said;  // what standard error names
+  };
+  const std::vector<Case> cases{
+      {"Nowhere/Zone", 1, "--time-zone: 'Nowhere/Zone' is no zone of "},
+      {"Test", 1, "--time-zone: 'Test' is no zone of "},
+      {"../zones/Test/Rule", 1, "--time-zone: '../zones/Test/Rule' is not a zone's name"},
+      {"/etc/localtime", 1, "--time-zone: '/etc/localtime' is not a zone's name"},
+      {"Test/Cut", 2, "Cut: not a zone file: truncated; nothing written"},
+      {"Test/Garbled", 2, "Garbled: not a zone file: "},
+  };
+  for (const Case& each : cases) {
+    const RunResult result =
+        run({"--time-zone=" + each.zone, "--output=" + output_path(), diary_});
+    EXPECT_EQ(result.status, each.status) << each.zone << ": " << result.err;
+    EXPECT_NE(result.err.find(each.said), std::string::npos) << each.zone << ": " << result.err;
+    EXPECT_FALSE(std::filesystem::exists(output_path())) << each.zone;
+    EXPECT_EQ(result.out, "");
+  }
+  // A damaged file's message names it, folder and all.
+  const RunResult cut = run({"--time-zone=Test/Cut", diary_});
+  EXPECT_EQ(cut.err.rfind("doket-export: " +
+                              (std::filesystem::path(dir_.path("zones")) / "Test" / "Cut").string() +
+                              ": ",
+                          0),
+            0U)
+      << cut.err;
+  // A damaged zone that the system names stops the run too.
+  EXPECT_EQ(run({diary_}, {"TZ=Test/Garbled"}).status, 2);
+}
+
+TEST_F(ZoneRun, TheAgendaTakesNoZone) {
+  const RunResult result = run({"--format=text", "--time-zone=Test/Rule", diary_});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("--time-zone is for a calendar"), std::string::npos) << result.err;
+}
+
+TEST_F(ZoneRun, EachVdirFileCarriesItsZone) {
+  const std::string folder = dir_.path("calendar");
+  const RunResult result =
+      run({"--format=vdir", "--output=" + folder, "--time-zone=Test/Rule", diary_});
+  ASSERT_EQ(result.status, 0) << result.err;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".ics") continue;
+    ++files;
+    const std::string text = testing::slurp(entry.path());
+    EXPECT_EQ(count(text, "BEGIN:VTIMEZONE\r\nTZID:Test/Rule\r\n"), 1U) << text;
+  }
+  EXPECT_EQ(files, 3);
+}
+
+}  // namespace
+}  // namespace doket
