@@ -5,6 +5,7 @@
 // appointment files built for the day the test runs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,6 +83,27 @@ TEST_F(ZoneRun, TheSystemsZoneIsTheDefault) {
   // --time-zone names a zone whatever TZ says.
   const RunResult named = run({"--time-zone=Test/Rule", diary_}, {"TZ=Elsewhere/Zone"});
   EXPECT_EQ(named.out, run({diary_}, {"TZ=Test/Rule"}).out);
+}
+
+// Without TZ the system's own setting names the zone: /etc/localtime's
+// link, or on Windows the system's zone by its IANA name, read from the
+// zone files beside the program.
+TEST(SystemZone, WithoutTzTheSystemsSettingNamesTheZone) {
+  if (std::getenv("TZ") != nullptr) GTEST_SKIP() << "TZ is set for the tests";
+  const TempDir dir;
+  const std::string diary = dir.write(
+      "diary.app", AppointmentFileBuilder::file(
+                       {{.date = date_bytes(testing::local_today().date),
+                         .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}})
+                       .bytes());
+  const RunResult result = testing::run_doket_export({diary});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::size_t tzid = result.out.find("BEGIN:VTIMEZONE\r\nTZID:");
+  ASSERT_NE(tzid, std::string::npos) << result.out;
+  const std::size_t name_at = tzid + std::string("BEGIN:VTIMEZONE\r\nTZID:").size();
+  const std::string name = result.out.substr(name_at, result.out.find('\r', name_at) - name_at);
+  EXPECT_NE(result.out.find("DTSTART;TZID=" + name + ":"), std::string::npos) << result.out;
 }
 
 TEST_F(ZoneRun, FloatingIsTheZonelessCalendarWithTheSameUids) {
