@@ -5,6 +5,7 @@
 
 #include "console/file_text.h"
 #include "export/rule_text.h"
+#include "time_zone/zone_files.h"
 
 namespace doket {
 
@@ -25,6 +26,16 @@ template <std::size_t n>
 char* put(char* at, const std::array<char, n>& text) {
   std::memcpy(at, text.data(), n);
   return at + n;
+}
+
+// Copies text of 48 to 96 octets as two copies of 48 that overlap: each of a
+// size known when compiling is a few moves, where one copy of a size known
+// only at run time is a call, and this runs once for each timed entry.
+char* put_48_to_96(char* at, const char* text, std::size_t size) {
+  constexpr std::size_t piece = 48;
+  std::memcpy(at, text, piece);
+  std::memcpy(at + size - piece, text + size - piece, piece);
+  return at + size;
 }
 
 }  // namespace
@@ -48,15 +59,16 @@ EventWriter::EventWriter(sys_seconds stamp, int minutes, const CalendarZone* zon
     return put_utc_date_time(at, stamp);
   };
   put(put_stamp_run(note_after_stem_.data()), note_start);
-  entry_after_stem_.resize(stamp_run_octets);
-  put_stamp_run(entry_after_stem_.data());
-  entry_after_stem_ += "\r\n" + start_name_ + ":";
+  // From "\r\nDTSTART:" to one with the longest TZID (zone_files.h).
+  static_assert(stamp_run_octets + 10 >= 48 &&
+                stamp_run_octets + 16 + max_zone_name_octets <= most_entry_after_stem_octets);
+  const std::string start = "\r\n" + start_name_ + ":";
+  put(put_stamp_run(entry_after_stem_.data()), start);
+  entry_after_stem_size_ = stamp_run_octets + start.size();
   entry_after_stem_octets_ =
-      entry_after_stem_.size() + date_octets + local_time_octets + entry_length_.size();
+      entry_after_stem_size_ + date_octets + local_time_octets + entry_length_.size();
   entry_value_at_ =
       event_start.size() + uncounted_stem_octets + entry_after_stem_octets_ + summary_name.size();
-  most_before_summary_ = event_start.size() + max_stem_octets +
-                         std::max(note_after_stem_octets, entry_after_stem_octets_);
 }
 
 // From the item into the writer's room, its UID, dates and text with no
@@ -68,7 +80,7 @@ void EventWriter::dated(const DatedItem& item) {
   }
   const std::size_t value_most = TextValueTable::most_per_byte * item.text.size();
   char* const begin =
-      ics_.room(most_before_summary_ + IcsWriter::most_folded(summary_name.size() + value_most) +
+      ics_.room(most_before_summary + IcsWriter::most_folded(summary_name.size() + value_most) +
                 end_of_event.size());
   // The text is read once, for the UID's hash and SUMMARY's value together:
   // the value is written where it belongs when the stem has no count (all
@@ -97,7 +109,7 @@ void EventWriter::dated(const DatedItem& item) {
     at = put_date(at, year_month_day{item.day + days{1}});
     at = put(at, note_is_transparent);
   } else {
-    at = put(at, entry_after_stem_);
+    at = put_48_to_96(at, entry_after_stem_.data(), entry_after_stem_size_);
     at = put(at, day_digits_);
     at = put_local_time(at, item.hour, item.minute);
     at = put(at, entry_length_);

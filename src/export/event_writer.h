@@ -107,24 +107,33 @@ class EventWriter {
   static constexpr std::size_t stamp_run_octets =
       uid_domain.size() + stamp_name.size() + utc_date_time_octets;
   std::array<char, stamp_run_octets + note_start.size()> note_after_stem_{};
-  std::string entry_after_stem_;
+  // An entry's, with DTSTART's name and TZID, of 48 to 96 octets (the
+  // longest TZID's), copied as two fixed pieces.
+  static constexpr std::size_t most_entry_after_stem_octets = 96;
+  std::array<char, most_entry_after_stem_octets> entry_after_stem_{};
+  std::size_t entry_after_stem_size_ = 0;
   // From the end of the stem to SUMMARY.
   static constexpr std::size_t note_after_stem_octets = stamp_run_octets + note_start.size() +
                                                         date_octets + note_end.size() +
                                                         date_octets + note_is_transparent.size();
   // An entry's length: DURATION's value, and its line as a dated entry's
-  // lines hold it, "\r\nDURATION:PT<minutes>M\r\n".
+  // lines hold it, "\r\nDURATION:PT<minutes>M\r\n", of at most four digits.
   const std::string duration_;
   const std::string entry_length_;
+  static constexpr std::size_t most_entry_length_octets =
+      std::string_view("\r\nDURATION:PTM\r\n").size() + 4;
   std::size_t entry_after_stem_octets_ = 0;
   // Where SUMMARY's value begins, from BEGIN:VEVENT, when the stem has no
   // count: for a note, and for a timed entry.
   static constexpr std::size_t note_value_at =
       event_start.size() + uncounted_stem_octets + note_after_stem_octets + summary_name.size();
   std::size_t entry_value_at_ = 0;
-  // The most octets of a dated item's lines before SUMMARY: the stem the
-  // longest.
-  std::size_t most_before_summary_ = 0;
+  // The most octets of a dated item's lines before SUMMARY: the stem and
+  // the TZID the longest.
+  static constexpr std::size_t most_before_summary =
+      event_start.size() + max_stem_octets +
+      std::max(note_after_stem_octets, most_entry_after_stem_octets + date_octets +
+                                           local_time_octets + most_entry_length_octets);
 
   // The day of the items being written (a day's items come together), and
   // its DATE value, worked out once.

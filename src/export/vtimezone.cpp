@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 #include <string>
 
@@ -85,8 +86,9 @@ void write_vtimezone(IcsWriter& ics, const CalendarZone& zone, DayRange days) {
   ics.property("TZID", zone.tzid);
   const LocalTimeType first = timeline.at(from);
   observance(ics, first, first, from, {});
-  for (const ZoneChange& change : timeline.changes(from, to)) {
-    if (rule_from && utc_year_of(change.at) >= *rule_from) break;
+  const std::int64_t rule_begins =
+      rule_from ? ZoneTimeline::year_begins(*rule_from) : std::numeric_limits<std::int64_t>::max();
+  for (const ZoneChange& change : timeline.changes(from, std::min(to, rule_begins - 1))) {
     observance(ics, change.before, change.after, change.at, {});
   }
   if (rule_from && *rule_from <= utc_year_of(to)) {

@@ -1,7 +1,6 @@
 #include "time_zone/zone_files.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace doket {
@@ -38,7 +37,15 @@ ZoneLookup load_zone(std::string_view name, const std::filesystem::path& folder)
   if (!std::filesystem::is_regular_file(file, error)) return UnknownZone{};
   std::ifstream stream(file, std::ios::binary);
   if (!stream) return DamagedZone{file, "cannot be read"};
-  const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  // A zone file is a few kilobytes: read in pieces of 64 KiB, with no
+  // per-character stream buffer.
+  std::string bytes;
+  std::string piece(64 * 1024, '\0');
+  while (stream.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
+         stream.gcount() > 0) {
+    bytes.append(piece.data(), static_cast<std::size_t>(stream.gcount()));
+    if (bytes.size() > 16 * 1024 * 1024) return DamagedZone{file, "too large for a zone file"};
+  }
   if (stream.bad()) return DamagedZone{file, "cannot be read"};
   try {
     return LoadedZone{std::string(name), ZoneTimeline(parse_tzif(bytes))};

@@ -96,7 +96,7 @@ std::vector<ZoneChange> ZoneTimeline::changes(std::int64_t from, std::int64_t to
     add(last + 1, type_of(standard_, false));
     return found;
   }
-  for (int y = utc_year_of(last) - 1; y <= utc_year_of(to) + 1; ++y) {
+  for (int y = utc_year_of(std::max(last, from)) - 1; y <= utc_year_of(to) + 1; ++y) {
     for (const ZoneChange& change : rule_changes(y)) {
       if (change.at > last) add(change.at, change.after);
     }
@@ -109,33 +109,54 @@ std::optional<int> ZoneTimeline::find_rule_years_from() const {
   const std::vector<ZoneTransition>& transitions = data_.transitions;
   if (transitions.empty()) return utc_year_of(seconds_of(sys_days{year{1800} / 1 / 1}));
   // Back from the last transition's year, while each year's transitions
-  // are the rule's.
+  // are the rule's two: the last two transitions left, of that year.
   int y = utc_year_of(transitions.back().at);
-  auto end = transitions.end();
-  while (true) {
-    const auto begin = std::find_if(transitions.begin(), end, [&](const ZoneTransition& each) {
-      return utc_year_of(each.at) == y;
-    });
+  std::size_t end = transitions.size();
+  while (end >= 2) {
     const std::vector<ZoneChange> expected = rule_changes(y);
-    if (end - begin != static_cast<std::ptrdiff_t>(expected.size())) return y + 1;
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      const ZoneTransition& transition = begin[static_cast<std::ptrdiff_t>(i)];
+    for (std::size_t i = 0; i < 2; ++i) {
+      const ZoneTransition& transition = transitions[end - 2 + i];
       if (transition.at != expected[i].at || !same(data_.types[transition.type], expected[i].after)) {
         return y + 1;
       }
     }
-    if (begin == transitions.begin()) return y;
-    end = begin;
+    end -= 2;
+    // Nothing else of the year: the one before ends before it begins.
+    const std::int64_t year_begins = seconds_of(sys_days{year{y} / January / 1});
+    if (end > 0 && transitions[end - 1].at >= year_begins) return y + 1;
     --y;
   }
+  return y + 1;
 }
 
 std::int64_t ZoneTimeline::latest_instant_of(std::int64_t wall_clock) const {
-  std::int32_t least = at(wall_clock).utc_offset;
+  // The least offset of a day either side: the instants a wall-clock time
+  // can be lie within a day of it, and no zone changes twice in a day.
+  std::int32_t least = offset_at(wall_clock);
   for (const std::int64_t near : {wall_clock - day_seconds, wall_clock + day_seconds}) {
-    least = std::min(least, at(near).utc_offset);
+    least = std::min(least, offset_at(near));
   }
   return wall_clock - least;
 }
+
+std::int32_t ZoneTimeline::offset_at(std::int64_t instant) const {
+  const std::vector<ZoneTransition>& transitions = data_.transitions;
+  if (!daylight_ || (!transitions.empty() && instant <= transitions.back().at)) {
+    return at(instant).utc_offset;
+  }
+  // The rule's year, its two instants worked out once.
+  const int y = utc_year_of(instant);
+  if (!rule_instants_ || rule_instants_->year != y) {
+    const std::vector<ZoneChange> changes = rule_changes(y);
+    rule_instants_ = RuleInstants{y, changes[0].at, changes[1].at, changes[0].after.is_dst};
+  }
+  const RuleInstants& rule = *rule_instants_;
+  // Between the year's two changes the first one's time holds.
+  const bool first_holds = instant >= rule.first && instant < rule.second;
+  return first_holds == rule.first_to_daylight ? daylight_->time.utc_offset
+                                               : standard_.utc_offset;
+}
+
+std::int64_t ZoneTimeline::year_begins(int y) { return seconds_of(sys_days{year{y} / January / 1}); }
 
 }  // namespace doket

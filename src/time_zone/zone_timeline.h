@@ -52,6 +52,9 @@ class ZoneTimeline {
   // second of the two, in a skipped hour as the offset before the gap says.
   [[nodiscard]] std::int64_t latest_instant_of(std::int64_t wall_clock) const;
 
+  // The instant 1 January of `year` begins, UTC.
+  static std::int64_t year_begins(int year);
+
  private:
   [[nodiscard]] std::optional<int> find_rule_years_from() const;
 
@@ -60,6 +63,18 @@ class ZoneTimeline {
   std::optional<PosixTz::Daylight> daylight_;
   bool has_footer_ = false;
   std::optional<int> rule_years_from_;
+  // The UTC offset at an instant, as at() gives it, quicker after the last
+  // transition.
+  [[nodiscard]] std::int32_t offset_at(std::int64_t instant) const;
+
+  // offset_at's last year of the rule: its two changes, in order.
+  struct RuleInstants {
+    int year;
+    std::int64_t first;
+    std::int64_t second;
+    bool first_to_daylight;
+  };
+  mutable std::optional<RuleInstants> rule_instants_;
 };
 
 // The year (UTC) of an instant.

@@ -24,7 +24,7 @@ struct WindowsZoneName {
   std::string_view iana;      // its zone for the world, "Europe/Berlin"
 };
 constexpr WindowsZoneName windows_zone_names[] = {
-#include "windows_zone_names.inc"
+#include "platform/windows/windows_zone_names.inc"  // made at build time
 };
 
 // An environment variable as UTF-8; nullopt when it is not set.
