@@ -21,8 +21,8 @@ struct CalendarZone {
   // engine reads a repeated or skipped hour.
   [[nodiscard]] std::chrono::sys_seconds latest_instant_of(
       std::chrono::local_seconds wall_clock) const {
-    return std::chrono::sys_seconds{std::chrono::seconds{
-        timeline.latest_instant_of(wall_clock.time_since_epoch().count())}};
+    return std::chrono::sys_seconds{
+        std::chrono::seconds{timeline.latest_instant_of(wall_clock.time_since_epoch().count())}};
   }
 };
 

@@ -170,12 +170,11 @@ void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence&
   if (recurrence.rule) {
     // In a zone, UNTIL is UTC (RFC 5545 3.3.10): the last occurrence's
     // latest reading.
-    const std::string until =
-        zone_ == nullptr
-            ? at(recurrence.until)
-            : format_utc_date_time(zone_->latest_instant_of(
-                  local_seconds{recurrence.until.time_since_epoch()} + hours{entry.hour} +
-                  minutes{entry.minute}));
+    const std::string until = zone_ == nullptr
+                                  ? at(recurrence.until)
+                                  : format_utc_date_time(zone_->latest_instant_of(
+                                        local_seconds{recurrence.until.time_since_epoch()} +
+                                        hours{entry.hour} + minutes{entry.minute}));
     ics_.property("RRULE", rrule_value(*recurrence.rule, until));
     list(exdate_name_, recurrence.exdates);
   }

@@ -56,8 +56,8 @@ class EventWriter {
   // stamp: every event's DTSTAMP; minutes: every timed event's length, from
   // 1 to max_event_minutes; zone: the zone of every timed event's times,
   // null for floating times.
-  EventWriter(std::chrono::sys_seconds stamp, int minutes, const CalendarZone* zone,
-              IcsWriter& ics, EventDestination& destination);
+  EventWriter(std::chrono::sys_seconds stamp, int minutes, const CalendarZone* zone, IcsWriter& ics,
+              EventDestination& destination);
 
   // A note or a timed entry as one event. Items come in file order: that is
   // how their UIDs are counted.

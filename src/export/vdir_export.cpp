@@ -17,15 +17,13 @@ std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calen
     DayRange days;
   };
   std::map<std::string, Events> events_by_uid;
-  const bool accepted =
-      export_ics_events(reader, calendar, report,
-                        [&](std::string_view uid, std::string_view vevent, DayRange days) {
-                          const auto [at, added] =
-                              events_by_uid.try_emplace(std::string(uid), Events{{}, days});
-                          at->second.vevents += vevent;
-                          at->second.days.first = std::min(at->second.days.first, days.first);
-                          at->second.days.last = std::max(at->second.days.last, days.last);
-                        });
+  const bool accepted = export_ics_events(
+      reader, calendar, report, [&](std::string_view uid, std::string_view vevent, DayRange days) {
+        const auto [at, added] = events_by_uid.try_emplace(std::string(uid), Events{{}, days});
+        at->second.vevents += vevent;
+        at->second.days.first = std::min(at->second.days.first, days.first);
+        at->second.days.last = std::max(at->second.days.last, days.last);
+      });
   if (!accepted) return std::nullopt;
   // Each file carries the VTIMEZONE of its own events' days: it changes only
   // when they do, and a file of one day holds only that day's offset.

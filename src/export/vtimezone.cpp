@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace doket {
 
@@ -53,8 +53,7 @@ void observance(IcsWriter& ics, const LocalTimeType& before, const LocalTimeType
 
 // The RRULE of a rule's day, or empty when an RRULE cannot say it.
 std::string yearly_rule(const PosixRuleDay& day) {
-  if (day.kind != PosixRuleDay::Kind::month_week_day || day.time < 0 ||
-      day.time >= day_seconds) {
+  if (day.kind != PosixRuleDay::Kind::month_week_day || day.time < 0 || day.time >= day_seconds) {
     return {};
   }
   static constexpr std::string_view weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};

@@ -165,8 +165,7 @@ std::optional<CalendarZone> chosen_zone(const ExportOptions& options,
     return CalendarZone{loaded->name, std::move(loaded->timeline)};
   }
   if (const auto* damaged = std::get_if<DamagedZone>(&lookup)) {
-    say(shown_path(damaged->file) + ": not a zone file: " + damaged->reason +
-        "; nothing written");
+    say(shown_path(damaged->file) + ": not a zone file: " + damaged->reason + "; nothing written");
     stop = exit_bad_file;
     return std::nullopt;
   }
@@ -187,8 +186,12 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   const FileReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(run.file);
-  const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
-                             run.first_year, options.event_minutes, run.zone};
+  const IcsCalendar calendar{calendar_name(options.path),
+                             run.file.modified(),
+                             options.range,
+                             run.first_year,
+                             options.event_minutes,
+                             run.zone};
   const std::optional<VdirFiles> files = vdir_files(reader, calendar, report);
   if (!files) return exit_bad_file;
 
@@ -269,9 +272,12 @@ ExitStatus run_calendar(const ExportRun& run) {
   ExitStatus status = exit_ok;
   const std::unique_ptr<ExportOutput> output = open_output(run, status);
   if (!output) return status;
-  const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified(),
-                             run.options.range,           run.first_year,
-                             run.options.event_minutes,   run.zone};
+  const IcsCalendar calendar{calendar_name(run.options.path),
+                             run.file.modified(),
+                             run.options.range,
+                             run.first_year,
+                             run.options.event_minutes,
+                             run.zone};
   return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_ics(reader, calendar, report,
                       [&](std::string_view bytes) { output->write(bytes); });

@@ -22,10 +22,10 @@ namespace doket {
 struct PosixRuleDay {
   enum class Kind { julian_without_leap_day, zero_based_day, month_week_day };
   Kind kind = Kind::month_week_day;
-  int day = 0;      // Jn: 1-365; n: 0-365
-  int month = 0;    // Mm.w.d: 1-12
-  int week = 0;     // 1-5
-  int weekday = 0;  // 0 Sunday to 6 Saturday
+  int day = 0;                   // Jn: 1-365; n: 0-365
+  int month = 0;                 // Mm.w.d: 1-12
+  int week = 0;                  // 1-5
+  int weekday = 0;               // 0 Sunday to 6 Saturday
   std::int32_t time = 2 * 3600;  // seconds after the day's local midnight
 
   // The day this rule names in `year`.

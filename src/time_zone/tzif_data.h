@@ -19,8 +19,8 @@ struct LocalTimeType {
 };
 
 struct ZoneTransition {
-  std::int64_t at = 0;     // seconds since 1970-01-01T00:00:00Z
-  std::size_t type = 0;    // an index into TzifData::types
+  std::int64_t at = 0;   // seconds since 1970-01-01T00:00:00Z
+  std::size_t type = 0;  // an index into TzifData::types
 };
 
 struct TzifData {

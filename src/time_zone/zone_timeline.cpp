@@ -27,9 +27,8 @@ std::int64_t seconds_of(sys_days day) {
 }  // namespace
 
 int utc_year_of(std::int64_t instant) {
-  const sys_days day{days{static_cast<int>(instant >= 0 ? instant / day_seconds
-                                                        : (instant - day_seconds + 1) /
-                                                              day_seconds)}};
+  const sys_days day{days{static_cast<int>(
+      instant >= 0 ? instant / day_seconds : (instant - day_seconds + 1) / day_seconds)}};
   return static_cast<int>(year_month_day{day}.year());
 }
 
@@ -48,8 +47,8 @@ std::vector<ZoneChange> ZoneTimeline::rule_changes(int y) const {
   const PosixTz::Daylight& rule = *daylight_;
   const LocalTimeType standard = type_of(standard_, false);
   const LocalTimeType daylight = type_of(rule.time, true);
-  const std::int64_t begins = seconds_of(rule.start.in_year(year{y})) + rule.start.time -
-                              standard.utc_offset;
+  const std::int64_t begins =
+      seconds_of(rule.start.in_year(year{y})) + rule.start.time - standard.utc_offset;
   const std::int64_t ends =
       seconds_of(rule.end.in_year(year{y})) + rule.end.time - daylight.utc_offset;
   std::vector<ZoneChange> changes{{begins, standard, daylight}, {ends, daylight, standard}};
@@ -62,9 +61,10 @@ LocalTimeType ZoneTimeline::at(std::int64_t instant) const {
   if (transitions.empty() && !has_footer_) return data_.first_type();
   if (!transitions.empty() && instant < transitions.front().at) return data_.first_type();
   if (!transitions.empty() && instant <= transitions.back().at) {
-    const auto after = std::upper_bound(
-        transitions.begin(), transitions.end(), instant,
-        [](std::int64_t value, const ZoneTransition& transition) { return value < transition.at; });
+    const auto after = std::upper_bound(transitions.begin(), transitions.end(), instant,
+                                        [](std::int64_t value, const ZoneTransition& transition) {
+                                          return value < transition.at;
+                                        });
     return data_.types[std::prev(after)->type];
   }
   if (!has_footer_) return data_.types[transitions.back().type];
@@ -89,7 +89,8 @@ std::vector<ZoneChange> ZoneTimeline::changes(std::int64_t from, std::int64_t to
     state = after;
   };
   const std::vector<ZoneTransition>& transitions = data_.transitions;
-  for (const ZoneTransition& transition : transitions) add(transition.at, data_.types[transition.type]);
+  for (const ZoneTransition& transition : transitions)
+    add(transition.at, data_.types[transition.type]);
   if (!has_footer_) return found;
   const std::int64_t last = transitions.empty() ? from : std::max(from, transitions.back().at);
   if (!daylight_) {
@@ -116,7 +117,8 @@ std::optional<int> ZoneTimeline::find_rule_years_from() const {
     const std::vector<ZoneChange> expected = rule_changes(y);
     for (std::size_t i = 0; i < 2; ++i) {
       const ZoneTransition& transition = transitions[end - 2 + i];
-      if (transition.at != expected[i].at || !same(data_.types[transition.type], expected[i].after)) {
+      if (transition.at != expected[i].at ||
+          !same(data_.types[transition.type], expected[i].after)) {
         return y + 1;
       }
     }
@@ -153,10 +155,11 @@ std::int32_t ZoneTimeline::offset_at(std::int64_t instant) const {
   const RuleInstants& rule = *rule_instants_;
   // Between the year's two changes the first one's time holds.
   const bool first_holds = instant >= rule.first && instant < rule.second;
-  return first_holds == rule.first_to_daylight ? daylight_->time.utc_offset
-                                               : standard_.utc_offset;
+  return first_holds == rule.first_to_daylight ? daylight_->time.utc_offset : standard_.utc_offset;
 }
 
-std::int64_t ZoneTimeline::year_begins(int y) { return seconds_of(sys_days{year{y} / January / 1}); }
+std::int64_t ZoneTimeline::year_begins(int y) {
+  return seconds_of(sys_days{year{y} / January / 1});
+}
 
 }  // namespace doket

@@ -33,9 +33,7 @@ class ZoneTimeline {
   [[nodiscard]] std::vector<ZoneChange> changes(std::int64_t from, std::int64_t to) const;
 
   // The footer's daylight saving rule, where the footer has one.
-  [[nodiscard]] const std::optional<PosixTz::Daylight>& daylight_rule() const {
-    return daylight_;
-  }
+  [[nodiscard]] const std::optional<PosixTz::Daylight>& daylight_rule() const { return daylight_; }
   [[nodiscard]] const PosixZoneTime& rule_standard() const { return standard_; }
 
   // The first year from which the daylight rule gives every change (the

@@ -60,7 +60,8 @@ class EachEvent final : public EventDestination {
 // Leaves the events together in the writer, as the calendar's stream does.
 class AllTogether final : public EventDestination {
  public:
-  void event_written(IcsWriter& /*written*/, std::string_view /*uid*/, DayRange /*days*/) override {}
+  void event_written(IcsWriter& /*written*/, std::string_view /*uid*/, DayRange /*days*/) override {
+  }
 };
 
 // The UID of each item in turn, from uid.h's stems.

@@ -28,8 +28,8 @@ std::string vtimezone(const testing::TzifFields& fields, DayRange days) {
 std::string observance(std::string_view kind, std::string_view start, std::string_view from,
                        std::string_view to, std::string_view name, std::string_view rule = {}) {
   std::string text = "BEGIN:" + std::string(kind) + "\r\nDTSTART:" + std::string(start) +
-                     "\r\nTZOFFSETFROM:" + std::string(from) + "\r\nTZOFFSETTO:" +
-                     std::string(to) + "\r\n";
+                     "\r\nTZOFFSETFROM:" + std::string(from) + "\r\nTZOFFSETTO:" + std::string(to) +
+                     "\r\n";
   if (!rule.empty()) text += "RRULE:" + std::string(rule) + "\r\n";
   return text + "TZNAME:" + std::string(name) + "\r\nEND:" + std::string(kind) + "\r\n";
 }
@@ -64,11 +64,10 @@ TEST(Vtimezone, DaysInsideTheRuleYearsBeginWithTheirOwnOffset) {
 }
 
 TEST(Vtimezone, DaysWithNoChangeHaveOneObservance) {
-  EXPECT_EQ(vtimezone(testing::rule_zone(),
-                      {sys_days{year{1990} / 7 / 1}, sys_days{year{1990} / 7 / 1}}),
-            "BEGIN:VTIMEZONE\r\nTZID:Test/Rule\r\n" +
-                observance("STANDARD", "19900630T010000", "+0100", "+0100", "STD") +
-                "END:VTIMEZONE\r\n");
+  EXPECT_EQ(
+      vtimezone(testing::rule_zone(), {sys_days{year{1990} / 7 / 1}, sys_days{year{1990} / 7 / 1}}),
+      "BEGIN:VTIMEZONE\r\nTZID:Test/Rule\r\n" +
+          observance("STANDARD", "19900630T010000", "+0100", "+0100", "STD") + "END:VTIMEZONE\r\n");
   // Within the rule's years too: no yearly observance for a summer month.
   EXPECT_EQ(vtimezone(testing::rule_zone(),
                       {sys_days{year{2026} / 7 / 1}, sys_days{year{2026} / 7 / 31}}),

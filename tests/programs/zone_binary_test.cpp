@@ -38,11 +38,10 @@ class ZoneRun : public ::testing::Test {
     static_cast<void>(dir_.write("zones/Test/Garbled", "TZif2" + std::string(100, '\x7f')));
     diary_ = dir_.write(
         "diary.app",
-        AppointmentFileBuilder::file(
-            {{.date = date_bytes(testing::local_today().date),
-              .note = "Rent",
-              .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}},
-            {{.hour = 12, .rule = every_day_rule(), .text = "Lunch"}})
+        AppointmentFileBuilder::file({{.date = date_bytes(testing::local_today().date),
+                                       .note = "Rent",
+                                       .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}},
+                                     {{.hour = 12, .rule = every_day_rule(), .text = "Lunch"}})
             .bytes());
   }
 
@@ -92,10 +91,10 @@ TEST(SystemZone, WithoutTzTheSystemsSettingNamesTheZone) {
   if (std::getenv("TZ") != nullptr) GTEST_SKIP() << "TZ is set for the tests";
   const TempDir dir;
   const std::string diary = dir.write(
-      "diary.app", AppointmentFileBuilder::file(
-                       {{.date = date_bytes(testing::local_today().date),
-                         .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}})
-                       .bytes());
+      "diary.app",
+      AppointmentFileBuilder::file({{.date = date_bytes(testing::local_today().date),
+                                     .entries = {{.hour = 9, .minute = 30, .text = "Meeting"}}}})
+          .bytes());
   const RunResult result = testing::run_doket_export({diary});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
@@ -129,7 +128,8 @@ TEST_F(ZoneRun, FloatingIsTheZonelessCalendarWithTheSameUids) {
 }
 
 TEST_F(ZoneRun, ASystemZoneThatCannotBeFoundIsFloatingSaidOnce) {
-  for (const std::string tz : {"CET-1CEST,M3.5.0,M10.5.0/3", "Nowhere/Zone", "/nowhere/Test/Rule"}) {
+  for (const std::string tz :
+       {"CET-1CEST,M3.5.0,M10.5.0/3", "Nowhere/Zone", "/nowhere/Test/Rule"}) {
     const RunResult result = run({diary_}, {"TZ=" + tz});
     EXPECT_EQ(result.status, 0) << tz;
     EXPECT_EQ(result.out, run({"--time-zone=floating", diary_}).out) << tz;
@@ -155,8 +155,7 @@ TEST_F(ZoneRun, UnknownOrDamagedZonesWriteNothing) {
       {"Test/Garbled", 2, "Garbled: not a zone file: "},
   };
   for (const Case& each : cases) {
-    const RunResult result =
-        run({"--time-zone=" + each.zone, "--output=" + output_path(), diary_});
+    const RunResult result = run({"--time-zone=" + each.zone, "--output=" + output_path(), diary_});
     EXPECT_EQ(result.status, each.status) << each.zone << ": " << result.err;
     EXPECT_NE(result.err.find(each.said), std::string::npos) << each.zone << ": " << result.err;
     EXPECT_FALSE(std::filesystem::exists(output_path())) << each.zone;
@@ -164,10 +163,10 @@ TEST_F(ZoneRun, UnknownOrDamagedZonesWriteNothing) {
   }
   // A damaged file's message names it, folder and all.
   const RunResult cut = run({"--time-zone=Test/Cut", diary_});
-  EXPECT_EQ(cut.err.rfind("doket-export: " +
-                              (std::filesystem::path(dir_.path("zones")) / "Test" / "Cut").string() +
-                              ": ",
-                          0),
+  EXPECT_EQ(cut.err.rfind(
+                "doket-export: " +
+                    (std::filesystem::path(dir_.path("zones")) / "Test" / "Cut").string() + ": ",
+                0),
             0U)
       << cut.err;
   // A damaged zone that the system names stops the run too.

@@ -41,8 +41,7 @@ inline std::string tzif_bytes(const TzifFields& fields) {
   const auto block = [&](char version, int time_octets) {
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < fields.times.size(); ++i) {
-      if (time_octets == 8 ||
-          (fields.times[i] >= INT32_MIN && fields.times[i] <= INT32_MAX)) {
+      if (time_octets == 8 || (fields.times[i] >= INT32_MIN && fields.times[i] <= INT32_MAX)) {
         kept.push_back(i);
       }
     }

@@ -27,14 +27,16 @@ int main(int argc, char* argv[]) {
     }
     const std::string day = line.substr(0, 10);
     if (day != last_day) {
-      const chrono::year_month_day date{chrono::year{std::stoi(line.substr(0, 4))},
-                                        chrono::month{static_cast<unsigned>(std::stoi(line.substr(5, 2)))},
-                                        chrono::day{static_cast<unsigned>(std::stoi(line.substr(8, 2)))}};
+      const chrono::year_month_day date{
+          chrono::year{std::stoi(line.substr(0, 4))},
+          chrono::month{static_cast<unsigned>(std::stoi(line.substr(5, 2)))},
+          chrono::day{static_cast<unsigned>(std::stoi(line.substr(8, 2)))}};
       days.push_back({.date = date_bytes(date)});
       last_day = day;
     }
     days.back().entries.push_back({.hour = static_cast<std::int8_t>(std::stoi(line.substr(11, 2))),
-                                   .minute = static_cast<std::int8_t>(std::stoi(line.substr(14, 2))),
+                                   .minute =
+                                       static_cast<std::int8_t>(std::stoi(line.substr(14, 2))),
                                    .text = line.substr(17)});
   }
   AppointmentFileBuilder::file(days).write_file(argv[1]);

@@ -85,8 +85,7 @@ TEST(TzifData, GarbledFilesAreErrors) {
     bytes.replace(each.at, each.bytes.size(), each.bytes);
     EXPECT_THROW(parse_tzif(bytes), TzifError) << each.what;
   }
-  EXPECT_THROW(parse_tzif("random bytes that are no zone file at all, and long enough"),
-               TzifError);
+  EXPECT_THROW(parse_tzif("random bytes that are no zone file at all, and long enough"), TzifError);
 }
 
 }  // namespace

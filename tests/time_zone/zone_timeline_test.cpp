@@ -46,9 +46,9 @@ TEST(PosixTz, StringsAndWhatTheySay) {
       EXPECT_EQ(tz->daylight->time.utc_offset, *each.daylight) << each.text;
     }
   }
-  for (const std::string text :
-       {"", "U0", "CET", "CET-1CEST,M3.5.0", "CET-1CEST,M13.5.0,M10.5.0", "CET-1CEST,M3.6.0,M10.5.0",
-        "CET-1CEST,J0,J365", "CET-1CEST,M3.5.0/168,M10.5.0", "<+05", "CET-25"}) {
+  for (const std::string text : {"", "U0", "CET", "CET-1CEST,M3.5.0", "CET-1CEST,M13.5.0,M10.5.0",
+                                 "CET-1CEST,M3.6.0,M10.5.0", "CET-1CEST,J0,J365",
+                                 "CET-1CEST,M3.5.0/168,M10.5.0", "<+05", "CET-25"}) {
     EXPECT_FALSE(parse_posix_tz(text)) << text;
   }
 }

@@ -45,8 +45,8 @@ bool names_a_zone(const std::optional<std::string>& name, const std::filesystem:
 std::optional<std::string> by_system_mapping(const std::wstring& windows_name) {
   HMODULE icu = LoadLibraryExW(L"icu.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (icu == nullptr) return std::nullopt;
-  using Mapping = int(__cdecl*)(const wchar_t* id, int length, const char* region,
-                                wchar_t* result, int capacity, int* status);
+  using Mapping = int(__cdecl*)(const wchar_t* id, int length, const char* region, wchar_t* result,
+                                int capacity, int* status);
   const auto map = reinterpret_cast<Mapping>(
       reinterpret_cast<void*>(GetProcAddress(icu, "ucal_getTimeZoneIDForWindowsID")));
   std::optional<std::string> found;
@@ -67,10 +67,9 @@ std::optional<std::string> by_system_mapping(const std::wstring& windows_name) {
 
 std::optional<std::string> by_table(std::wstring_view windows_name) {
   const auto* end = std::end(windows_zone_names);
-  const auto* at = std::find_if(std::begin(windows_zone_names), end,
-                                [&](const WindowsZoneName& each) {
-                                  return each.windows == windows_name;
-                                });
+  const auto* at =
+      std::find_if(std::begin(windows_zone_names), end,
+                   [&](const WindowsZoneName& each) { return each.windows == windows_name; });
   if (at == end) return std::nullopt;
   return std::string(at->iana);
 }
@@ -84,8 +83,7 @@ std::filesystem::path zone_folder() {
   // The program's own folder, however long its path.
   std::wstring path(MAX_PATH, L'\0');
   while (true) {
-    const DWORD length =
-        GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
     if (length == 0) return L"zoneinfo";
     if (length < path.size()) {
       path.resize(length);
