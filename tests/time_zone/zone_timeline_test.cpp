@@ -113,6 +113,13 @@ TEST(ZoneTimeline, RuleYearsBeginWhereTheFileLeavesTheRule) {
   // 2000's autumn change an hour early: the rule gives 2001 on only.
   fields.times.back() -= 3600;
   EXPECT_EQ(ZoneTimeline(parse_tzif(testing::tzif_bytes(fields))).rule_years_from(), 2001);
+  // A third change in 2000, of the abbreviation alone in January: the
+  // rule's two are not all of the year.
+  fields = testing::rule_zone();
+  fields.times.insert(fields.times.begin() + 3, 946684800 + 3600);  // 2000-01-01T01:00Z
+  fields.type_indexes.insert(fields.type_indexes.begin() + 3, 3);
+  fields.types.push_back({3600, false, "NEW"});
+  EXPECT_EQ(ZoneTimeline(parse_tzif(testing::tzif_bytes(fields))).rule_years_from(), 2001);
   fields.footer = "STD-1";
   EXPECT_EQ(ZoneTimeline(parse_tzif(testing::tzif_bytes(fields))).rule_years_from(), std::nullopt);
 }
