@@ -48,6 +48,6 @@ struct PosixTz {
 };
 
 // The TZ string's meaning; nullopt when it is not one.
-std::optional<PosixTz> parse_posix_tz(std::string_view text);
+std::optional<PosixTz> parse_posix_tz(std::string_view string);
 
 }  // namespace doket

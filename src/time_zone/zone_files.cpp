@@ -40,11 +40,12 @@ ZoneLookup load_zone(std::string_view name, const std::filesystem::path& folder)
   // A zone file is a few kilobytes: read in pieces of 64 KiB, with no
   // per-character stream buffer.
   std::string bytes;
-  std::string piece(64 * 1024, '\0');
+  std::string piece(std::size_t{64} * 1024, '\0');
   while (stream.read(piece.data(), static_cast<std::streamsize>(piece.size())) ||
          stream.gcount() > 0) {
     bytes.append(piece.data(), static_cast<std::size_t>(stream.gcount()));
-    if (bytes.size() > 16 * 1024 * 1024) return DamagedZone{file, "too large for a zone file"};
+    if (bytes.size() > std::size_t{16} * 1024 * 1024)
+      return DamagedZone{file, "too large for a zone file"};
   }
   if (stream.bad()) return DamagedZone{file, "cannot be read"};
   try {

@@ -334,16 +334,16 @@ TEST(EventWriter, TimesInAZoneNameItsTzid) {
   const auto on = [](unsigned d) { return sys_days{2026y / December / day{d}}; };
   EachEvent each;
   EventWriter writer(sys_seconds{}, 1, &zone, each.ics, each);
-  writer.recurring({.hour = 8, .rule = builder::every_day_rule(), .text = "Lunch"},
-                   {{.start = on(20), .rule = RecurrenceRule{}, .until = on(24), .exdates = {on(22)}}});
+  writer.recurring(
+      {.hour = 8, .rule = builder::every_day_rule(), .text = "Lunch"},
+      {{.start = on(20), .rule = RecurrenceRule{}, .until = on(24), .exdates = {on(22)}}});
   writer.dated({.day = on(1), .hour = 9, .minute = 30, .text = "Meeting"});
   writer.dated({.day = on(1), .is_note = true, .text = "Rent"});
   ASSERT_EQ(each.events.size(), 3U);
-  for (const std::string line :
-       {"\r\nDTSTART;TZID=Test/Rule:20261220T080000\r\n",
-        // 08:00 in standard time, +01:00.
-        "\r\nRRULE:FREQ=DAILY;UNTIL=20261224T070000Z\r\n",
-        "\r\nEXDATE;TZID=Test/Rule:20261222T080000\r\n"}) {
+  for (const std::string line : {"\r\nDTSTART;TZID=Test/Rule:20261220T080000\r\n",
+                                 // 08:00 in standard time, +01:00.
+                                 "\r\nRRULE:FREQ=DAILY;UNTIL=20261224T070000Z\r\n",
+                                 "\r\nEXDATE;TZID=Test/Rule:20261222T080000\r\n"}) {
     EXPECT_NE(each.events[0].find(line), std::string::npos) << each.events[0];
   }
   EXPECT_NE(each.events[1].find("\r\nDTSTART;TZID=Test/Rule:20261201T093000\r\n"),

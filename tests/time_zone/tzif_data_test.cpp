@@ -62,6 +62,9 @@ TEST(TzifData, GarbledFilesAreErrors) {
   const std::size_t second = 44 + 4 * 5 + 3 * 6 + 12;
   ASSERT_EQ(whole.substr(second, 5), std::string("TZif2"));
   const std::size_t second_data = second + 44;
+  // In the second block: five times of 8 bytes, then their type indexes
+  // (from 40), then the types of 6 bytes (from 45: offset, DST flag at 49,
+  // abbreviation index at 50).
   struct Case {
     const char* what;
     std::size_t at;
@@ -74,9 +77,9 @@ TEST(TzifData, GarbledFilesAreErrors) {
       {"the headers' versions differ", second + 4, "3"},
       {"no local time types", second + 36, std::string("\0\0\0\0", 4)},
       {"transitions out of order", second_data, std::string(8, '\x7f')},
-      {"a transition to a type that is not there", second_data + 5 * 8, "\x09"},
-      {"a DST flag of 2", second_data + 5 * 9 + 4, "\x02"},
-      {"an abbreviation index past the table", second_data + 5 * 9 + 5, "\x40"},
+      {"a transition to a type that is not there", second_data + 40, "\x09"},
+      {"a DST flag of 2", second_data + 49, "\x02"},
+      {"an abbreviation index past the table", second_data + 50, "\x40"},
       {"no newline before the footer", whole.size() - 27, "x"},
       {"a control character in the footer", whole.size() - 3, "\x01"},
   };

@@ -34,7 +34,7 @@ std::optional<std::string> system_zone_name(const std::filesystem::path& folder)
   std::error_code error;
   const std::filesystem::path link = std::filesystem::read_symlink("/etc/localtime", error);
   if (!error) {
-    const std::optional<std::string> name = zone_of_link(link.string());
+    std::optional<std::string> name = zone_of_link(link.string());
     if (names_a_zone(name, folder)) return name;
   }
   std::ifstream named("/etc/timezone");
