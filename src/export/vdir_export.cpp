@@ -25,12 +25,16 @@ std::optional<VdirFiles> vdir_files(ByteReader& reader, const IcsCalendar& calen
         at->second.days.last = std::max(at->second.days.last, days.last);
       });
   if (!accepted) return std::nullopt;
-  // Each file carries the VTIMEZONE of its own events' days: it changes only
-  // when they do, and a file of one day holds only that day's offset.
+  // Each file of timed events carries the VTIMEZONE of its own events'
+  // days: it changes only when they do, and a file of one day holds only
+  // that day's offset. A file of day notes has none, and stays as it was
+  // written floating.
   VdirFiles files;
   for (auto& [uid, events] : events_by_uid) {
+    const bool timed = events.vevents.find("\r\nDTSTART;TZID=") != std::string::npos;
     files.emplace(vdir_file_name(uid),
-                  ics_calendar_of(events.vevents, vtimezone_of(calendar, events.days)));
+                  ics_calendar_of(events.vevents,
+                                  timed ? vtimezone_of(calendar, events.days) : std::string()));
     std::string().swap(events.vevents);
   }
   return files;

@@ -179,19 +179,36 @@ TEST_F(ZoneRun, TheAgendaTakesNoZone) {
   EXPECT_NE(result.err.find("--time-zone is for a calendar"), std::string::npos) << result.err;
 }
 
-TEST_F(ZoneRun, EachVdirFileCarriesItsZone) {
+// Each file of timed events carries the zone; the note's file has none.
+TEST_F(ZoneRun, EachVdirFileOfTimedEventsCarriesItsZone) {
   const std::string folder = dir_.path("calendar");
   const RunResult result =
       run({"--format=vdir", "--output=" + folder, "--time-zone=Test/Rule", diary_});
   ASSERT_EQ(result.status, 0) << result.err;
   int files = 0;
+  int notes = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".ics") continue;
     ++files;
     const std::string text = testing::slurp(entry.path());
-    EXPECT_EQ(count(text, "BEGIN:VTIMEZONE\r\nTZID:Test/Rule\r\n"), 1U) << text;
+    const bool note = text.find("DTSTART;VALUE=DATE:") != std::string::npos;
+    notes += note ? 1 : 0;
+    EXPECT_EQ(count(text, "BEGIN:VTIMEZONE\r\nTZID:Test/Rule\r\n"), note ? 0U : 1U) << text;
   }
   EXPECT_EQ(files, 3);
+  EXPECT_EQ(notes, 1);
+}
+
+// A vdir written floating, as before the zone was the default, has each
+// timed event's file rewritten once in a zone; the note's stays as it is.
+TEST_F(ZoneRun, AFloatingVdirHasItsTimedEventsRewrittenOnce) {
+  const std::string folder = "--output=" + dir_.path("calendar");
+  ASSERT_EQ(run({"--format=vdir", folder, "--time-zone=floating", diary_}).status, 0);
+  const std::vector<std::string> zoned{"--format=vdir", folder, "--verbose", diary_};
+  const RunResult first = run(zoned, {"TZ=Test/Rule"});
+  EXPECT_NE(first.err.find(": 2 written, 1 unchanged, 0 removed"), std::string::npos) << first.err;
+  const RunResult again = run(zoned, {"TZ=Test/Rule"});
+  EXPECT_NE(again.err.find(": 0 written, 3 unchanged, 0 removed"), std::string::npos) << again.err;
 }
 
 }  // namespace
