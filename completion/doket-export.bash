@@ -1,6 +1,7 @@
 # bash completion for doket-export: its options, the values of --format,
-# today for the dates, the weekdays of --week-start, and file names for FILE
-# and --output.
+# today for the dates, the weekdays of --week-start, local, floating and the
+# zones of the zone folder for --time-zone, and file names for FILE and
+# --output.
 #
 # The options, which of them take a value, and the --format values are read
 # from `doket-export --help` of the program being completed, so they are
@@ -48,6 +49,22 @@ _doket_export_options() {
     END { for (i = 1; i <= options; i++) print order[i], taking[order[i]] values[order[i]] }'
 }
 
+# The zones of the folder doket-export reads them from (TZDIR, else
+# /usr/share/zoneinfo) that start with $1, after local and floating: each
+# zone file's path under it, without the folder's own tables and its posix/
+# and right/ copies.
+_doket_export_zones() {
+  local folder=${TZDIR:-/usr/share/zoneinfo}
+  mapfile -t COMPREPLY < <(
+    {
+      printf '%s\n' local floating
+      [[ -d $folder ]] && (cd "$folder" && find . -type f ! -name '*.*' ! -path './posix/*' \
+        ! -path './right/*' ! -name posixrules ! -name Factory 2>/dev/null | sed 's|^\./||')
+    } | awk -v typed="$1" 'index($0, typed) == 1' | sort -u
+  )
+  return 0
+}
+
 # File names that start with $1, shown and quoted as file names.
 _doket_export_files() {
   mapfile -t COMPREPLY < <(compgen -f -- "$1")
@@ -91,6 +108,7 @@ _doket_export() {
       --output) _doket_export_files "$value" ;;
       --from | --to) mapfile -t COMPREPLY < <(compgen -W "today" -- "$value") ;;
       --week-start) mapfile -t COMPREPLY < <(compgen -W "monday sunday" -- "$value") ;;
+      --time-zone) _doket_export_zones "$value" ;;
       *) [[ -n $values ]] && mapfile -t COMPREPLY < <(compgen -W "$values" -- "$value") ;;
     esac
     # Where "=" breaks words, bash replaces only the text after it.

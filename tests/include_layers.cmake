@@ -9,6 +9,7 @@
 #   appointment_file  the file format: bytes to records            (bottom)
 #   console           where text goes and how file text is shown   (bottom)
 #   output            where an export's bytes go: a file, a folder (bottom)
+#   time_zone         zone files: what a zone's local times mean   (bottom)
 #   schedule          which records and rules fall on a day
 #   driver            doket's run: today's listing
 #   export            doket-export's formats: calendars and agendas
@@ -23,11 +24,12 @@ set(layer_rows
   "appointment_file:"
   "console:"
   "output:"
+  "time_zone:"
   "schedule:appointment_file,console"
   "driver:appointment_file,console,schedule"
-  "export:appointment_file,console,output,schedule"
-  "platform:appointment_file,console,output"
-  "programs:appointment_file,console,driver,export,output,platform,schedule"
+  "export:appointment_file,console,output,schedule,time_zone"
+  "platform:appointment_file,console,output,time_zone"
+  "programs:appointment_file,console,driver,export,output,platform,schedule,time_zone"
 )
 
 if(NOT SOURCE_DIR)

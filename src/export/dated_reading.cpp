@@ -4,6 +4,7 @@
 #include <string>
 
 #include "appointment_file/dated_section.h"
+#include "appointment_file/header.h"
 #include "export/day_counters.h"
 #include "export/item_checks.h"
 #include "schedule/today.h"
@@ -91,6 +92,39 @@ std::optional<year> read_dated_items(ByteReader& reader, DayRange range, DayList
   scan_dated_section(reader, items, whole_text);
   bound.end_of_dated_section();
   return items.earliest_year();
+}
+
+namespace {
+
+class EarliestYear final : public DayRecordVisitor {
+ public:
+  bool wants(DateBytes date, std::uint64_t /*record_offset*/) override {
+    if (const auto day = real_day(date); day && (!earliest_ || day->year() < *earliest_)) {
+      earliest_ = day->year();
+    }
+    return false;
+  }
+  void note(DateBytes /*date*/, std::string_view /*note*/, std::uint64_t /*offset*/) override {}
+  void entry(DateBytes /*date*/, const DatedEntry& /*entry*/) override {}
+  void damaged(const FileError& /*fault*/) override {}
+
+  [[nodiscard]] std::optional<year> earliest() const { return earliest_; }
+
+ private:
+  std::optional<year> earliest_;
+};
+
+}  // namespace
+
+std::optional<std::optional<year>> scan_earliest_dated_year(ByteReader& reader) {
+  try {
+    check_header(reader);
+    EarliestYear visitor;
+    scan_dated_section(reader, visitor, 0);
+    return visitor.earliest();
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace doket

@@ -56,4 +56,10 @@ std::optional<std::chrono::year> read_dated_items(ByteReader& reader, DayRange r
                                                   DayListBound& bound, const FileReport& report,
                                                   DatedItemVisitor& visitor);
 
+// From the file's start: the earliest year read_dated_items would return,
+// every record skipped unread but for its date, nothing reported. nullopt
+// when the header is no appointment file's, or the scan cannot go on; a
+// year of nullopt when the dated section has no record for a real day.
+std::optional<std::optional<std::chrono::year>> scan_earliest_dated_year(ByteReader& reader);
+
 }  // namespace doket

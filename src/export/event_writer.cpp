@@ -5,6 +5,7 @@
 
 #include "console/file_text.h"
 #include "export/rule_text.h"
+#include "time_zone/zone_files.h"
 
 namespace doket {
 
@@ -27,14 +28,27 @@ char* put(char* at, const std::array<char, n>& text) {
   return at + n;
 }
 
+// Copies text of 48 to 96 octets as two copies of 48 that overlap: each of a
+// size known when compiling is a few moves, where one copy of a size known
+// only at run time is a call, and this runs once for each timed entry.
+char* put_48_to_96(char* at, const char* text, std::size_t size) {
+  constexpr std::size_t piece = 48;
+  std::memcpy(at, text, piece);
+  std::memcpy(at + size - piece, text + size - piece, piece);
+  return at + size;
+}
+
 }  // namespace
 
 std::string event_duration(int minutes) { return "PT" + std::to_string(minutes) + "M"; }
 
-EventWriter::EventWriter(sys_seconds stamp, int minutes, IcsWriter& ics,
+EventWriter::EventWriter(sys_seconds stamp, int minutes, const CalendarZone* zone, IcsWriter& ics,
                          EventDestination& destination)
     : ics_(ics),
       destination_(destination),
+      zone_(zone),
+      start_name_(zone == nullptr ? std::string("DTSTART") : "DTSTART;TZID=" + zone->tzid),
+      exdate_name_(zone == nullptr ? std::string("EXDATE") : "EXDATE;TZID=" + zone->tzid),
       stamp_(format_utc_date_time(stamp)),
       text_values_(file_text),
       duration_(event_duration(minutes)),
@@ -45,7 +59,16 @@ EventWriter::EventWriter(sys_seconds stamp, int minutes, IcsWriter& ics,
     return put_utc_date_time(at, stamp);
   };
   put(put_stamp_run(note_after_stem_.data()), note_start);
-  put(put_stamp_run(entry_after_stem_.data()), entry_start);
+  // From "\r\nDTSTART:" to one with the longest TZID (zone_files.h).
+  static_assert(stamp_run_octets + 10 >= 48 &&
+                stamp_run_octets + 16 + max_zone_name_octets <= most_entry_after_stem_octets);
+  const std::string start = "\r\n" + start_name_ + ":";
+  put(put_stamp_run(entry_after_stem_.data()), start);
+  entry_after_stem_size_ = stamp_run_octets + start.size();
+  entry_after_stem_octets_ =
+      entry_after_stem_size_ + date_octets + local_time_octets + entry_length_.size();
+  entry_value_at_ =
+      event_start.size() + uncounted_stem_octets + entry_after_stem_octets_ + summary_name.size();
 }
 
 // From the item into the writer's room, its UID, dates and text with no
@@ -86,7 +109,7 @@ void EventWriter::dated(const DatedItem& item) {
     at = put_date(at, year_month_day{item.day + days{1}});
     at = put(at, note_is_transparent);
   } else {
-    at = put(at, entry_after_stem_);
+    at = put_48_to_96(at, entry_after_stem_.data(), entry_after_stem_size_);
     at = put(at, day_digits_);
     at = put_local_time(at, item.hour, item.minute);
     at = put(at, entry_length_);
@@ -97,7 +120,7 @@ void EventWriter::dated(const DatedItem& item) {
   at = ics_.end_line_in_room(summary, at);
   at = put(at, end_of_event);
   ics_.commit(at);
-  destination_.event_written(ics_, uid);
+  destination_.event_written(ics_, uid, {item.day, item.day});
 }
 
 void EventWriter::recurring(const RecurringEntry& entry, const std::vector<Recurrence>& events) {
@@ -142,16 +165,23 @@ void EventWriter::recurring_event(const RecurringEntry& entry, const Recurrence&
   ics_.begin("VEVENT");
   ics_.property("UID", uid);
   ics_.property("DTSTAMP", stamp_);
-  ics_.property("DTSTART", at(recurrence.start));
+  ics_.property(start_name_, at(recurrence.start));
   ics_.property("DURATION", duration_);
   if (recurrence.rule) {
-    ics_.property("RRULE", rrule_value(*recurrence.rule, at(recurrence.until)));
-    list("EXDATE", recurrence.exdates);
+    // In a zone, UNTIL is UTC (RFC 5545 3.3.10): the last occurrence's
+    // latest reading.
+    const std::string until = zone_ == nullptr
+                                  ? at(recurrence.until)
+                                  : format_utc_date_time(zone_->latest_instant_of(
+                                        local_seconds{recurrence.until.time_since_epoch()} +
+                                        hours{entry.hour} + minutes{entry.minute}));
+    ics_.property("RRULE", rrule_value(*recurrence.rule, until));
+    list(exdate_name_, recurrence.exdates);
   }
   if (!part_of.empty()) ics_.property("X-DOKET-ENTRY", part_of);
   ics_.text_property("SUMMARY", file_text(entry.text));
   ics_.end("VEVENT");
-  destination_.event_written(ics_, uid);
+  destination_.event_written(ics_, uid, {recurrence.start, recurrence.until});
 }
 
 }  // namespace doket

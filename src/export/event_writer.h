@@ -1,8 +1,8 @@
 // The VEVENTs of an export, whatever carries them: one calendar on a
 // stream, or a vdir's files of one UID each.
 //
-// A timed entry is a VEVENT at a floating local time (the file's times
-// belong to no known time zone) that lasts the minutes asked for
+// A timed entry is a VEVENT at the file's local time, floating (the file's
+// times belong to no known time zone) or in the calendar's zone, that lasts the minutes asked for
 // (DURATION:PT1M by default: the file gives a start, not a length, and a
 // calendar refuses an event of no length, or shows it as a range); a day
 // note an all-day, transparent VEVENT; a recurring entry one VEVENT or more
@@ -13,6 +13,7 @@
 // same for every event.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -22,10 +23,12 @@
 #include <vector>
 
 #include "appointment_file/recurring_section.h"
+#include "export/calendar_zone.h"
 #include "export/dated_reading.h"
 #include "export/ics_writer.h"
 #include "export/recurrence.h"
 #include "export/uid.h"
+#include "schedule/day_range.h"
 
 namespace doket {
 
@@ -41,8 +44,9 @@ class EventDestination {
   virtual ~EventDestination() = default;
   // The event has just been written to `ics`, whole, from BEGIN:VEVENT to
   // END:VEVENT, after everything written to it before; `uid` is its UID and
-  // lasts until the next call on `ics`.
-  virtual void event_written(IcsWriter& ics, std::string_view uid) = 0;
+  // lasts until the next call on `ics`; `days` holds the days of its
+  // occurrences, from the first to the last.
+  virtual void event_written(IcsWriter& ics, std::string_view uid, DayRange days) = 0;
 };
 
 // Writes each event of an export to one IcsWriter, and tells a destination
@@ -50,8 +54,9 @@ class EventDestination {
 class EventWriter {
  public:
   // stamp: every event's DTSTAMP; minutes: every timed event's length, from
-  // 1 to max_event_minutes.
-  EventWriter(std::chrono::sys_seconds stamp, int minutes, IcsWriter& ics,
+  // 1 to max_event_minutes; zone: the zone of every timed event's times,
+  // null for floating times.
+  EventWriter(std::chrono::sys_seconds stamp, int minutes, const CalendarZone* zone, IcsWriter& ics,
               EventDestination& destination);
 
   // A note or a timed entry as one event. Items come in file order: that is
@@ -71,6 +76,10 @@ class EventWriter {
 
   IcsWriter& ics_;
   EventDestination& destination_;
+  const CalendarZone* zone_;
+  // DTSTART's and EXDATE's names with the zone's TZID, or without one.
+  const std::string start_name_;
+  const std::string exdate_name_;
   const std::string stamp_;  // DTSTAMP's value
   UidStems stems_;
   const TextValueTable text_values_;
@@ -80,25 +89,29 @@ class EventWriter {
   //   BEGIN:VEVENT, UID:<stem>@doket-export, DTSTAMP:<stamp>,
   //   a note   DTSTART;VALUE=DATE:<day>, DTEND;VALUE=DATE:<next day>,
   //            TRANSP:TRANSPARENT
-  //   an entry DTSTART:<day>T<time>, DURATION:PT<minutes>M
+  //   an entry DTSTART[;TZID=<zone>]:<day>T<time>, DURATION:PT<minutes>M
   //   SUMMARY:<text>, END:VEVENT
   // Every line but SUMMARY is short by its format: none is folded.
   static constexpr std::string_view event_start = "BEGIN:VEVENT\r\nUID:";
   static constexpr std::string_view stamp_name = "\r\nDTSTAMP:";
   static constexpr std::string_view note_start = "\r\nDTSTART;VALUE=DATE:";
-  static constexpr std::string_view entry_start = "\r\nDTSTART:";
   static constexpr std::string_view note_end = "\r\nDTEND;VALUE=DATE:";
   static constexpr std::string_view note_is_transparent = "\r\nTRANSP:TRANSPARENT\r\n";
   static constexpr std::string_view summary_name = "SUMMARY:";
   static constexpr std::string_view end_of_event = "END:VEVENT\r\n";
 
   // From the end of the stem to DTSTART's value: the UID's domain, DTSTAMP
-  // and DTSTART's name, the same for every note and for every entry, made
-  // once.
+  // and DTSTART's name (with the zone's TZID for an entry), the same for
+  // every note and for every entry, made once, as are the lengths that
+  // follow from them.
   static constexpr std::size_t stamp_run_octets =
       uid_domain.size() + stamp_name.size() + utc_date_time_octets;
   std::array<char, stamp_run_octets + note_start.size()> note_after_stem_{};
-  std::array<char, stamp_run_octets + entry_start.size()> entry_after_stem_{};
+  // An entry's, with DTSTART's name and TZID, of 48 to 96 octets (the
+  // longest TZID's), copied as two fixed pieces.
+  static constexpr std::size_t most_entry_after_stem_octets = 96;
+  std::array<char, most_entry_after_stem_octets> entry_after_stem_{};
+  std::size_t entry_after_stem_size_ = 0;
   // From the end of the stem to SUMMARY.
   static constexpr std::size_t note_after_stem_octets = stamp_run_octets + note_start.size() +
                                                         date_octets + note_end.size() +
@@ -109,23 +122,18 @@ class EventWriter {
   const std::string entry_length_;
   static constexpr std::size_t most_entry_length_octets =
       std::string_view("\r\nDURATION:PTM\r\n").size() + 4;
-  const std::size_t entry_after_stem_octets_ = stamp_run_octets + entry_start.size() + date_octets +
-                                               local_time_octets + entry_length_.size();
-  static constexpr std::size_t most_entry_after_stem_octets =
-      stamp_run_octets + entry_start.size() + date_octets + local_time_octets +
-      most_entry_length_octets;
+  std::size_t entry_after_stem_octets_ = 0;
   // Where SUMMARY's value begins, from BEGIN:VEVENT, when the stem has no
   // count: for a note, and for a timed entry.
   static constexpr std::size_t note_value_at =
       event_start.size() + uncounted_stem_octets + note_after_stem_octets + summary_name.size();
-  const std::size_t entry_value_at_ =
-      event_start.size() + uncounted_stem_octets + entry_after_stem_octets_ + summary_name.size();
-  // The most octets of a dated item's lines before SUMMARY: the stem the
-  // longest.
+  std::size_t entry_value_at_ = 0;
+  // The most octets of a dated item's lines before SUMMARY: the stem and
+  // the TZID the longest.
   static constexpr std::size_t most_before_summary =
       event_start.size() + max_stem_octets +
-      (note_after_stem_octets > most_entry_after_stem_octets ? note_after_stem_octets
-                                                             : most_entry_after_stem_octets);
+      std::max(note_after_stem_octets, most_entry_after_stem_octets + date_octets +
+                                           local_time_octets + most_entry_length_octets);
 
   // The day of the items being written (a day's items come together), and
   // its DATE value, worked out once.

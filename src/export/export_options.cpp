@@ -12,6 +12,7 @@
 
 #include "export/event_writer.h"
 #include "export/version.h"
+#include "time_zone/zone_files.h"
 
 namespace doket {
 
@@ -78,6 +79,7 @@ constexpr std::string_view help_after_formats =
     "                   month's last day; for ics and vdir 2155-12-31)\n"
     "  --week-start=DAY  monday (the default) or sunday: html's first column\n"
     "  --duration=MIN   each timed event's length in minutes, 1 to 1440 (default 1)\n"
+    "  --time-zone=ZONE  times in ZONE (Europe/Berlin), local (default) or floating\n"
     "  --output=FILE    write to FILE, replaced once the export is whole (-: stdout)\n"
     "  --all-days       for json: every day of the range, also one with nothing\n"
     "  --verbose        name each item left out; for vdir, count the files it wrote\n"
@@ -101,6 +103,7 @@ struct GivenOptions {
   std::vector<std::string> output;
   std::vector<std::string> duration;
   std::vector<std::string> week_start;
+  std::vector<std::string> time_zone;
   bool help = false;
   bool version = false;
   bool verbose = false;
@@ -113,13 +116,14 @@ struct GivenOptions {
     std::string_view type_name;  // for CLI11's messages
     std::vector<std::string> GivenOptions::*values;
   };
-  static constexpr std::array<Valued, 6> valued{
+  static constexpr std::array<Valued, 7> valued{
       {{"--format", "FORMAT", &GivenOptions::format},
        {"--from", "DATE", &GivenOptions::from},
        {"--to", "DATE", &GivenOptions::to},
        {"--output", "FILE", &GivenOptions::output},
        {"--duration", "MINUTES", &GivenOptions::duration},
-       {"--week-start", "DAY", &GivenOptions::week_start}}};
+       {"--week-start", "DAY", &GivenOptions::week_start},
+       {"--time-zone", "ZONE", &GivenOptions::time_zone}}};
 };
 
 // A whole number of minutes from 1 to max_event_minutes, in decimal digits
@@ -299,6 +303,22 @@ ParsedCommandLine parse_export_command_line(const std::vector<std::string>& args
       return UsageError{"--week-start: '" + given.week_start[0] + "' is not monday or sunday"};
     }
     options.week_start = *week_start;
+  }
+  if (!given.time_zone.empty()) {
+    if (row->format == ExportFormat::text || row->format == ExportFormat::html) {
+      return UsageError{
+          "--time-zone is for --format=ics, vdir or json: the agenda and the month "
+          "calendar show the file's times as they are"};
+    }
+    const std::string& zone = given.time_zone[0];
+    if (zone != local_zone && zone != floating_times && !is_zone_name(zone)) {
+      return UsageError{"--time-zone: '" + zone +
+                        "' is not a zone's name (such as Europe/Berlin), local or floating"};
+    }
+    options.time_zone = zone;
+  } else if (row->format == ExportFormat::json) {
+    // A script's agenda shows each time's offset only when asked for a zone.
+    options.time_zone = std::string(floating_times);
   }
   if (row->writes_a_folder && options.output.empty()) {
     return UsageError{"--format=" + std::string(row->name) +

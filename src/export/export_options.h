@@ -1,7 +1,9 @@
 // doket-export's command line:
 //
 //   doket-export [--format=ics|text|json|vdir|html] [--from=DATE] [--to=DATE] [--output=FILE]
-//                [--duration=MINUTES] [--week-start=monday|sunday] [--all-days] [--verbose] FILE
+//                [--duration=MINUTES] [--week-start=monday|sunday]
+//                [--time-zone=ZONE|local|floating]
+//                [--all-days] [--verbose] [--quiet] FILE
 //   doket-export --help | --version
 //
 // DATE is YYYY-MM-DD, "today", or +N / -N days from today, within the years
@@ -26,6 +28,10 @@ namespace doket {
 inline constexpr DayRange file_days{std::chrono::sys_days{std::chrono::year{1900} / 1 / 1},
                                     std::chrono::sys_days{std::chrono::year{2155} / 12 / 31}};
 
+// --time-zone's values that name no zone: the system's, and none.
+inline constexpr std::string_view local_zone = "local";
+inline constexpr std::string_view floating_times = "floating";
+
 struct ExportOptions {
   ExportFormat format = ExportFormat::ics;
   DayRange range = file_days;
@@ -38,6 +44,9 @@ struct ExportOptions {
   // has it and as the ISO dates the other formats write suggest.
   std::chrono::weekday week_start = std::chrono::Monday;
   std::string path;  // the appointment file; "-" is standard input
+  // A calendar's zone: a zone's name (time_zone/zone_files.h), local_zone
+  // or floating_times (json's default: its times as the file has them).
+  std::string time_zone = std::string(local_zone);
   // Name each item left out; for vdir, also say what the run did.
   bool verbose = false;
   // For json: every day of the range, also one with nothing.

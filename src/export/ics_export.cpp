@@ -1,5 +1,6 @@
 #include "export/ics_export.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "export/range_reading.h"
 #include "export/recurrence.h"
 #include "export/version.h"
+#include "export/vtimezone.h"
 #include "schedule/rule_days.h"
 
 namespace doket {
@@ -36,10 +38,11 @@ class CalendarStream final : public EventDestination {
   void begin(const IcsCalendar& calendar) {
     begin_calendar(ics_);
     ics_.text_property("X-WR-CALNAME", calendar.name);
+    if (calendar.zone != nullptr) write_vtimezone(ics_, *calendar.zone, zone_days(calendar));
   }
 
   // The event stays with the others until the writer hands them on.
-  void event_written(IcsWriter& /*ics*/, std::string_view /*uid*/) override {}
+  void event_written(IcsWriter& /*ics*/, std::string_view /*uid*/, DayRange /*days*/) override {}
 
   void end() {
     ics_.end("VCALENDAR");
@@ -63,10 +66,10 @@ class EventHandOff final : public EventDestination {
     if (begun_) begun_();
   }
 
-  void event_written(IcsWriter& ics, std::string_view uid) override {
+  void event_written(IcsWriter& ics, std::string_view uid, DayRange days) override {
     uid_.assign(uid);
     ics.flush();
-    sink_(uid_, event_);
+    sink_(uid_, event_, days);
     event_.clear();
   }
 
@@ -89,7 +92,7 @@ class CalendarOfRange final : public RangeVisitor {
   CalendarOfRange(const IcsCalendar& calendar, Output& output, const FileReport& report)
       : calendar_(calendar),
         output_(output),
-        writer_(calendar.stamp, calendar.event_minutes, output.ics(), output),
+        writer_(calendar.stamp, calendar.event_minutes, calendar.zone, output.ics(), output),
         report_(report) {}
 
   void begin() override { output_.begin(calendar_); }
@@ -176,7 +179,31 @@ bool export_ics_events(ByteReader& reader, const IcsCalendar& calendar, const Fi
   return export_calendar(reader, calendar, report, hand_off);
 }
 
-std::string ics_calendar_of(std::string_view vevents) {
+DayRange zone_days(const IcsCalendar& calendar) {
+  using namespace std::chrono;
+  DayRange days = calendar.range;
+  if (!calendar.year_if_none_named) return days;
+  if (!calendar.earliest_dated_year) {
+    days.first = file_days.first;
+    return days;
+  }
+  // As read_range begins the recurring entries' days.
+  const year first = std::min(calendar.earliest_dated_year->value_or(*calendar.year_if_none_named),
+                              year_month_day{days.last}.year());
+  days.first = sys_days{first / January / 1};
+  return days;
+}
+
+std::string vtimezone_of(const IcsCalendar& calendar, DayRange days) {
+  if (calendar.zone == nullptr) return {};
+  std::string text;
+  IcsWriter ics([&](std::string_view bytes) { text += bytes; });
+  write_vtimezone(ics, *calendar.zone, days);
+  ics.flush();
+  return text;
+}
+
+std::string ics_calendar_of(std::string_view vevents, std::string_view vtimezone) {
   // The same head for every calendar of its own: made once.
   static const std::string head = [] {
     std::string text;
@@ -187,8 +214,9 @@ std::string ics_calendar_of(std::string_view vevents) {
   }();
   constexpr std::string_view tail = "END:VCALENDAR\r\n";
   std::string calendar;
-  calendar.reserve(head.size() + vevents.size() + tail.size());
+  calendar.reserve(head.size() + vtimezone.size() + vevents.size() + tail.size());
   calendar += head;
+  calendar += vtimezone;
   calendar += vevents;
   calendar += tail;
   return calendar;

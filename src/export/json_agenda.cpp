@@ -31,6 +31,20 @@ void append_time(std::string& out, const DayEntry& entry) {
   out.append(time.data(), static_cast<std::size_t>(length));
 }
 
+// `"+HH:MM"`, with `:SS` when the offset has seconds (a zone's local mean
+// time, before standard time).
+void append_offset(std::string& out, std::int32_t offset) {
+  const char sign = offset < 0 ? '-' : '+';
+  const std::int32_t size = offset < 0 ? -offset : offset;
+  std::array<char, 16> text{};
+  const int length = size % 60 == 0
+                         ? std::snprintf(text.data(), text.size(), "\"%c%02d:%02d\"", sign,
+                                         size / 3600, size / 60 % 60)
+                         : std::snprintf(text.data(), text.size(), "\"%c%02d:%02d:%02d\"", sign,
+                                         size / 3600, size / 60 % 60, size % 60);
+  out.append(text.data(), static_cast<std::size_t>(length));
+}
+
 class JsonDays final : public DayByDay {
  public:
   JsonDays(const JsonAgenda& agenda, const std::function<void(std::string_view)>& sink)
@@ -65,6 +79,12 @@ class JsonDays final : public DayByDay {
       piece_ += first_entry ? R"({"time":)" : R"(,{"time":)";
       first_entry = false;
       append_time(piece_, entry);
+      if (agenda_.zone != nullptr) {
+        const std::int64_t wall_clock = std::int64_t{day.time_since_epoch().count()} * 86400 +
+                                        entry.hour * 3600 + entry.minute * 60;
+        piece_ += R"(,"utc_offset":)";
+        append_offset(piece_, agenda_.zone->timeline.offset_of_wall_clock(wall_clock));
+      }
       piece_ += R"(,"text":)";
       append_file_text(piece_, entry.text());
       piece_ += '}';
@@ -81,7 +101,12 @@ class JsonDays final : public DayByDay {
     piece_ += R"({"file":)";
     append_json_string(piece_, agenda_.file);
     piece_ += R"(,"from":")" + iso_date(agenda_.range.first) + R"(","to":")" +
-              iso_date(agenda_.range.last) + R"(","days":[)";
+              iso_date(agenda_.range.last) + '"';
+    if (agenda_.zone != nullptr) {
+      piece_ += R"(,"time_zone":)";
+      append_json_string(piece_, agenda_.zone->tzid);
+    }
+    piece_ += R"(,"days":[)";
     piece_ += '\n';
   }
 

@@ -15,6 +15,12 @@
 // agenda shows them (control bytes as the PC's glyphs, tab as \t), an
 // appointment's cut to 39 characters as doket cuts it. doc/agenda.schema.json
 // is the document's JSON Schema.
+//
+// Asked for a zone, the document names it ("time_zone":"Europe/Berlin"
+// after "to") and each appointment has its UTC offset on its day in that
+// zone ("utc_offset":"+01:00", after "time"), as RFC 5545 reads the local
+// time: in a repeated hour the first of the two, in a skipped hour the
+// offset before the gap.
 #pragma once
 
 #include <functional>
@@ -22,15 +28,17 @@
 #include <string_view>
 
 #include "appointment_file/byte_reader.h"
+#include "export/calendar_zone.h"
 #include "schedule/day_range.h"
 #include "schedule/file_report.h"
 
 namespace doket {
 
 struct JsonAgenda {
-  std::string file;        // "file": the appointment file, UTF-8
-  DayRange range;          // "from" and "to"
-  bool every_day = false;  // a day with nothing is in "days" too
+  std::string file;                    // "file": the appointment file, UTF-8
+  DayRange range;                      // "from" and "to"
+  bool every_day = false;              // a day with nothing is in "days" too
+  const CalendarZone* zone = nullptr;  // null: times with no offset
 };
 
 // Reads the file from its start and writes the document to `sink`, each day

@@ -1,5 +1,6 @@
 #include "export/vdir_export.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -84,18 +85,41 @@ auto naming(const std::string& name, const Operation& operation) {
 const std::string not_regular = "not a regular file; left as it is";
 const std::string taken = "a file that doket-export did not write has this name; left as it is";
 
-// The calendar with vevents after the VEVENTs it holds.
-std::string with_events_added(std::string calendar, std::string_view vevents) {
+// The calendar with vevents after the VEVENTs it holds, and `vtimezone`
+// (when not empty) in place of the VTIMEZONE it holds, or before its first
+// VEVENT.
+std::string with_events_added(std::string calendar, std::string_view vevents,
+                              std::string_view vtimezone) {
   if (calendar.ends_with(calendar_end)) calendar.resize(calendar.size() - calendar_end.size());
   calendar += vevents;
   calendar += calendar_end;
+  if (vtimezone.empty()) return calendar;
+  constexpr std::string_view begin = "BEGIN:VTIMEZONE\r\n";
+  constexpr std::string_view end = "END:VTIMEZONE\r\n";
+  const std::size_t from = calendar.find(begin);
+  if (from != std::string::npos) {
+    const std::size_t to = calendar.find(end, from);
+    if (to != std::string::npos) {
+      calendar.replace(from, to + end.size() - from, vtimezone);
+      return calendar;
+    }
+  }
+  const std::size_t first_event = calendar.find("BEGIN:VEVENT\r\n");
+  calendar.insert(first_event == std::string::npos ? 0 : first_event, vtimezone);
   return calendar;
+}
+
+// Whether VEVENTs have a time in a zone, which their calendar's VTIMEZONE
+// explains: a file of day notes has none, and stays as it was written
+// floating.
+bool zoned(std::string_view vevents) {
+  return vevents.find("\r\nDTSTART;TZID=") != std::string_view::npos;
 }
 
 }  // namespace
 
-VdirUpdate::VdirUpdate(VdirFolder& folder, VdirRefusal refused)
-    : folder_(folder), refused_(std::move(refused)) {
+VdirUpdate::VdirUpdate(VdirFolder& folder, VdirRefusal refused, VdirZone zone)
+    : folder_(folder), refused_(std::move(refused)), zone_(std::move(zone)) {
   listing_octets_ = vdir_manifest_signature.size() + 1;
   manifest_found_ = read_listing(vdir_manifest_name, false);
   if (read_listing(vdir_journal_name, true)) {
@@ -146,16 +170,23 @@ std::size_t VdirUpdate::add_name(const std::string& name, std::uint8_t state) {
     throw VdirFailure(manifest_name, "more files than a manifest can list; stopped at " + name);
   }
   states_.push_back(state);
+  days_.push_back({});
   return names_.add(name);
 }
 
-void VdirUpdate::add_events(const std::string& name, std::string_view vevents) {
-  const std::size_t index = names_.find(name);
+std::string VdirUpdate::vtimezone_for(std::string_view vevents, DayRange days) const {
+  return zone_ && zoned(vevents) ? zone_(days) : std::string();
+}
+
+void VdirUpdate::add_events(const std::string& name, std::string_view vevents, DayRange days) {
+  std::size_t index = names_.find(name);
   if (index != VdirNames::npos && (states_[index] & handed) != 0) {
-    add_again(index, name, vevents);
+    add_again(index, name, vevents, days);
     return;
   }
-  add_at(index, name, ics_calendar_of(vevents));
+  add_at(index, name, ics_calendar_of(vevents, vtimezone_for(vevents, days)));
+  if (index == VdirNames::npos) index = names_.find(name);
+  if (index != VdirNames::npos) days_[index] = days;
 }
 
 void VdirUpdate::add(const std::string& name, std::string calendar) {
@@ -223,13 +254,19 @@ void VdirUpdate::update_listed(std::size_t index, const std::string& name,
 
 // A name handed on again, its events after those its file holds: its file
 // in the batch, or in the folder as this run left it.
-void VdirUpdate::add_again(std::size_t index, const std::string& name, std::string_view vevents) {
+void VdirUpdate::add_again(std::size_t index, const std::string& name, std::string_view vevents,
+                           DayRange days) {
+  DayRange& all = days_[index];
+  all = {std::min(all.first, days.first), std::max(all.last, days.last)};
+  const auto vtimezone = [&](std::string_view held) {
+    return zone_ && (zoned(held) || zoned(vevents)) ? zone_(all) : std::string();
+  };
   const std::uint8_t state = states_[index];
   if ((state & pending) != 0) {
     for (auto& [batched, calendar] : batch_) {
       if (batched != index) continue;
       batch_octets_ += vevents.size();
-      calendar = with_events_added(std::move(calendar), vevents);
+      calendar = with_events_added(std::move(calendar), vevents, vtimezone(calendar));
       return;
     }
   }
@@ -238,7 +275,7 @@ void VdirUpdate::add_again(std::size_t index, const std::string& name, std::stri
   const VdirFolder::Entry entry =
       naming(name, [&] { return folder_.read(name, calendar, static_cast<std::size_t>(-1)); });
   if (entry != VdirFolder::Entry::regular_file) return;
-  calendar = with_events_added(std::move(calendar), vevents);
+  calendar = with_events_added(std::move(calendar), vevents, vtimezone(calendar));
   if (!naming(name, [&] { return folder_.write(name, calendar, true); })) {
     states_[index] &= static_cast<std::uint8_t>(~kept);
     refused_(name, not_regular);
@@ -376,9 +413,10 @@ bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileRepo
   VdirUpdate* update = nullptr;
   std::string name;
   std::string vevents;
+  DayRange days;
   std::size_t count = 0;
   const auto hand_on = [&] {
-    update->add_events(name, vevents);
+    update->add_events(name, vevents, days);
     if (handed) handed(++count);
   };
   // Ends the reading when there is no update to hand the events to.
@@ -386,14 +424,16 @@ bool export_vdir(ByteReader& reader, const IcsCalendar& calendar, const FileRepo
   try {
     const bool accepted = export_ics_events(
         reader, calendar, report,
-        [&](std::string_view uid, std::string_view vevent) {
+        [&](std::string_view uid, std::string_view vevent, DayRange event_days) {
           std::string uid_name = vdir_file_name(uid);
           if (uid_name != name) {
             if (!name.empty()) hand_on();
             name = std::move(uid_name);
             vevents.clear();
+            days = event_days;
           }
           vevents += vevent;
+          days = {std::min(days.first, event_days.first), std::max(days.last, event_days.last)};
         },
         [&] {
           update = begun();

@@ -59,18 +59,24 @@ struct VdirCounts {
 // A file the export would write that it may not: its name and why.
 using VdirRefusal = std::function<void(const std::string& name, const std::string& reason)>;
 
+// The VTIMEZONE (vtimezone_of) a file of timed events carries for the days
+// of its events; none for floating times.
+using VdirZone = std::function<std::string(DayRange days)>;
+
 // Brings a folder in step with the files handed to it one by one.
 class VdirUpdate {
  public:
   // Reads the folder's manifest and journal. Throws VdirFailure when the
   // folder is not one of the export's (a manifest that is none, or larger
   // than one can be, is not read further).
-  VdirUpdate(VdirFolder& folder, VdirRefusal refused);
+  VdirUpdate(VdirFolder& folder, VdirRefusal refused, VdirZone zone = {});
 
-  // The file of one UID: its name and its VEVENTs, in a calendar of their
-  // own (ics_calendar_of). A name handed on again gets these VEVENTs after
-  // those it has. Throws VdirFailure.
-  void add_events(const std::string& name, std::string_view vevents);
+  // The file of one UID: its name and its VEVENTs, whose occurrences lie
+  // in `days`, in a calendar of their own (ics_calendar_of), with the zone's
+  // VTIMEZONE of those days when the events have times in a zone. A name
+  // handed on again gets these VEVENTs after those it has, and the
+  // VTIMEZONE of all their days. Throws VdirFailure.
+  void add_events(const std::string& name, std::string_view vevents, DayRange days);
 
   // A file, its name not handed on before, and its whole text. Throws
   // VdirFailure.
@@ -99,14 +105,19 @@ class VdirUpdate {
   std::size_t add_name(const std::string& name, std::uint8_t state);
   void add_at(std::size_t index, const std::string& name, std::string calendar);
   void update_listed(std::size_t index, const std::string& name, const std::string& calendar);
-  void add_again(std::size_t index, const std::string& name, std::string_view vevents);
+  void add_again(std::size_t index, const std::string& name, std::string_view vevents,
+                 DayRange days);
+  [[nodiscard]] std::string vtimezone_for(std::string_view vevents, DayRange days) const;
   void make_batch();
   void write_manifest();
 
   VdirFolder& folder_;
   VdirRefusal refused_;
+  VdirZone zone_;
   VdirNames names_;
   std::vector<std::uint8_t> states_;
+  // The days of each name's events handed on, for a name handed on again.
+  std::vector<DayRange> days_;
   std::size_t listing_octets_ = 0;  // of a manifest naming every name known
   bool manifest_found_ = false;
   bool journal_written_ = false;

@@ -2,12 +2,14 @@
 // agenda or month calendars of any days.
 //
 //   doket-export [--format=ics|text|json|vdir|html] [--from=DATE] [--to=DATE]
-//                [--output=FILE] [--week-start=monday|sunday] [--all-days] [--verbose] FILE
+//                [--output=FILE] [--duration=MINUTES] [--week-start=monday|sunday]
+//                [--time-zone=ZONE|local|floating] [--all-days] [--verbose] [--quiet] FILE
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
@@ -24,6 +26,7 @@
 #include "console/progress_line.h"
 #include "export/agenda.h"
 #include "export/calendar_beside.h"
+#include "export/dated_reading.h"
 #include "export/export_options.h"
 #include "export/html_calendar.h"
 #include "export/ics_export.h"
@@ -34,9 +37,11 @@
 #include "platform/export_output.h"
 #include "platform/file.h"
 #include "platform/process.h"
+#include "platform/system_zone.h"
 #include "platform/vdir_folder.h"
 #include "programs/exit_status.h"
 #include "schedule/left_out.h"
+#include "time_zone/zone_files.h"
 
 namespace doket {
 namespace {
@@ -134,15 +139,57 @@ struct TellLeftOut {
   }
 };
 
-// What every format's run is given: the options, the file opened, and how
-// paths are shown.
+// What every format's run is given: the options, the file opened, how
+// paths are shown, and the calendar's zone.
 struct ExportRun {
   const ExportOptions& options;
   AppointmentFile& file;
   const ShownPaths& shown;
   std::optional<std::chrono::year> first_year;  // IcsCalendar::year_if_none_named
   std::optional<std::chrono::sys_days> today;   // when the clock could be read
+  const CalendarZone* zone;                     // IcsCalendar::zone
 };
+
+std::string shown_path(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return render_path(std::string(utf8.begin(), utf8.end()), locale_text_rendering());
+}
+
+// The zone a calendar's times are written in, as --time-zone says: nullopt
+// for floating times, also when the system's zone cannot be found (said
+// once); `stop` set when the zone is unknown or its file damaged.
+std::optional<CalendarZone> chosen_zone(const ExportOptions& options,
+                                        std::optional<ExitStatus>& stop) {
+  if (options.format == ExportFormat::text || options.format == ExportFormat::html ||
+      options.time_zone == floating_times) {
+    return std::nullopt;
+  }
+  const std::filesystem::path folder = zone_folder();
+  std::string name = options.time_zone;
+  if (name == local_zone) {
+    const std::optional<std::string> system = system_zone_name(folder);
+    if (!system) {
+      say("the system's time zone: names no zone of " + shown_path(folder) +
+          "; the times are written floating, in no zone");
+      return std::nullopt;
+    }
+    name = *system;
+  }
+  ZoneLookup lookup = load_zone(name, folder);
+  if (auto* loaded = std::get_if<LoadedZone>(&lookup)) {
+    return CalendarZone{loaded->name, std::move(loaded->timeline)};
+  }
+  if (const auto* damaged = std::get_if<DamagedZone>(&lookup)) {
+    say(shown_path(damaged->file) + ": not a zone file: " + damaged->reason + "; nothing written");
+    stop = exit_bad_file;
+    return std::nullopt;
+  }
+  say("--time-zone: '" + render_path(name, locale_text_rendering()) + "' is no zone of " +
+      shown_path(folder));
+  write_diagnostic(std::string("Try '") + program + " --help' for more information.\n");
+  stop = exit_usage;
+  return std::nullopt;
+}
 
 // The calendar as a vdir in the folder options.output. The folder is made,
 // opened and locked once the file's header is an appointment file's, before
@@ -156,8 +203,12 @@ ExitStatus run_vdir_export(const ExportRun& run) {
   const FileReport report = report_on_standard_error(options, shown, incomplete, left_out);
   const TellLeftOut tell_left_out(left_out, shown.file);
   ByteReader reader(run.file);
-  const IcsCalendar calendar{calendar_name(options.path), run.file.modified(), options.range,
-                             run.first_year, options.event_minutes};
+  const IcsCalendar calendar{calendar_name(options.path),
+                             run.file.modified(),
+                             options.range,
+                             run.first_year,
+                             options.event_minutes,
+                             run.zone};
 
   const auto shown_file = [&](const std::string& name) {
     return render_path(file_in_folder(options.output, name), locale_text_rendering());
@@ -177,10 +228,17 @@ ExitStatus run_vdir_export(const ExportRun& run) {
       return nullptr;
     }
     folder = std::move(opened).release();
-    return &update.emplace(*folder, [&](const std::string& name, const std::string& reason) {
-      refused = true;
-      say(shown_file(name) + ": " + reason);
-    });
+    VdirZone zone;
+    if (calendar.zone != nullptr) {
+      zone = [&calendar](DayRange days) { return vtimezone_of(calendar, days); };
+    }
+    return &update.emplace(
+        *folder,
+        [&](const std::string& name, const std::string& reason) {
+          refused = true;
+          say(shown_file(name) + ": " + reason);
+        },
+        std::move(zone));
   };
   ProgressLine progress(!options.quiet && standard_error_is_terminal(), "events written",
                         std::chrono::steady_clock::now, write_progress);
@@ -255,12 +313,35 @@ ExitStatus read_and_write(const ExportRun& run, ExportOutput* output, const Read
   return incomplete.any() ? exit_bad_file : exit_ok;
 }
 
+// The calendar's VTIMEZONE is written before its events: where the
+// calendar begins with the file's earliest year, that year is looked for
+// first, in a second reading of the same file, so that the VTIMEZONE does
+// not carry a century of the zone's history into every event a server
+// splits the calendar into. Standard input is read once, and gets it all.
+std::optional<std::optional<std::chrono::year>> earliest_dated_year(const ExportRun& run) {
+  if (run.zone == nullptr || !run.first_year || !run.file.can_seek() ||
+      run.options.path == standard_input_path) {
+    return std::nullopt;
+  }
+  const Opened<AppointmentFile> again = open_appointment_file(run.options.path);
+  if (!again || !again->can_seek() || !same_file(again->identity(), run.file.identity())) {
+    return std::nullopt;
+  }
+  ByteReader reader(*again);
+  return scan_earliest_dated_year(reader);
+}
+
 ExitStatus run_calendar(const ExportRun& run) {
   ExitStatus status = exit_ok;
   const std::unique_ptr<ExportOutput> output = open_output(run, status);
   if (!output) return status;
-  const IcsCalendar calendar{calendar_name(run.options.path), run.file.modified(),
-                             run.options.range, run.first_year, run.options.event_minutes};
+  const IcsCalendar calendar{calendar_name(run.options.path),
+                             run.file.modified(),
+                             run.options.range,
+                             run.first_year,
+                             run.options.event_minutes,
+                             run.zone,
+                             earliest_dated_year(run)};
   return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_ics(reader, calendar, report,
                       [&](std::string_view bytes) { output->write(bytes); });
@@ -314,7 +395,8 @@ ExitStatus run_json_agenda(const ExportRun& run) {
                                       ? std::string(standard_input_path)
                                       : render_path(run.options.path, TextRendering::utf8_glyphs),
                           .range = run.options.range,
-                          .every_day = run.options.all_days};
+                          .every_day = run.options.all_days,
+                          .zone = run.zone};
   return read_and_write(run, output.get(), [&](ByteReader& reader, const FileReport& report) {
     return export_json_agenda(reader, agenda, report,
                               [&](std::string_view bytes) { output->write(bytes); });
@@ -340,6 +422,9 @@ ExitStatus run_format(const ExportRun& run) {
 ExitStatus run_export(const ExportOptions& options,
                       const std::optional<std::chrono::year_month_day>& today) {
   const ShownPaths shown(options);
+  std::optional<ExitStatus> stop;
+  const std::optional<CalendarZone> zone = chosen_zone(options, stop);
+  if (stop) return *stop;
   const Opened<AppointmentFile> file = options.path == standard_input_path
                                            ? open_standard_input()
                                            : open_appointment_file(options.path);
@@ -349,7 +434,8 @@ ExitStatus run_export(const ExportOptions& options,
   }
   std::optional<std::chrono::sys_days> today_day;
   if (today) today_day = std::chrono::sys_days{*today};
-  return run_format({options, *file, shown, year_if_none_named(options, *file, today), today_day});
+  return run_format({options, *file, shown, year_if_none_named(options, *file, today), today_day,
+                     zone ? &*zone : nullptr});
 }
 
 // The first name beside the file that nothing has yet: "life.ics", else

@@ -20,6 +20,8 @@
 #include "support/ics_reading.h"
 #include "support/memory_source.h"
 #include "support/reports.h"
+#include "support/tzif_builder.h"
+#include "time_zone/tzif_data.h"
 
 namespace doket {
 namespace {
@@ -49,7 +51,7 @@ class EachEvent final : public EventDestination {
   std::vector<std::string> uids;
   std::vector<std::string> events;
 
-  void event_written(IcsWriter& written, std::string_view uid) override {
+  void event_written(IcsWriter& written, std::string_view uid, DayRange /*days*/) override {
     uids.emplace_back(uid);
     written.flush();
     events.push_back(pending_);
@@ -60,7 +62,8 @@ class EachEvent final : public EventDestination {
 // Leaves the events together in the writer, as the calendar's stream does.
 class AllTogether final : public EventDestination {
  public:
-  void event_written(IcsWriter& /*written*/, std::string_view /*uid*/) override {}
+  void event_written(IcsWriter& /*written*/, std::string_view /*uid*/, DayRange /*days*/) override {
+  }
 };
 
 // The UID of each item in turn, from uid.h's stems.
@@ -134,11 +137,11 @@ TEST_P(DatedEvent, InPlaceIsWhatThePropertiesWrite) {
   for (const auto& length : lengths) {
     SCOPED_TRACE(length.duration);
     EachEvent each;
-    EventWriter one_by_one(stamp, length.minutes, each.ics, each);
+    EventWriter one_by_one(stamp, length.minutes, nullptr, each.ics, each);
     std::string together;
     IcsWriter together_ics([&](std::string_view bytes) { together += bytes; });
     AllTogether all;
-    EventWriter in_one_stream(stamp, length.minutes, together_ics, all);
+    EventWriter in_one_stream(stamp, length.minutes, nullptr, together_ics, all);
     for (const DatedItem& item : items) {
       one_by_one.dated(item);
       in_one_stream.dated(item);
@@ -231,7 +234,7 @@ TEST(LongText, IsExportedWhole) {
   ByteReader again_reader(again);
   std::string one_by_one;
   ASSERT_TRUE(export_ics_events(again_reader, calendar, sound,
-                                [&](std::string_view /*uid*/, std::string_view vevent) {
+                                [&](std::string_view /*uid*/, std::string_view vevent, DayRange) {
                                   one_by_one += vevent;
                                 }));
   const std::size_t first = ics.find("BEGIN:VEVENT\r\n");
@@ -298,7 +301,7 @@ TEST(EventWriter, EachEventOfARecurringEntryIsWrittenAndNamesTheEntry) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EachEvent each;
-    EventWriter writer(sys_seconds{}, 1, each.ics, each);
+    EventWriter writer(sys_seconds{}, 1, nullptr, each.ics, each);
     writer.recurring(entry, c.events);
     UidStems stems;
     const std::string stem = stems.recurring(entry);
@@ -321,6 +324,33 @@ TEST(EventWriter, EachEventOfARecurringEntryIsWrittenAndNamesTheEntry) {
       }
     }
   }
+}
+
+// In a zone every local time names it (DTSTART, EXDATE) and UNTIL is UTC;
+// a note stays a date.
+TEST(EventWriter, TimesInAZoneNameItsTzid) {
+  const CalendarZone zone{"Test/Rule",
+                          ZoneTimeline(parse_tzif(testing::tzif_bytes(testing::rule_zone())))};
+  const auto on = [](unsigned d) { return sys_days{2026y / December / day{d}}; };
+  EachEvent each;
+  EventWriter writer(sys_seconds{}, 1, &zone, each.ics, each);
+  writer.recurring(
+      {.hour = 8, .rule = builder::every_day_rule(), .text = "Lunch"},
+      {{.start = on(20), .rule = RecurrenceRule{}, .until = on(24), .exdates = {on(22)}}});
+  writer.dated({.day = on(1), .hour = 9, .minute = 30, .text = "Meeting"});
+  writer.dated({.day = on(1), .is_note = true, .text = "Rent"});
+  ASSERT_EQ(each.events.size(), 3U);
+  for (const std::string line : {"\r\nDTSTART;TZID=Test/Rule:20261220T080000\r\n",
+                                 // 08:00 in standard time, +01:00.
+                                 "\r\nRRULE:FREQ=DAILY;UNTIL=20261224T070000Z\r\n",
+                                 "\r\nEXDATE;TZID=Test/Rule:20261222T080000\r\n"}) {
+    EXPECT_NE(each.events[0].find(line), std::string::npos) << each.events[0];
+  }
+  EXPECT_NE(each.events[1].find("\r\nDTSTART;TZID=Test/Rule:20261201T093000\r\n"),
+            std::string::npos)
+      << each.events[1];
+  EXPECT_NE(each.events[2].find("\r\nDTSTART;VALUE=DATE:20261201\r\n"), std::string::npos)
+      << each.events[2];
 }
 
 }  // namespace

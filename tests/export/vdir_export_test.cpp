@@ -13,6 +13,7 @@
 #include "console/output_error.h"
 #include "export/vdir_export.h"
 #include "export/vdir_manifest.h"
+#include "schedule/today.h"
 #include "support/case_name.h"
 #include "support/memory_source.h"
 #include "support/reports.h"
@@ -51,7 +52,7 @@ TEST(IcsEvents, AreTheCalendarsEventsOneByOne) {
   std::string events;
   std::vector<std::string> uids;
   ASSERT_TRUE(export_ics_events(
-      reader, calendar, quiet, [&](std::string_view uid, std::string_view vevent) {
+      reader, calendar, quiet, [&](std::string_view uid, std::string_view vevent, DayRange) {
         const std::string head = "BEGIN:VEVENT\r\nUID:" + std::string(uid) + "\r\n";
         EXPECT_TRUE(vevent.starts_with(head)) << vevent;
         EXPECT_TRUE(vevent.ends_with("END:VEVENT\r\n")) << vevent;
@@ -74,7 +75,7 @@ TEST(IcsEvents, FileThatIsNoAppointmentFileHandsOnNothing) {
   ByteReader reader(source);
   int events = 0;
   EXPECT_FALSE(export_ics_events(reader, {"x", sys_seconds{}, range_2026}, quiet,
-                                 [&](std::string_view, std::string_view) { ++events; }));
+                                 [&](std::string_view, std::string_view, DayRange) { ++events; }));
   EXPECT_EQ(events, 0);
   // Nor is the folder asked for.
   testing::MemorySource again("not an appointment file, and long enough to be read as one");
@@ -528,28 +529,48 @@ TEST(UpdateVdir, FilesTheJournalNamesAreTheExports) {
 }
 
 // A UID's events that come apart end in one file, in the order they came,
-// whether its file is still to be made or is in the folder already.
+// whether its file is still to be made or is in the folder already; with
+// times in a zone, the file carries one VTIMEZONE, of all its events' days,
+// and a file of day notes none.
 TEST(UpdateVdir, EventsOfOneNameThatComeApartShareItsFile) {
-  const std::string lunch = "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Lunch\r\nEND:VEVENT\r\n";
-  const std::string tea = "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Tea\r\nEND:VEVENT\r\n";
-  const std::string other = "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Other\r\nEND:VEVENT\r\n";
+  using namespace std::chrono;
+  const std::string lunch =
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Z:20260105T120000\r\nSUMMARY:Lunch\r\n"
+      "END:VEVENT\r\n";
+  const std::string tea =
+      "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=Z:20270301T160000\r\nSUMMARY:Tea\r\n"
+      "END:VEVENT\r\n";
+  const std::string note =
+      "BEGIN:VEVENT\r\nUID:b\r\nDTSTART;VALUE=DATE:20260110\r\nSUMMARY:Note\r\n"
+      "END:VEVENT\r\n";
+  const DayRange lunch_days{sys_days{2026y / 1 / 5}, sys_days{2026y / 1 / 5}};
+  const DayRange tea_days{sys_days{2027y / 3 / 1}, sys_days{2027y / 3 / 1}};
+  const DayRange note_days{sys_days{2026y / 1 / 10}, sys_days{2026y / 1 / 10}};
+  // A VTIMEZONE that says which days it was made for.
+  const VdirZone zone = [](DayRange days) {
+    return "BEGIN:VTIMEZONE\r\nX-DAYS:" + iso_date(year_month_day{days.first}) + "/" +
+           iso_date(year_month_day{days.last}) + "\r\nEND:VTIMEZONE\r\n";
+  };
   for (const bool folder_filled : {false, true}) {
-    SCOPED_TRACE(folder_filled);
-    MemoryFolder folder;
-    Refusals refusals;
-    if (folder_filled) {
-      update_vdir(folder, {{"a.ics", ics_calendar_of(lunch)}, {"b.ics", ics_calendar_of(other)}},
-                  true, refusals.sink());
+    for (const bool zoned : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "filled " << folder_filled << ", zoned " << zoned);
+      MemoryFolder folder;
+      Refusals refusals;
+      if (folder_filled) {
+        update_vdir(folder, {{"a.ics", ics_calendar_of(lunch)}, {"b.ics", ics_calendar_of(note)}},
+                    true, refusals.sink());
+      }
+      VdirUpdate update(folder, refusals.sink(), zoned ? zone : VdirZone{});
+      update.add_events("a.ics", lunch, lunch_days);
+      update.add_events("b.ics", note, note_days);
+      update.add_events("a.ics", tea, tea_days);
+      update.finish(true);
+      const std::string both_days = zoned ? zone({lunch_days.first, tea_days.last}) : std::string();
+      EXPECT_EQ(folder.files.at("a.ics").bytes, ics_calendar_of(lunch + tea, both_days));
+      EXPECT_EQ(folder.files.at("b.ics").bytes, ics_calendar_of(note));
+      EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics"}));
+      EXPECT_TRUE(refusals.names.empty());
     }
-    VdirUpdate update(folder, refusals.sink());
-    update.add_events("a.ics", lunch);
-    update.add_events("b.ics", other);
-    update.add_events("a.ics", tea);
-    update.finish(true);
-    EXPECT_EQ(folder.files.at("a.ics").bytes, ics_calendar_of(lunch + tea));
-    EXPECT_EQ(folder.files.at("b.ics").bytes, ics_calendar_of(other));
-    EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics"}));
-    EXPECT_TRUE(refusals.names.empty());
   }
 }
 

@@ -10,6 +10,11 @@ export PATH="$program_dir:$PATH"
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT
 touch "$files/plan.app" "$files/plan.ics" "$files/other.app" "$files/with space.app"
+# A zone folder of its own, with the tables and copies a real one holds.
+mkdir -p "$files/zones/Europe" "$files/zones/posix/Europe"
+touch "$files/zones/Europe/Berlin" "$files/zones/Europe/Busingen" "$files/zones/UTC" \
+  "$files/zones/zone.tab" "$files/zones/posix/Europe/Berlin"
+export TZDIR=$files/zones
 
 # shellcheck source=/dev/null
 source "$completion"
@@ -60,6 +65,10 @@ doket-export --output $files/o	$files/other.app
 doket-export $files/pl	$files/plan.app|$files/plan.ics
 doket-export --help $files/pl	$files/plan.app|$files/plan.ics
 doket-export --format=ics $files/w	$files/with space.app
+doket-export --time-zone=Europe/B	Europe/Berlin|Europe/Busingen
+doket-export --time-zone fl	floating
+doket-export --time-zone=U	UTC
+doket-export --time-zone=	Europe/Berlin|Europe/Busingen|UTC|floating|local
 EXACT
 
 # Lines whose candidates include these, and each of them is accepted by
@@ -72,7 +81,7 @@ while IFS='	' read -r line expected; do
 done <<'INCLUDES'
 doket-export --format=	ics text vdir html
 doket-export --format 	ics text vdir html
-doket-export --	--format= --from= --to= --output= --week-start= --help --version
+doket-export --	--format= --from= --to= --output= --week-start= --time-zone= --help --version
 doket-export -	-h --help --format=
 INCLUDES
 # Where "=" does not break words, the whole word is replaced.

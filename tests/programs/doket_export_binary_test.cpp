@@ -590,8 +590,11 @@ TEST(ExportBinary, DashIsStandardInputAsFileAndStandardOutputAsOutput) {
   const InFolder in_folder{std::filesystem::path(dir.path(""))};
   const std::set<std::string> before = folder_listing(dir);
 
-  const RunResult named = run_doket_export({path});
-  const RunResult from_input = testing::run_program({testing::doket_export_binary(), "-"}, bytes);
+  // Floating: a zone's VTIMEZONE begins with the file's first year only for
+  // a file that can be read twice.
+  const RunResult named = run_doket_export({"--time-zone=floating", path});
+  const RunResult from_input =
+      testing::run_program({testing::doket_export_binary(), "--time-zone=floating", "-"}, bytes);
   EXPECT_EQ(from_input.status, 0);
   EXPECT_EQ(from_input.err, "");
   EXPECT_NE(from_input.out, "");

@@ -98,6 +98,26 @@ TEST_P(ReadError, IsToldOnceAndEndsTheReading) {
   EXPECT_EQ(run.out.find("Lunch"), std::string::npos);
 }
 
+// In a zone, the calendar looks through the file for its first year before
+// the export reads it: a read that fails there costs only that, and the
+// VTIMEZONE begins with 1900, as for a file that cannot be read twice.
+TEST(ReadError, BeforeTheExportCostsOnlyTheZonesFirstYear) {
+  if (!testing::faults_can_be_injected()) GTEST_SKIP() << testing::why_faults_cannot_be_injected();
+  const TempDir dir;
+  const std::string path = dir.write("long.app", long_day());
+  for (const bool fails : {false, true}) {
+    const std::string faults = fails ? "pread:1:EIO" : "";
+    const testing::FaultRun run =
+        testing::run_doket_export_with_faults(faults, {"--time-zone=UTC", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(entry_text(entry_count - 1)), std::string::npos);
+    EXPECT_NE(run.out.find("Lunch"), std::string::npos);
+    EXPECT_EQ(run.out.find("BEGIN:STANDARD\r\nDTSTART:1899") != std::string::npos, fails)
+        << run.out.substr(0, 400);
+  }
+}
+
 std::string row_name(const ::testing::TestParamInfo<std::tuple<Program, FailedRead>>& row) {
   const Program& program = std::get<0>(row.param);
   std::string name = program.name;
@@ -110,10 +130,11 @@ std::string row_name(const ::testing::TestParamInfo<std::tuple<Program, FailedRe
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, ReadError,
-    ::testing::Combine(::testing::Values(Program{"doket", {}},
-                                         Program{"doket-export", {"--format=ics"}},
-                                         Program{"doket-export", {"--format=text"}}),
-                       ::testing::Values(FailedRead{1, 0}, FailedRead{2, first_read})),
+    ::testing::Combine(
+        ::testing::Values(Program{"doket", {}},
+                          Program{"doket-export", {"--format=ics", "--time-zone=floating"}},
+                          Program{"doket-export", {"--format=text"}}),
+        ::testing::Values(FailedRead{1, 0}, FailedRead{2, first_read})),
     row_name);
 
 }  // namespace
