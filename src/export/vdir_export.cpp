@@ -5,39 +5,11 @@
 #include <vector>
 
 #include "console/output_error.h"
+#include "export/lines_but_stamps.h"
+#include "export/vdir_cache.h"
 #include "export/vdir_manifest.h"
 
 namespace doket {
-
-namespace {
-
-// The content lines' physical lines but those of DTSTAMP (its first line
-// and the continuation lines after it), one at a time.
-class LinesButStamps {
- public:
-  explicit LinesButStamps(std::string_view text) : text_(text) {}
-
-  // The next such line, with its line end; false at the end of the text.
-  bool next(std::string_view& line) {
-    while (!text_.empty()) {
-      std::size_t end = text_.find('\n');
-      end = end == std::string_view::npos ? text_.size() : end + 1;
-      line = text_.substr(0, end);
-      text_.remove_prefix(end);
-      if (line.front() != ' ' && line.front() != '\t') {
-        in_stamp_ = line.starts_with("DTSTAMP:") || line.starts_with("DTSTAMP;");
-      }
-      if (!in_stamp_) return true;
-    }
-    return false;
-  }
-
- private:
-  std::string_view text_;
-  bool in_stamp_ = false;
-};
-
-}  // namespace
 
 bool same_but_for_stamps(std::string_view a, std::string_view b) {
   LinesButStamps a_lines(a);
@@ -57,6 +29,7 @@ namespace {
 
 const std::string manifest_name(vdir_manifest_name);
 const std::string journal_name(vdir_journal_name);
+const std::string cache_name(vdir_cache_name);
 constexpr std::string_view calendar_end = "END:VCALENDAR\r\n";
 
 // A batch of new files: made once the journal lists them all.
@@ -130,6 +103,53 @@ VdirUpdate::VdirUpdate(VdirFolder& folder, VdirRefusal refused, VdirZone zone)
     for (std::uint8_t& state : states_) state = listed;
     naming(journal_name, [&] { return folder_.remove(journal_name); });
   }
+  read_cache();
+}
+
+// Reads the records of the cache, of the names listed; none when it is
+// missing, or is no cache whole.
+void VdirUpdate::read_cache() {
+  VdirCacheReader reader([this](std::string_view name, const VdirDigest& digest) {
+    const std::size_t index = names_.find(name);
+    if (index == VdirNames::npos) {
+      cache_changed_ = true;  // a name no longer listed
+      return;
+    }
+    records_[index] = digest;
+    states_[index] |= recorded;
+  });
+  const VdirFolder::Entry entry = naming(cache_name, [&] {
+    return folder_.read_pieces(
+        cache_name, vdir_cache_most_octets,
+        [&reader](std::string_view piece) { reader.add(piece); }, nullptr);
+  });
+  cache_refused_ = entry == VdirFolder::Entry::other;
+  if (entry == VdirFolder::Entry::regular_file && reader.finish()) return;
+  // Not one whole: none of it is believed.
+  for (std::uint8_t& state : states_) state &= static_cast<std::uint8_t>(~recorded);
+  cache_changed_ = true;
+}
+
+// The record of the file at index, whose text has that digest, as written
+// or read with that identity; forgotten when the identity is not known.
+void VdirUpdate::record(std::size_t index, const VdirDigest& text,
+                        const std::optional<VdirFileIdentity>& identity) {
+  if (!identity) {
+    forget(index);
+    return;
+  }
+  const VdirDigest digest = vdir_record(text, *identity);
+  std::uint8_t& state = states_[index];
+  if ((state & recorded) != 0 && records_[index] == digest) return;
+  records_[index] = digest;
+  state |= recorded;
+  cache_changed_ = true;
+}
+
+void VdirUpdate::forget(std::size_t index) {
+  if ((states_[index] & recorded) == 0) return;
+  states_[index] &= static_cast<std::uint8_t>(~recorded);
+  cache_changed_ = true;
 }
 
 // Reads the manifest, or the journal, at name; false when there is none.
@@ -143,8 +163,9 @@ bool VdirUpdate::read_listing(std::string_view name, bool journal) {
                               }
                             });
   const VdirFolder::Entry entry = naming(file, [&] {
-    return folder_.read_pieces(file, vdir_manifest_most_octets,
-                               [&reader](std::string_view piece) { reader.add(piece); });
+    return folder_.read_pieces(
+        file, vdir_manifest_most_octets, [&reader](std::string_view piece) { reader.add(piece); },
+        nullptr);
   });
   switch (entry) {
     case VdirFolder::Entry::missing:
@@ -171,6 +192,7 @@ std::size_t VdirUpdate::add_name(const std::string& name, std::uint8_t state) {
   }
   states_.push_back(state);
   days_.push_back({});
+  records_.emplace_back();
   return names_.add(name);
 }
 
@@ -215,26 +237,47 @@ void VdirUpdate::add_at(std::size_t index, const std::string& name, std::string 
 void VdirUpdate::update_listed(std::size_t index, const std::string& name,
                                const std::string& calendar) {
   std::uint8_t& state = states_[index];
+  const VdirDigest text = digest_but_for_stamps(calendar);
+  if ((state & recorded) != 0) {
+    // Known unchanged when it is the file recorded, holding the same text
+    // but for its stamps: not read.
+    VdirFileIdentity found;
+    if (naming(name, [&] { return folder_.look(name, found); }) ==
+            VdirFolder::Entry::regular_file &&
+        vdir_record(text, found) == records_[index]) {
+      state |= kept;
+      ++counts_.unchanged;
+      return;
+    }
+  }
   std::string old;
-  const VdirFolder::Entry entry =
-      naming(name, [&] { return folder_.read(name, old, most_compared_octets(calendar.size())); });
+  VdirFileIdentity read;
+  const VdirFolder::Entry entry = naming(name, [&] {
+    return folder_.read(name, old, most_compared_octets(calendar.size()), &read);
+  });
+  std::optional<VdirFileIdentity> written;
   switch (entry) {
     case VdirFolder::Entry::missing:
       // Removed by the user: made again.
-      if (naming(name, [&] { return folder_.write(name, calendar, false); })) {
+      if (naming(name, [&] { return folder_.write(name, calendar, false, &written); })) {
         state |= kept;
         ++counts_.written;
+        written_ = true;
+        record(index, text, written);
       } else {
+        forget(index);
         refused_(name, taken);
       }
       return;
     case VdirFolder::Entry::other:
+      forget(index);
       refused_(name, not_regular);
       return;
     case VdirFolder::Entry::regular_file:
       if (same_but_for_stamps(old, calendar)) {
         state |= kept;
         ++counts_.unchanged;
+        record(index, text, read);
         return;
       }
       break;
@@ -242,14 +285,17 @@ void VdirUpdate::update_listed(std::size_t index, const std::string& name,
       break;
   }
   // Listed while it is replaced: a failure leaves the old file, still the
-  // export's.
+  // export's, and no record of it.
   state |= kept;
-  if (!naming(name, [&] { return folder_.write(name, calendar, true); })) {
+  forget(index);
+  if (!naming(name, [&] { return folder_.write(name, calendar, true, &written); })) {
     state &= static_cast<std::uint8_t>(~kept);
     refused_(name, not_regular);
     return;
   }
   ++counts_.written;
+  written_ = true;
+  record(index, text, written);
 }
 
 // A name handed on again, its events after those its file holds: its file
@@ -276,10 +322,15 @@ void VdirUpdate::add_again(std::size_t index, const std::string& name, std::stri
       naming(name, [&] { return folder_.read(name, calendar, static_cast<std::size_t>(-1)); });
   if (entry != VdirFolder::Entry::regular_file) return;
   calendar = with_events_added(std::move(calendar), vevents, vtimezone(calendar));
-  if (!naming(name, [&] { return folder_.write(name, calendar, true); })) {
+  forget(index);
+  std::optional<VdirFileIdentity> written;
+  if (!naming(name, [&] { return folder_.write(name, calendar, true, &written); })) {
     states_[index] &= static_cast<std::uint8_t>(~kept);
     refused_(name, not_regular);
+    return;
   }
+  written_ = true;
+  record(index, digest_but_for_stamps(calendar), written);
 }
 
 // Lists the batch's names in the journal, durably, then makes their files.
@@ -303,15 +354,19 @@ void VdirUpdate::make_batch() {
     std::string& calendar = file.second;
     const std::string name = names_.name(index);
     std::uint8_t& state = states_[index];
-    const bool made = naming(name, [&] { return folder_.write(name, calendar, false); });
+    std::optional<VdirFileIdentity> written;
+    const bool made = naming(name, [&] { return folder_.write(name, calendar, false, &written); });
     state &= static_cast<std::uint8_t>(~pending);
-    std::string().swap(calendar);
     if (!made) {
+      std::string().swap(calendar);
       refused_(name, taken);
       continue;
     }
+    record(index, digest_but_for_stamps(calendar), written);
+    std::string().swap(calendar);
     state |= kept;
     ++counts_.written;
+    written_ = true;
   }
   batch_.clear();
   batch_octets_ = 0;
@@ -340,7 +395,8 @@ void VdirUpdate::write_manifest() {
     }
     put(piece);
   };
-  if (!naming(manifest_name, [&] { return folder_.write_pieces(manifest_name, text, true); })) {
+  if (!naming(manifest_name,
+              [&] { return folder_.write_pieces(manifest_name, text, true, nullptr); })) {
     throw VdirFailure(manifest_name, "not a regular file; the folder is left as it is");
   }
   naming(manifest_name, [&] { folder_.sync(); });
@@ -365,16 +421,37 @@ VdirCounts VdirUpdate::finish(bool remove_gone) {
     state |= kept;
     const std::string name = names_.name(i);
     if (naming(name, [&] { return folder_.remove(name); })) ++counts_.removed;
+    forget(i);
     state = static_cast<std::uint8_t>((state & ~kept) | gone);
   }
-  // Every file the manifest is to name durable before it names them.
-  if (counts_.written != 0 || counts_.removed != 0) naming(manifest_name, [&] { folder_.sync(); });
+  // Every file the manifest and the cache are to name durable before they
+  // name them.
+  if (written_ || counts_.removed != 0) naming(manifest_name, [&] { folder_.sync(); });
   write_manifest();
+  write_cache();
   if (journal_written_) {
     naming(journal_name, [&] { return folder_.remove(journal_name); });
     journal_written_ = false;
   }
   return counts_;
+}
+
+// Replaces the cache with the records of the files the manifest lists,
+// when they are not those it holds. Its bytes need not be durable: a cache
+// lost, or older than the files, only costs a later run reads.
+void VdirUpdate::write_cache() {
+  if (!cache_changed_ || cache_refused_) return;
+  const std::vector<std::uint32_t> names = names_.sorted([this](std::size_t i) {
+    return (states_[i] & (kept | recorded)) == (kept | recorded);
+  });
+  const VdirFolder::Bytes text = [&](const VdirFolder::Pieces& put) {
+    VdirCacheWriter writer(put);
+    for (const std::uint32_t index : names) writer.add(names_.name(index), records_[index]);
+    writer.finish();
+  };
+  // Something else at its name: the folder does without a cache.
+  naming(cache_name, [&] { return folder_.write_pieces(cache_name, text, true, nullptr); });
+  cache_changed_ = false;
 }
 
 void VdirUpdate::settle() noexcept {
@@ -386,6 +463,9 @@ void VdirUpdate::settle() noexcept {
     }
     batch_.clear();
     write_manifest();
+    // Its records are true of what the run leaves: each file written was
+    // recorded after it was written, or forgotten.
+    write_cache();
     if (journal_written_) folder_.remove(journal_name);
   } catch (const OutputError&) {
     // The first failure is the one told; the journal, left, still names

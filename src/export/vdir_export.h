@@ -7,16 +7,21 @@
 // held at once. A file whose events are the same but for DTSTAMP is left as
 // it is (bytes and modification time), so that a sync sees no change; a
 // changed file is written whole through a temporary and a rename; a new one
-// is made in place; a file whose events are gone is removed. The folder is
-// made durable once, before the manifest is replaced. Only the files the
+// is made in place; a file whose events are gone is removed. A file whose
+// record in the cache (vdir_cache.h) is the one its new text and its
+// identity give is known unchanged without being read; any other is read
+// and compared. The folder is made durable once, before the manifest and
+// then the cache are replaced. Only the files the
 // manifest (vdir_manifest.h) lists are ever replaced or removed: a file of
 // the user's keeps its place, and an event whose name it has is refused.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +30,7 @@
 #include "appointment_file/byte_reader.h"
 #include "console/output_error.h"
 #include "export/ics_export.h"
+#include "export/vdir_cache.h"
 #include "export/vdir_names.h"
 #include "output/vdir_folder.h"
 #include "schedule/file_report.h"
@@ -95,13 +101,19 @@ class VdirUpdate {
 
  private:
   // Each name's state, a bit each.
-  static constexpr std::uint8_t listed = 1;   // by the manifest or journal found
-  static constexpr std::uint8_t handed = 2;   // handed on by this run
-  static constexpr std::uint8_t kept = 4;     // listed by the manifest this run writes
-  static constexpr std::uint8_t pending = 8;  // to be made, in the batch
-  static constexpr std::uint8_t gone = 16;    // listed, and removed by this run
+  static constexpr std::uint8_t listed = 1;     // by the manifest or journal found
+  static constexpr std::uint8_t handed = 2;     // handed on by this run
+  static constexpr std::uint8_t kept = 4;       // listed by the manifest this run writes
+  static constexpr std::uint8_t pending = 8;    // to be made, in the batch
+  static constexpr std::uint8_t gone = 16;      // listed, and removed by this run
+  static constexpr std::uint8_t recorded = 32;  // its record is in records_
 
   bool read_listing(std::string_view name, bool journal);
+  void read_cache();
+  void record(std::size_t index, const VdirDigest& text,
+              const std::optional<VdirFileIdentity>& identity);
+  void forget(std::size_t index);
+  void write_cache();
   std::size_t add_name(const std::string& name, std::uint8_t state);
   void add_at(std::size_t index, const std::string& name, std::string calendar);
   void update_listed(std::size_t index, const std::string& name, const std::string& calendar);
@@ -118,9 +130,15 @@ class VdirUpdate {
   std::vector<std::uint8_t> states_;
   // The days of each name's events handed on, for a name handed on again.
   std::vector<DayRange> days_;
+  // Each name's record, where its state has `recorded`: a deque, 16 octets
+  // a name, never copied whole as it grows.
+  std::deque<VdirDigest> records_;
   std::size_t listing_octets_ = 0;  // of a manifest naming every name known
   bool manifest_found_ = false;
   bool journal_written_ = false;
+  bool written_ = false;        // a file was written or made by this run
+  bool cache_changed_ = false;  // the records are not those the cache holds
+  bool cache_refused_ = false;  // something that is no regular file has its name
   // The new files to be made once the journal lists them: a batch, bounded
   // by how many and how many octets.
   std::vector<std::pair<std::size_t, std::string>> batch_;

@@ -2,6 +2,7 @@
 // on a folder kept in memory that counts every write.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 
 #include "appointment_file_builder.h"
 #include "console/output_error.h"
+#include "export/vdir_cache.h"
 #include "export/vdir_export.h"
 #include "export/vdir_manifest.h"
 #include "schedule/today.h"
@@ -212,30 +214,49 @@ INSTANTIATE_TEST_SUITE_P(
     testing::CaseName{});
 
 // A folder in memory. Every write gives a file a new version, so that a test
-// sees what was rewritten; a write or removal may be made to fail.
+// sees what was rewritten; a write or removal may be made to fail. A file's
+// identity is its number (new for each file put at a name), its size and its
+// version as its modification time.
 class MemoryFolder final : public VdirFolder {
  public:
   struct File {
     std::string bytes;
     bool regular = true;
     int version = 0;
+    std::uint64_t number = 0;
   };
 
-  Entry read_pieces(const std::string& name, std::size_t most_octets,
-                    const Pieces& piece) override {
+  Entry read_pieces(const std::string& name, std::size_t most_octets, const Pieces& piece,
+                    VdirFileIdentity* identity) override {
     const auto file = files.find(name);
     if (file == files.end()) return Entry::missing;
     if (!file->second.regular) return Entry::other;
+    if (identity != nullptr) *identity = identity_of(file->second);
     if (file->second.bytes.size() > most_octets) {
       too_large.insert(name);
       return Entry::too_large;
     }
+    if (name.ends_with(".ics")) read_names.insert(name);
     piece(file->second.bytes);
     return Entry::regular_file;
   }
 
-  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
+  Entry look(const std::string& name, VdirFileIdentity& identity) override {
+    const auto file = files.find(name);
+    if (file == files.end()) return Entry::missing;
+    if (!file->second.regular) return Entry::other;
+    identity = identity_of(file->second);
+    return Entry::regular_file;
+  }
+
+  static VdirFileIdentity identity_of(const File& file) {
+    return {file.number, file.bytes.size(), file.version};
+  }
+
+  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace,
+                    std::optional<VdirFileIdentity>* identity) override {
     take_a_write();
+    if (name == refused_write) throw OutputError("Input/output error");
     if (name == vdir_manifest_name) syncs_before_manifest.push_back(syncs);
     if (!replace && !listed(name)) made_unlisted.push_back(name);
     if (name == appears_before_rename) files[name] = {"theirs", true, 0};
@@ -246,6 +267,8 @@ class MemoryFolder final : public VdirFolder {
     File& written = files[name];
     written.bytes = std::move(text);
     written.version = ++last_version;
+    written.number = ++last_number;
+    if (identity != nullptr) *identity = identity_of(written);
     return true;
   }
 
@@ -267,9 +290,13 @@ class MemoryFolder final : public VdirFolder {
     return true;
   }
 
+  // Each file's version but the cache's, which any file written or read
+  // again changes.
   [[nodiscard]] std::map<std::string, int> versions() const {
     std::map<std::string, int> out;
-    for (const auto& [name, file] : files) out[name] = file.version;
+    for (const auto& [name, file] : files) {
+      if (name != vdir_cache_name) out[name] = file.version;
+    }
     return out;
   }
   [[nodiscard]] std::optional<std::set<std::string>> manifest() const {
@@ -298,10 +325,13 @@ class MemoryFolder final : public VdirFolder {
   std::vector<int> syncs_before_manifest;  // syncs made before each write of the manifest
   std::vector<std::string> made_unlisted;  // new files made while nothing listed them
   std::set<std::string> too_large;         // the files found too large to be read
+  std::set<std::string> read_names;        // the .ics files read
   int syncs = 0;
   int writes_left = -1;               // -1: no limit
   std::string appears_before_rename;  // a name someone takes while it is written
+  std::string refused_write;          // a name whose writes fail
   int last_version = 0;
+  std::uint64_t last_number = 0;
 };
 
 std::string calendar_with(const std::string& uid, const std::string& summary,
@@ -589,6 +619,216 @@ TEST(UpdateVdir, FilesFarLargerThanTheirEventsAreNotRead) {
   EXPECT_EQ(folder.too_large, (std::set<std::string>{"a.ics", "mine.ics"}));
   EXPECT_EQ(folder.files.at("a.ics").bytes, three.at("a.ics"));
   EXPECT_EQ(refusals.names, std::vector<std::string>{"mine.ics"});
+}
+
+// ---------------------------------------------------------------------------
+// The cache: a file known unchanged is not read; any other is.
+
+const std::string cache_file(vdir_cache_name);
+
+// The same octets but one, so that only the file's identity tells it.
+std::string other_bytes_of_the_same_size(std::string bytes) {
+  const std::size_t at = bytes.find("SUMMARY:") + 8;
+  bytes[at] = bytes[at] == 'X' ? 'Y' : 'X';
+  return bytes;
+}
+
+TEST(UpdateVdirCache, RunThatFindsEveryFileUnchangedReadsNone) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  ASSERT_TRUE(folder.read_names.empty());
+  const int cache_version = folder.files.at(cache_file).version;
+  VdirFiles restamped = three;
+  restamped["b.ics"] = calendar_with("b", "Dentist", "20270101T000000Z");
+  expect_counts(update_vdir(folder, restamped, true, refusals.sink()), 0, 3, 0);
+  EXPECT_TRUE(folder.read_names.empty());
+  EXPECT_EQ(folder.files.at(cache_file).version, cache_version) << "the cache rewritten";
+}
+
+struct ChangeCase {
+  std::string name;
+  // What another program does to b.ics, or to the cache, between two runs.
+  std::function<void(MemoryFolder&)> change;
+  // What b.ics holds after the next run: the export's text (the change put
+  // right), or the changed file left because it is the same but for the time.
+  bool rewritten;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
+
+class FileChangedBehindTheExport : public ::testing::TestWithParam<ChangeCase> {};
+
+// Whatever changed, the file is read and compared, and put right where it
+// differs; the run records it again, and the run after reads nothing.
+TEST_P(FileChangedBehindTheExport, IsReadAndPutRight) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  GetParam().change(folder);
+  const bool removed = !folder.files.contains("b.ics");
+  const MemoryFolder::File changed = removed ? MemoryFolder::File{} : folder.files.at("b.ics");
+
+  const bool rewritten = GetParam().rewritten;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), rewritten ? 1 : 0,
+                rewritten ? 2 : 3, 0);
+  EXPECT_EQ(folder.files.at("b.ics").bytes, three.at("b.ics"));
+  if (!rewritten) {
+    EXPECT_EQ(folder.files.at("b.ics").version, changed.version);
+  }
+  EXPECT_EQ(folder.read_names.contains("b.ics"), !removed);
+  EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+  EXPECT_TRUE(refusals.names.empty());
+
+  folder.read_names.clear();
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 0, 3, 0);
+  EXPECT_TRUE(folder.read_names.empty());
+}
+
+// A change that keeps the file, its size and its time, as the record holds
+// them: only reading could show it.
+void change_unseen(MemoryFolder& folder) {
+  MemoryFolder::File& file = folder.files.at("b.ics");
+  file.bytes = other_bytes_of_the_same_size(file.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileChangedBehindTheExport,
+    ::testing::Values(ChangeCase{"OtherBytesAndANewTime",
+                                 [](MemoryFolder& folder) {
+                                   MemoryFolder::File& file = folder.files.at("b.ics");
+                                   file.bytes = other_bytes_of_the_same_size(file.bytes);
+                                   file.version = ++folder.last_version;
+                                 },
+                                 true},
+                      ChangeCase{"Touched",
+                                 [](MemoryFolder& folder) {
+                                   folder.files.at("b.ics").version = ++folder.last_version;
+                                 },
+                                 false},
+                      ChangeCase{"ReplacedByANewFileOfTheSameSizeAndTime",
+                                 [](MemoryFolder& folder) {
+                                   change_unseen(folder);
+                                   folder.files.at("b.ics").number = ++folder.last_number;
+                                 },
+                                 true},
+                      ChangeCase{"Removed",
+                                 [](MemoryFolder& folder) { folder.files.erase("b.ics"); }, true},
+                      ChangeCase{"UnseenChangeAndTheCacheDamaged",
+                                 [](MemoryFolder& folder) {
+                                   change_unseen(folder);
+                                   std::string& cache = folder.files.at(cache_file).bytes;
+                                   const std::size_t at = cache.find("b.ics ") + 6;
+                                   cache[at] = cache[at] == '0' ? '1' : '0';
+                                 },
+                                 true},
+                      ChangeCase{"UnseenChangeAndTheCacheCutShort",
+                                 [](MemoryFolder& folder) {
+                                   change_unseen(folder);
+                                   std::string& cache = folder.files.at(cache_file).bytes;
+                                   cache.resize(cache.find("# checksum "));
+                                 },
+                                 true},
+                      ChangeCase{"UnseenChangeAndTheCacheGone",
+                                 [](MemoryFolder& folder) {
+                                   change_unseen(folder);
+                                   folder.files.erase(cache_file);
+                                 },
+                                 true}),
+    testing::CaseName{});
+
+// Something that is no regular file at the cache's name is left as it is:
+// every run then reads every file.
+TEST(UpdateVdirCache, SomethingElseAtTheCachesNameIsLeftAndEveryFileRead) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  change_unseen(folder);
+  folder.files[cache_file] = {"", false, 0};
+  for (int run = 0; run < 2; ++run) {
+    folder.read_names.clear();
+    expect_counts(update_vdir(folder, three, true, refusals.sink()), run == 0 ? 1 : 0,
+                  run == 0 ? 2 : 3, 0);
+    EXPECT_EQ(folder.read_names, (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+    EXPECT_FALSE(folder.files.at(cache_file).regular);
+  }
+  EXPECT_EQ(folder.files.at("b.ics").bytes, three.at("b.ics"));
+  EXPECT_TRUE(refusals.names.empty());
+}
+
+// The promise's limit: a file whose size and time were put back as they
+// were, in the same file, is taken for unchanged without being read.
+TEST(UpdateVdirCache, ChangeThatKeepsTheFileItsSizeAndItsTimeIsNotSeen) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  change_unseen(folder);
+  const std::string changed = folder.files.at("b.ics").bytes;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 0, 3, 0);
+  EXPECT_TRUE(folder.read_names.empty());
+  EXPECT_EQ(folder.files.at("b.ics").bytes, changed);
+}
+
+// A folder that an earlier doket-export kept has a manifest and no cache:
+// its files are read and compared, then recorded.
+TEST(UpdateVdirCache, FolderWithoutACacheIsReadOnceThenRecorded) {
+  MemoryFolder folder;
+  folder.files[std::string(vdir_manifest_name)] = {vdir_manifest_text({"a.ics", "b.ics", "c.ics"}),
+                                                   true, 0};
+  for (const auto& [name, bytes] : three) folder.files[name] = {bytes, true, 0, 0};
+  folder.files.at("c.ics").bytes = calendar_with("c", "Old meeting");
+  Refusals refusals;
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 1, 2, 0);
+  EXPECT_EQ(folder.read_names, (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+  EXPECT_EQ(folder.files.at("c.ics").bytes, three.at("c.ics"));
+  EXPECT_EQ(folder.files.at("a.ics").version, 0);
+  ASSERT_TRUE(folder.files.contains(cache_file));
+
+  folder.read_names.clear();
+  expect_counts(update_vdir(folder, three, true, refusals.sink()), 0, 3, 0);
+  EXPECT_TRUE(folder.read_names.empty());
+}
+
+// The cache speaks only of files the manifest lists: a record of any other
+// name, even one true of the file, makes no file the export's.
+TEST(UpdateVdirCache, RecordOfAFileTheManifestDoesNotListIsNotBelieved) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  // The cache of a run that wrote mine.ics, in a folder whose manifest
+  // does not list it: the file is the user's.
+  MemoryFolder other;
+  VdirFiles four = three;
+  four["mine.ics"] = calendar_with("mine", "Ours");
+  update_vdir(other, four, true, refusals.sink());
+  folder.files["mine.ics"] = other.files.at("mine.ics");
+  folder.files[cache_file] = other.files.at(cache_file);
+  expect_counts(update_vdir(folder, four, true, refusals.sink()), 0, 3, 0);
+  EXPECT_EQ(refusals.names, std::vector<std::string>{"mine.ics"});
+  EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics", "c.ics"}));
+}
+
+// A file gone with its events leaves the cache too; a run cut short leaves
+// a cache true of what it left.
+TEST(UpdateVdirCache, RecordsWhatTheManifestListsAfterAnyRun) {
+  MemoryFolder folder;
+  Refusals refusals;
+  update_vdir(folder, three, true, refusals.sink());
+  VdirFiles fewer = three;
+  fewer.erase("c.ics");
+  update_vdir(folder, fewer, true, refusals.sink());
+  EXPECT_EQ(folder.files.at(cache_file).bytes.find("c.ics"), std::string::npos);
+
+  VdirFiles changed = three;
+  changed["a.ics"] = calendar_with("a", "Lunch at noon");
+  changed["b.ics"] = calendar_with("b", "Dentist at two");
+  folder.refused_write = "b.ics";
+  EXPECT_THROW(update_vdir(folder, changed, true, refusals.sink()), VdirFailure);
+  folder.refused_write.clear();
+  folder.read_names.clear();
+  // a.ics as it was left is known unchanged; b.ics is read.
+  expect_counts(update_vdir(folder, changed, true, refusals.sink()), 2, 1, 0);
+  EXPECT_EQ(folder.read_names, std::set<std::string>{"b.ics"});
 }
 
 }  // namespace

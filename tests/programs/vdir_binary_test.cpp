@@ -51,12 +51,15 @@ using namespace std::chrono;
 namespace fs = std::filesystem;
 
 constexpr const char* manifest = ".doket-export-manifest";
+constexpr const char* cache = ".doket-export-cache";
 
 // AddressSanitizer, when the programs are built with it, reserves terabytes
 // of address space: a run cannot be bounded by it.
 using testing::address_sanitizer;
 
-// What the folder holds: each file's bytes and modification time.
+// What the folder holds: each file's bytes and modification time. The
+// cache is left out: it records the files' identities, which a test's own
+// changes to them change too.
 struct FileState {
   std::string bytes;
   fs::file_time_type modified;
@@ -67,6 +70,7 @@ using FolderState = std::map<std::string, FileState>;
 FolderState state_of(const std::string& folder) {
   FolderState state;
   for (const auto& entry : fs::directory_iterator(fs::path(folder))) {
+    if (entry.path().filename() == cache) continue;
     state[entry.path().filename().string()] = {slurp(entry.path()),
                                                fs::last_write_time(entry.path())};
   }

@@ -30,6 +30,7 @@ using testing::TempDir;
 namespace fs = std::filesystem;
 
 constexpr const char* manifest = ".doket-export-manifest";
+constexpr const char* cache = ".doket-export-cache";
 
 // Today's note, an entry and a recurring entry: three files in the folder.
 std::string diary() {
@@ -56,6 +57,15 @@ std::set<std::string> manifest_names(const std::string& folder) {
   std::getline(lines, line);  // its signature
   while (std::getline(lines, line)) names.insert(line);
   return names;
+}
+
+// Each file of `folder` holds what that of `plain` holds; but the cache,
+// which records the files' identities, of which no two folders share one.
+void expect_same_files(const std::string& folder, const std::string& plain) {
+  for (const std::string& name : names_in(plain)) {
+    if (name == cache) continue;
+    EXPECT_EQ(slurp(fs::path(folder) / name), slurp(fs::path(plain) / name)) << name;
+  }
 }
 
 // The folder's file whose calendar holds `text`.
@@ -122,10 +132,12 @@ TEST_P(RefusedFile, IsNotNamedInTheManifest) {
   EXPECT_FALSE(present.contains(name));
   const std::set<std::string> listed = manifest_names(folder);
   EXPECT_FALSE(listed.contains(name)) << name;
-  // What it lists is there, and nothing else is: no temporary stays.
+  // What it lists is there, and nothing else is but the cache: no
+  // temporary stays.
   for (const std::string& listed_name : listed) EXPECT_TRUE(present.contains(listed_name));
   std::set<std::string> expected = listed;
   expected.insert(manifest);
+  expected.insert(cache);
   EXPECT_EQ(present, expected);
 
   // A file of the user's by that name, made later, is the user's: the next
@@ -170,9 +182,7 @@ TEST_P(WithstoodFault, LeavesTheFolderAsARunWithoutIt) {
   EXPECT_EQ(faulted.status, 0) << faulted.err;
   EXPECT_EQ(faulted.err, "");
   EXPECT_EQ(names_in(folder), names_in(plain));
-  for (const std::string& name : names_in(plain)) {
-    EXPECT_EQ(slurp(fs::path(folder) / name), slurp(fs::path(plain) / name)) << name;
-  }
+  expect_same_files(folder, plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(Withstood, WithstoodFault,
@@ -243,9 +253,7 @@ TEST_P(KilledRun, LeavesNoTemporaryAndTheNextRunEndsTheWork) {
   const testing::FaultRun next = run("", {"--to=+51"});
   EXPECT_EQ(next.status, 0) << next.err;
   EXPECT_EQ(names_in(folder), names_in(plain));
-  for (const std::string& name : names_in(plain)) {
-    EXPECT_EQ(slurp(fs::path(folder) / name), slurp(fs::path(plain) / name)) << name;
-  }
+  expect_same_files(folder, plain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,7 +335,7 @@ TEST_P(LinkInPlace, IsNotWrittenThrough) {
     EXPECT_NE(slurp(in_folder).find("Lunch"), std::string::npos);
   }
   for (const std::string& name : names_in(folder)) {
-    EXPECT_FALSE(name.starts_with(".doket-export-") && name != manifest) << name;
+    EXPECT_FALSE(name.starts_with(".doket-export-") && name != manifest && name != cache) << name;
   }
 }
 

@@ -9,7 +9,9 @@
 // SIGINT, SIGTERM or SIGHUP ends the run; one that an earlier run left
 // (killed without a chance to remove it) is removed when the folder is
 // opened. One run at a time keeps a folder: the folder is locked (flock)
-// while it is open.
+// while it is open. A file's identity is its inode, size and modification
+// time to the nanosecond, from fstat of the file as it was written or read,
+// or fstatat of its name in the folder.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -41,6 +43,12 @@ namespace {
 // The octets read or written at a time: a few pages.
 constexpr std::size_t piece_octets = std::size_t{64} * 1024;
 
+VdirFileIdentity identity_in(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_ino), static_cast<std::uint64_t>(status.st_size),
+          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+              static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
 // Removes a file that a run made unless it was put in place.
 struct Unlinker {
   int dir;
@@ -58,8 +66,8 @@ class PosixVdirFolder final : public VdirFolder {
   PosixVdirFolder(const PosixVdirFolder&) = delete;
   PosixVdirFolder& operator=(const PosixVdirFolder&) = delete;
 
-  Entry read_pieces(const std::string& name, std::size_t most_octets,
-                    const Pieces& piece) override {
+  Entry read_pieces(const std::string& name, std::size_t most_octets, const Pieces& piece,
+                    VdirFileIdentity* identity) override {
     // Without blocking on a FIFO, and without following a link; without
     // marking the file read, where the user may ask that (an unchanged
     // re-run then changes nothing at all).
@@ -83,6 +91,7 @@ class PosixVdirFolder final : public VdirFolder {
     struct stat status {};
     if (::fstat(file.get(), &status) != 0) fail(errno);
     if (!S_ISREG(status.st_mode)) return Entry::other;
+    if (identity != nullptr) *identity = identity_in(status);
     const auto size = static_cast<std::uintmax_t>(status.st_size);
     if (size > most_octets) return Entry::too_large;
     // Up to the size it has now: a file that grows meanwhile is read as it
@@ -104,8 +113,24 @@ class PosixVdirFolder final : public VdirFolder {
     return Entry::regular_file;
   }
 
-  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
-    return replace ? replace_file(name, bytes) : make_file(name, bytes);
+  Entry look(const std::string& name, VdirFileIdentity& identity) override {
+    struct stat status {};
+    if (::fstatat(dir_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return Entry::missing;
+      fail(errno);
+    }
+    if (!S_ISREG(status.st_mode)) return Entry::other;
+    identity = identity_in(status);
+    return Entry::regular_file;
+  }
+
+  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace,
+                    std::optional<VdirFileIdentity>* written) override {
+    std::optional<VdirFileIdentity> identity;
+    const bool done =
+        replace ? replace_file(name, bytes, identity) : make_file(name, bytes, identity);
+    if (written != nullptr) *written = done ? identity : std::nullopt;
+    return done;
   }
 
   bool remove(const std::string& name) override {
@@ -173,7 +198,15 @@ class PosixVdirFolder final : public VdirFolder {
   }
 
  private:
-  bool replace_file(const std::string& name, const Bytes& bytes) {
+  // The identity of the file open as fd, whole now: a rename keeps it.
+  static VdirFileIdentity identity_of_written(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) fail(errno);
+    return identity_in(status);
+  }
+
+  bool replace_file(const std::string& name, const Bytes& bytes,
+                    std::optional<VdirFileIdentity>& identity) {
     std::string temporary;
     Descriptor file = create_temporary(dir_.get(), "", temporary);
     Unlinker cleanup{dir_.get(), temporary};
@@ -189,6 +222,7 @@ class PosixVdirFolder final : public VdirFolder {
     } else if (::fchmod(file.get(), new_file_mode_) != 0) {
       fail(errno);
     }
+    identity = identity_of_written(file.get());
     if (file.close() != 0) fail(errno);
     const SignalsHeld held;
     if (::renameat(dir_.get(), temporary.c_str(), dir_.get(), name.c_str()) != 0) fail(errno);
@@ -198,7 +232,8 @@ class PosixVdirFolder final : public VdirFolder {
     return true;
   }
 
-  bool make_file(const std::string& name, const Bytes& bytes) {
+  bool make_file(const std::string& name, const Bytes& bytes,
+                 std::optional<VdirFileIdentity>& identity) {
     // The mode asked for is new_file_mode_, which the umask leaves as it is.
     Descriptor file(::openat(dir_.get(), name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_file_mode_));
@@ -209,6 +244,7 @@ class PosixVdirFolder final : public VdirFolder {
     Unlinker cleanup{dir_.get(), name};
     std::optional<RemovedOnSignal> removed_on_signal(std::in_place, dir_.get(), name);
     write_pieces_to(file.get(), bytes);
+    identity = identity_of_written(file.get());
     const SignalsHeld held;
     if (file.close() != 0) fail(errno);
     removed_on_signal.reset();

@@ -8,9 +8,14 @@
 // Windows files have no POSIX mode; a replaced file's read-only attribute
 // makes the move fail, as it should. One run at a time keeps a folder: it
 // holds the folder's lock file, shared with no one and deleted when closed.
+// A file's identity is its file index, size and last write time, from
+// GetFileInformationByHandle; a file written is looked at again once it is
+// closed and in place, for Windows sets the time of a write as the file is
+// closed.
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -41,13 +46,32 @@ bool is_regular(DWORD attributes) {
           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+std::uint64_t file_index(const BY_HANDLE_FILE_INFORMATION& information) {
+  return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32U) |
+         information.nFileIndexLow;
+}
+
+VdirFileIdentity identity_in(const BY_HANDLE_FILE_INFORMATION& information) {
+  const FILETIME& written = information.ftLastWriteTime;
+  return {file_index(information),
+          (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32U) | information.nFileSizeLow,
+          static_cast<std::int64_t>((static_cast<std::uint64_t>(written.dwHighDateTime) << 32U) |
+                                    written.dwLowDateTime)};
+}
+
+BY_HANDLE_FILE_INFORMATION information_of(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) fail(GetLastError());
+  return information;
+}
+
 class WindowsVdirFolder final : public VdirFolder {
  public:
   WindowsVdirFolder(std::wstring folder, Handle lock)
       : folder_(std::move(folder)), lock_(std::move(lock)) {}
 
-  Entry read_pieces(const std::string& name, std::size_t most_octets,
-                    const Pieces& piece) override {
+  Entry read_pieces(const std::string& name, std::size_t most_octets, const Pieces& piece,
+                    VdirFileIdentity* identity) override {
     const std::wstring path = path_of(name);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -63,9 +87,9 @@ class WindowsVdirFolder final : public VdirFolder {
       if (is_missing(error)) return Entry::missing;
       fail(error);
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) fail(GetLastError());
-    if (static_cast<unsigned long long>(size.QuadPart) > most_octets) return Entry::too_large;
+    const VdirFileIdentity opened = identity_in(information_of(file.get()));
+    if (identity != nullptr) *identity = opened;
+    if (opened.size > most_octets) return Entry::too_large;
     std::vector<char> buffer(64 * 1024);
     std::size_t total = 0;
     for (;;) {
@@ -80,8 +104,34 @@ class WindowsVdirFolder final : public VdirFolder {
     }
   }
 
-  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace) override {
-    return replace ? replace_file(name, bytes) : make_file(name, bytes);
+  Entry look(const std::string& name, VdirFileIdentity& identity) override {
+    // Its attributes only: a file open in another program is looked at too.
+    const Handle file(
+        CreateFileW(path_of(name).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) {
+      const DWORD error = GetLastError();
+      if (is_missing(error)) return Entry::missing;
+      fail(error);
+    }
+    const BY_HANDLE_FILE_INFORMATION information = information_of(file.get());
+    if (!is_regular(information.dwFileAttributes)) return Entry::other;
+    identity = identity_in(information);
+    return Entry::regular_file;
+  }
+
+  bool write_pieces(const std::string& name, const Bytes& bytes, bool replace,
+                    std::optional<VdirFileIdentity>* written) override {
+    std::uint64_t index = 0;
+    const bool done = replace ? replace_file(name, bytes, index) : make_file(name, bytes, index);
+    if (written != nullptr) {
+      // The file at name now, when it is still the one written.
+      *written = std::nullopt;
+      VdirFileIdentity found;
+      if (done && look(name, found) == Entry::regular_file && found.file == index) *written = found;
+    }
+    return done;
   }
 
   void sync() override {}
@@ -142,7 +192,8 @@ class WindowsVdirFolder final : public VdirFolder {
     }
   };
 
-  bool replace_file(const std::string& name, const Bytes& bytes) {
+  // `index` gets the written file's index.
+  bool replace_file(const std::string& name, const Bytes& bytes, std::uint64_t& index) {
     // Declared first, so that the temporary is closed before it is deleted.
     Remover cleanup;
     // A new file of a name of its own in the folder, that no other program
@@ -152,6 +203,7 @@ class WindowsVdirFolder final : public VdirFolder {
     const std::wstring& temporary = cleanup.path;
     bytes([&file](std::string_view piece) { write_all(file.get(), piece); });
     if (!FlushFileBuffers(file.get())) fail(GetLastError());
+    index = file_index(information_of(file.get()));
     if (!file.close()) fail(GetLastError());
 
     const std::wstring target = path_of(name);
@@ -170,7 +222,7 @@ class WindowsVdirFolder final : public VdirFolder {
     return true;
   }
 
-  bool make_file(const std::string& name, const Bytes& bytes) {
+  bool make_file(const std::string& name, const Bytes& bytes, std::uint64_t& index) {
     Remover cleanup;
     const std::wstring target = path_of(name);
     Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -183,6 +235,7 @@ class WindowsVdirFolder final : public VdirFolder {
     cleanup.path = target;
     bytes([&file](std::string_view piece) { write_all(file.get(), piece); });
     if (!FlushFileBuffers(file.get())) fail(GetLastError());
+    index = file_index(information_of(file.get()));
     if (!file.close()) fail(GetLastError());
     cleanup.moved = true;
     return true;
