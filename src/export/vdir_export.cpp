@@ -191,7 +191,6 @@ std::size_t VdirUpdate::add_name(const std::string& name, std::uint8_t state) {
     throw VdirFailure(manifest_name, "more files than a manifest can list; stopped at " + name);
   }
   states_.push_back(state);
-  days_.push_back({});
   records_.emplace_back();
   return names_.add(name);
 }
@@ -201,14 +200,12 @@ std::string VdirUpdate::vtimezone_for(std::string_view vevents, DayRange days) c
 }
 
 void VdirUpdate::add_events(const std::string& name, std::string_view vevents, DayRange days) {
-  std::size_t index = names_.find(name);
+  const std::size_t index = names_.find(name);
   if (index != VdirNames::npos && (states_[index] & handed) != 0) {
-    add_again(index, name, vevents, days);
+    add_again(index, name, vevents);
     return;
   }
   add_at(index, name, ics_calendar_of(vevents, vtimezone_for(vevents, days)));
-  if (index == VdirNames::npos) index = names_.find(name);
-  if (index != VdirNames::npos) days_[index] = days;
 }
 
 void VdirUpdate::add(const std::string& name, std::string calendar) {
@@ -300,12 +297,9 @@ void VdirUpdate::update_listed(std::size_t index, const std::string& name,
 
 // A name handed on again, its events after those its file holds: its file
 // in the batch, or in the folder as this run left it.
-void VdirUpdate::add_again(std::size_t index, const std::string& name, std::string_view vevents,
-                           DayRange days) {
-  DayRange& all = days_[index];
-  all = {std::min(all.first, days.first), std::max(all.last, days.last)};
+void VdirUpdate::add_again(std::size_t index, const std::string& name, std::string_view vevents) {
   const auto vtimezone = [&](std::string_view held) {
-    return zone_ && (zoned(held) || zoned(vevents)) ? zone_(all) : std::string();
+    return zone_ && (zoned(held) || zoned(vevents)) ? zone_(std::nullopt) : std::string();
   };
   const std::uint8_t state = states_[index];
   if ((state & pending) != 0) {

@@ -66,8 +66,11 @@ struct VdirCounts {
 using VdirRefusal = std::function<void(const std::string& name, const std::string& reason)>;
 
 // The VTIMEZONE (vtimezone_of) a file of timed events carries for the days
-// of its events; none for floating times.
-using VdirZone = std::function<std::string(DayRange days)>;
+// of its events; with no days, for every day the export covers (the days of
+// a file's earlier events are not kept: a byte or two a name would be
+// megabytes of a large folder, for a case that hardly arises). None for
+// floating times.
+using VdirZone = std::function<std::string(std::optional<DayRange> days)>;
 
 // Brings a folder in step with the files handed to it one by one.
 class VdirUpdate {
@@ -81,7 +84,7 @@ class VdirUpdate {
   // in `days`, in a calendar of their own (ics_calendar_of), with the zone's
   // VTIMEZONE of those days when the events have times in a zone. A name
   // handed on again gets these VEVENTs after those it has, and the
-  // VTIMEZONE of all their days. Throws VdirFailure.
+  // VTIMEZONE of every day of the export. Throws VdirFailure.
   void add_events(const std::string& name, std::string_view vevents, DayRange days);
 
   // A file, its name not handed on before, and its whole text. Throws
@@ -117,8 +120,7 @@ class VdirUpdate {
   std::size_t add_name(const std::string& name, std::uint8_t state);
   void add_at(std::size_t index, const std::string& name, std::string calendar);
   void update_listed(std::size_t index, const std::string& name, const std::string& calendar);
-  void add_again(std::size_t index, const std::string& name, std::string_view vevents,
-                 DayRange days);
+  void add_again(std::size_t index, const std::string& name, std::string_view vevents);
   [[nodiscard]] std::string vtimezone_for(std::string_view vevents, DayRange days) const;
   void make_batch();
   void write_manifest();
@@ -128,8 +130,6 @@ class VdirUpdate {
   VdirZone zone_;
   VdirNames names_;
   std::vector<std::uint8_t> states_;
-  // The days of each name's events handed on, for a name handed on again.
-  std::vector<DayRange> days_;
   // Each name's record, where its state has `recorded`: a deque, 16 octets
   // a name, never copied whole as it grows.
   std::deque<VdirDigest> records_;

@@ -191,6 +191,24 @@ std::optional<CalendarZone> chosen_zone(const ExportOptions& options,
   return std::nullopt;
 }
 
+// The calendar's VTIMEZONE is written before its events: where the
+// calendar begins with the file's earliest year, that year is looked for
+// first, in a second reading of the same file, so that the VTIMEZONE does
+// not carry a century of the zone's history into every event a server
+// splits the calendar into. Standard input is read once, and gets it all.
+std::optional<std::optional<std::chrono::year>> earliest_dated_year(const ExportRun& run) {
+  if (run.zone == nullptr || !run.first_year || !run.file.can_seek() ||
+      run.options.path == standard_input_path) {
+    return std::nullopt;
+  }
+  const Opened<AppointmentFile> again = open_appointment_file(run.options.path);
+  if (!again || !again->can_seek() || !same_file(again->identity(), run.file.identity())) {
+    return std::nullopt;
+  }
+  ByteReader reader(*again);
+  return scan_earliest_dated_year(reader);
+}
+
 // The calendar as a vdir in the folder options.output. The folder is made,
 // opened and locked once the file's header is an appointment file's, before
 // anything else is read: one that is not leaves the folder alone, and a
@@ -230,7 +248,19 @@ ExitStatus run_vdir_export(const ExportRun& run) {
     folder = std::move(opened).release();
     VdirZone zone;
     if (calendar.zone != nullptr) {
-      zone = [&calendar](DayRange days) { return vtimezone_of(calendar, days); };
+      // Every day of the export begins with the file's earliest year, as in
+      // the calendar of --format=ics: looked for only when a name is handed
+      // on twice, once.
+      zone = [&calendar, &run,
+              every_day = std::optional<std::string>()](std::optional<DayRange> days) mutable {
+        if (days) return vtimezone_of(calendar, *days);
+        if (!every_day) {
+          IcsCalendar whole = calendar;
+          whole.earliest_dated_year = earliest_dated_year(run);
+          every_day = vtimezone_of(whole, zone_days(whole));
+        }
+        return *every_day;
+      };
     }
     return &update.emplace(
         *folder,
@@ -311,24 +341,6 @@ ExitStatus read_and_write(const ExportRun& run, ExportOutput* output, const Read
     return exit_write_error;
   }
   return incomplete.any() ? exit_bad_file : exit_ok;
-}
-
-// The calendar's VTIMEZONE is written before its events: where the
-// calendar begins with the file's earliest year, that year is looked for
-// first, in a second reading of the same file, so that the VTIMEZONE does
-// not carry a century of the zone's history into every event a server
-// splits the calendar into. Standard input is read once, and gets it all.
-std::optional<std::optional<std::chrono::year>> earliest_dated_year(const ExportRun& run) {
-  if (run.zone == nullptr || !run.first_year || !run.file.can_seek() ||
-      run.options.path == standard_input_path) {
-    return std::nullopt;
-  }
-  const Opened<AppointmentFile> again = open_appointment_file(run.options.path);
-  if (!again || !again->can_seek() || !same_file(again->identity(), run.file.identity())) {
-    return std::nullopt;
-  }
-  ByteReader reader(*again);
-  return scan_earliest_dated_year(reader);
 }
 
 ExitStatus run_calendar(const ExportRun& run) {

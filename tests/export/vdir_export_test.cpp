@@ -560,8 +560,8 @@ TEST(UpdateVdir, FilesTheJournalNamesAreTheExports) {
 
 // A UID's events that come apart end in one file, in the order they came,
 // whether its file is still to be made or is in the folder already; with
-// times in a zone, the file carries one VTIMEZONE, of all its events' days,
-// and a file of day notes none.
+// times in a zone, the file carries one VTIMEZONE, of every day of the
+// export, and a file of day notes none.
 TEST(UpdateVdir, EventsOfOneNameThatComeApartShareItsFile) {
   using namespace std::chrono;
   const std::string lunch =
@@ -577,9 +577,11 @@ TEST(UpdateVdir, EventsOfOneNameThatComeApartShareItsFile) {
   const DayRange tea_days{sys_days{2027y / 3 / 1}, sys_days{2027y / 3 / 1}};
   const DayRange note_days{sys_days{2026y / 1 / 10}, sys_days{2026y / 1 / 10}};
   // A VTIMEZONE that says which days it was made for.
-  const VdirZone zone = [](DayRange days) {
-    return "BEGIN:VTIMEZONE\r\nX-DAYS:" + iso_date(year_month_day{days.first}) + "/" +
-           iso_date(year_month_day{days.last}) + "\r\nEND:VTIMEZONE\r\n";
+  const VdirZone zone = [](std::optional<DayRange> days) {
+    const std::string made_for =
+        days ? iso_date(year_month_day{days->first}) + "/" + iso_date(year_month_day{days->last})
+             : "every day";
+    return "BEGIN:VTIMEZONE\r\nX-DAYS:" + made_for + "\r\nEND:VTIMEZONE\r\n";
   };
   for (const bool folder_filled : {false, true}) {
     for (const bool zoned : {false, true}) {
@@ -595,8 +597,8 @@ TEST(UpdateVdir, EventsOfOneNameThatComeApartShareItsFile) {
       update.add_events("b.ics", note, note_days);
       update.add_events("a.ics", tea, tea_days);
       update.finish(true);
-      const std::string both_days = zoned ? zone({lunch_days.first, tea_days.last}) : std::string();
-      EXPECT_EQ(folder.files.at("a.ics").bytes, ics_calendar_of(lunch + tea, both_days));
+      const std::string every_day = zoned ? zone(std::nullopt) : std::string();
+      EXPECT_EQ(folder.files.at("a.ics").bytes, ics_calendar_of(lunch + tea, every_day));
       EXPECT_EQ(folder.files.at("b.ics").bytes, ics_calendar_of(note));
       EXPECT_EQ(folder.manifest(), (std::set<std::string>{"a.ics", "b.ics"}));
       EXPECT_TRUE(refusals.names.empty());
