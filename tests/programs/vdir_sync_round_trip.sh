@@ -109,14 +109,16 @@ export_vdir() { "$export_binary" --format=vdir --output="$dir" --verbose "$app";
 # One sync: what vdirsyncer prints (all of it on standard error) is shown
 # and kept in sync.log.
 sync() {
-  vdirsyncer sync 2>"$work/sync.log" >&2
+  vdirsyncer sync 2>"$work/sync.log" >&2 || { cat "$work/sync.log" >&2; fail "vdirsyncer sync failed"; }
   cat "$work/sync.log"
   check_warnings
 }
-# The guide says that a sync prints no warning but vdirsyncer 0.19's
-# "Deleting an item with no etag." (printed for every delete from a CalDAV
-# server, etag or not): no other warning, and that one once an item deleted.
-delete_warning='warning: Deleting an item with no etag.'
+# The guide says that a sync prints no warning but one line for each item
+# it deletes from the server (vdirsyncer 0.19 prints it for every delete
+# from a CalDAV server): the line it quotes, once a delete, and nothing else.
+delete_warning=$(grep -o '`warning: [^`]*`' "$(dirname "$0")/../../doc/sync.md" | tr -d '`')
+[[ $(wc -l <<<"$delete_warning") == 1 && -n $delete_warning ]] ||
+  fail "doc/sync.md does not quote one vdirsyncer warning"
 check_warnings() {
   local others deletes
   others=$(grep -i 'warning' "$work/sync.log" | grep -vxF "$delete_warning" || true)
