@@ -65,7 +65,7 @@ for i in "${!make_calendar[@]}"; do
     https://*) make_calendar[i]=$calendar_url ;;
   esac
 done
-"${make_calendar[@]}" >/dev/null || fail "the guide's MKCALENDAR failed: ${make_calendar[*]}"
+"${make_calendar[@]}" --silent >/dev/null || fail "the guide's MKCALENDAR failed: ${make_calendar[*]}"
 
 # The configurations that doc/sync.md gives (vdirsyncer's first, then
 # khal's), for this server and folder.
