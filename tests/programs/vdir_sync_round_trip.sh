@@ -57,7 +57,7 @@ for _ in $(seq 100); do
 done
 calendar_url=$server/doket/calendar/
 # The guide's request that makes the calendar, for this server and user.
-read -ra make_calendar < <(grep -m1 '^curl .* MKCALENDAR ' "$(dirname "$0")/../../doc/sync.md")
+read -ra make_calendar < <(grep -m1 '^curl .* MKCALENDAR ' "$(dirname "$0")/../../doc/sync.md") || true
 ((${#make_calendar[@]})) || fail "doc/sync.md has no MKCALENDAR request"
 for i in "${!make_calendar[@]}"; do
   case ${make_calendar[i]} in
