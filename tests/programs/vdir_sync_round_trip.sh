@@ -281,15 +281,17 @@ server_summary() {
 }
 # Syncs N times; after each, the server's SUMMARY of UID must be BEFORE
 # until the Nth, and AFTER from the Nth.
-syncs_until() {  # uid n before after what
+syncs_until() {  # uid n before after
   local i summary
   for ((i = 1; i <= $2; i++)); do
     sync >/dev/null
     summary=$(server_summary "$1")
     if ((i < $2)); then
-      [[ $summary == "$3" ]] || fail "$5 at sync $i, not at sync $2 as doc/sync.md says ($summary)"
+      [[ $summary == "$3" ]] ||
+        fail "after sync $i the server's $1 is '$summary': doc/sync.md says '$3' until sync $2"
     else
-      [[ $summary == "$4" ]] || fail "$5 not at sync $2, as doc/sync.md says ($summary)"
+      [[ $summary == "$4" ]] ||
+        fail "after sync $i the server's $1 is '$summary': doc/sync.md says '$4' from sync $2"
     fi
     echo "sync $i: $summary"
   done
@@ -310,7 +312,7 @@ step "an event changed on the server is put back at sync $revert_syncs, nothing 
 IFS=$'\t' read -r href _ _ etag < <(server_items | awk -F '\t' -v uid="$uid" '$2 == uid')
 curl -sf -u doket:doket "$server$href" | sed 's/^SUMMARY:.*/SUMMARY:Changed on the phone\r/' >"$work/changed.ics"
 put_item "$href" "$work/changed.ics" "$etag"
-syncs_until "$uid" "$revert_syncs" "Changed on the phone" "$summary" "the change was undone"
+syncs_until "$uid" "$revert_syncs" "Changed on the phone" "$summary"
 [[ $(moved updated) == 1 && $(moved any) == 1 ]] || fail "putting it back moved $(moved any) items"
 check_days
 
@@ -318,19 +320,19 @@ step "the same change made again on the server stays, until the pair's status is
 IFS=$'\t' read -r href _ _ etag < <(server_items | awk -F '\t' -v uid="$uid" '$2 == uid')
 curl -sf -u doket:doket "$server$href" | sed 's/^SUMMARY:.*/SUMMARY:Changed on the phone\r/' >"$work/changed.ics"
 put_item "$href" "$work/changed.ics" "$etag"
-syncs_until "$uid" "$((revert_syncs + 2))" "Changed on the phone" "Changed on the phone" "the same change was kept"
+syncs_until "$uid" "$((revert_syncs + 2))" "Changed on the phone" "Changed on the phone"
 # The guide's command that removes the status, for this status folder.
 status_file=$(awk '/^ *rm .*vdirsyncer\/status\// { sub(/.*\//, ""); print }' "$(dirname "$0")/../../doc/sync.md")
 [[ -n $status_file && -f $work/vdirsyncer/status/$status_file ]] ||
   fail "doc/sync.md's status file '$status_file' is not vdirsyncer's"
 rm "$work/vdirsyncer/status/$status_file"
-syncs_until "$uid" 1 "" "$summary" "the change was undone"
+syncs_until "$uid" 1 "" "$summary"
 check_days
 
 step "an event deleted on the server is put back at sync $revert_syncs"
 IFS=$'\t' read -r href _ _ etag < <(server_items | awk -F '\t' -v uid="$uid" '$2 == uid')
 curl -sf -o /dev/null -u doket:doket -X DELETE -H "If-Match: $etag" "$server$href" || fail "cannot delete $href"
-syncs_until "$uid" "$revert_syncs" absent "$summary" "the deleted event was put back"
+syncs_until "$uid" "$revert_syncs" absent "$summary"
 [[ $(moved uploaded) == 1 && $(moved any) == 1 ]] || fail "putting it back moved $(moved any) items"
 check_days
 
@@ -349,7 +351,7 @@ END:VEVENT
 END:VCALENDAR
 ICS
 put_item /doket/calendar/added-on-a-phone.ics "$work/phone.ics"
-syncs_until added-on-a-phone "$phone_syncs" "Added on a phone" absent "the phone's event was deleted"
+syncs_until added-on-a-phone "$phone_syncs" "Added on a phone" absent
 [[ $(moved deleted) == 1 && $(moved any) == 1 ]] || fail "deleting it moved $(moved any) items"
 ! grep -rlq 'added-on-a-phone' "$dir" || fail "the phone's event reached the folder"
 
