@@ -56,7 +56,16 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 calendar_url=$server/doket/calendar/
-curl -sf -u doket:doket -X MKCALENDAR "$calendar_url" >/dev/null || fail "cannot make the calendar"
+# The guide's request that makes the calendar, for this server and user.
+read -ra make_calendar < <(grep -m1 '^curl .* MKCALENDAR ' "$(dirname "$0")/../../doc/sync.md") || true
+((${#make_calendar[@]})) || fail "doc/sync.md has no MKCALENDAR request"
+for i in "${!make_calendar[@]}"; do
+  case ${make_calendar[i]} in
+    me) make_calendar[i]=doket:doket ;;
+    https://*) make_calendar[i]=$calendar_url ;;
+  esac
+done
+"${make_calendar[@]}" --silent >/dev/null || fail "the guide's MKCALENDAR failed: ${make_calendar[*]}"
 
 # The configurations that doc/sync.md gives (vdirsyncer's first, then
 # khal's), for this server and folder.
@@ -97,8 +106,26 @@ app=$work/personal.app
 "$build/make_sample_file" "$app"
 # The whole file, as the guide's command exports it.
 export_vdir() { "$export_binary" --format=vdir --output="$dir" --verbose "$app"; }
+# One sync: what vdirsyncer prints (all of it on standard error) is shown
+# and kept in sync.log.
 sync() {
-  vdirsyncer sync 2>&1 | tee "$work/sync.log"
+  vdirsyncer sync 2>"$work/sync.log" >&2 || { cat "$work/sync.log" >&2; fail "vdirsyncer sync failed"; }
+  cat "$work/sync.log"
+  check_warnings
+}
+# The guide says that a sync prints no warning but one line for each item
+# it deletes from the server (vdirsyncer 0.19 prints it for every delete
+# from a CalDAV server): the line it quotes, once a delete, and nothing else.
+delete_warning=$(grep -o '`warning: [^`]*`' "$(dirname "$0")/../../doc/sync.md" | tr -d '`')
+[[ $(wc -l <<<"$delete_warning") == 1 && -n $delete_warning ]] ||
+  fail "doc/sync.md does not quote one vdirsyncer warning"
+check_warnings() {
+  local others deletes
+  others=$(grep -i 'warning' "$work/sync.log" | grep -vxF "$delete_warning" || true)
+  [[ -z $others ]] || fail "the sync warned: $others"
+  deletes=$(grep -cxF "$delete_warning" "$work/sync.log" || true)
+  [[ $deletes == "$(moved deleted)" ]] ||
+    fail "the sync printed $deletes delete warnings for $(moved deleted) deletes"
 }
 # How many items the last sync moved this way: uploaded, updated, deleted,
 # or any of them.
@@ -144,8 +171,10 @@ body = urllib.request.urlopen(request).read()
 lines = []
 for data in ET.fromstring(body).iter("{urn:ietf:params:xml:ns:caldav}calendar-data"):
     unfolded = data.text.replace("\r\n ", "").replace("\n ", "")
+    # The event's own properties: a VTIMEZONE before it has a DTSTART too.
+    event = unfolded.split("BEGIN:VEVENT", 1)[1].split("END:VEVENT", 1)[0]
     props = {}
-    for line in unfolded.splitlines():
+    for line in event.splitlines():
         name, _, value = line.partition(":")
         props.setdefault(name.split(";")[0], (name, value))
     summary = props["SUMMARY"][1].replace("\\,", ",").replace("\\;", ";").replace("\\n", "\n").replace("\\\\", "\\")
@@ -208,6 +237,123 @@ export_vdir
 sync
 [[ $(moved deleted) == 1 && $(moved any) == 1 ]] || fail "the removal moved $(moved any) items"
 check_days
+
+# How many syncs the guide says a change on the server takes to be undone:
+# the ordinal word of "PHRASE <ordinal> sync" in doc/sync.md.
+guide_syncs() {
+  python3 - "$(dirname "$0")/../../doc/sync.md" "$1" <<'PY'
+import re, sys
+text = " ".join(open(sys.argv[1], encoding="utf-8").read().split())
+found = re.findall(re.escape(sys.argv[2]) + r" (\w+) sync", text)
+ordinals = ["first", "second", "third", "fourth", "fifth"]
+if len(found) != 1 or found[0] not in ordinals:
+    sys.exit(f"doc/sync.md does not say once '{sys.argv[2]} <first, second...> sync': {found}")
+print(ordinals.index(found[0]) + 1)
+PY
+}
+# The server's items: one line each, "HREF<tab>UID<tab>SUMMARY<tab>ETAG".
+server_items() {
+  python3 - "$calendar_url" <<'PY'
+import base64, sys, urllib.request, xml.etree.ElementTree as ET
+query = b"""<?xml version="1.0" encoding="utf-8"?>
+<C:calendar-query xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+  <D:prop><D:getetag/><C:calendar-data/></D:prop>
+  <C:filter><C:comp-filter name="VCALENDAR"/></C:filter>
+</C:calendar-query>"""
+request = urllib.request.Request(sys.argv[1], data=query, method="REPORT", headers={
+    "Depth": "1", "Content-Type": "application/xml; charset=utf-8",
+    "Authorization": "Basic " + base64.b64encode(b"doket:doket").decode()})
+for response in ET.fromstring(urllib.request.urlopen(request).read()).iter("{DAV:}response"):
+    data = response.find(".//{urn:ietf:params:xml:ns:caldav}calendar-data")
+    if data is None:
+        continue
+    props = {}
+    for line in data.text.replace("\r\n ", "").replace("\n ", "").splitlines():
+        name, _, value = line.partition(":")
+        props.setdefault(name.split(";")[0], value)
+    print("\t".join([response.find("{DAV:}href").text, props["UID"], props["SUMMARY"],
+                     response.find(".//{DAV:}getetag").text]))
+PY
+}
+# The server's SUMMARY of the event with UID, or "absent".
+server_summary() {
+  server_items | awk -F '\t' -v uid="$1" '$2 == uid { print $3; found = 1 } END { if (!found) print "absent" }'
+}
+# Syncs N times; after each, the server's SUMMARY of UID must be BEFORE
+# until the Nth, and AFTER from the Nth.
+syncs_until() {  # uid n before after
+  local i summary
+  for ((i = 1; i <= $2; i++)); do
+    sync >/dev/null
+    summary=$(server_summary "$1")
+    if ((i < $2)); then
+      [[ $summary == "$3" ]] ||
+        fail "after sync $i the server's $1 is '$summary': doc/sync.md says '$3' until sync $2"
+    else
+      [[ $summary == "$4" ]] ||
+        fail "after sync $i the server's $1 is '$summary': doc/sync.md says '$4' from sync $2"
+    fi
+    echo "sync $i: $summary"
+  done
+}
+put_item() {  # href file [etag]
+  curl -sf -o /dev/null -u doket:doket -X PUT -H 'Content-Type: text/calendar; charset=utf-8' \
+    ${3:+-H "If-Match: $3"} --data-binary @"$2" "$server$1" || fail "cannot PUT $1"
+}
+
+# One of the folder's events, as the server holds it.
+uid=$(grep -m1 -h '^UID:' "$(find "$dir" -name '*.ics' | sort | head -1)" | tr -d '\r' | cut -d: -f2-)
+summary=$(server_summary "$uid")
+[[ $summary != absent ]] || fail "the server has no $uid"
+revert_syncs=$(guide_syncs "is put back at the") || fail "$revert_syncs"
+phone_syncs=$(guide_syncs "is deleted from the server at the") || fail "$phone_syncs"
+
+step "an event changed on the server is put back at sync $revert_syncs, nothing else moves"
+IFS=$'\t' read -r href _ _ etag < <(server_items | awk -F '\t' -v uid="$uid" '$2 == uid')
+curl -sf -u doket:doket "$server$href" | sed 's/^SUMMARY:.*/SUMMARY:Changed on the phone\r/' >"$work/changed.ics"
+put_item "$href" "$work/changed.ics" "$etag"
+syncs_until "$uid" "$revert_syncs" "Changed on the phone" "$summary"
+[[ $(moved updated) == 1 && $(moved any) == 1 ]] || fail "putting it back moved $(moved any) items"
+check_days
+
+step "the same change made again on the server stays, until the pair's status is removed"
+IFS=$'\t' read -r href _ _ etag < <(server_items | awk -F '\t' -v uid="$uid" '$2 == uid')
+curl -sf -u doket:doket "$server$href" | sed 's/^SUMMARY:.*/SUMMARY:Changed on the phone\r/' >"$work/changed.ics"
+put_item "$href" "$work/changed.ics" "$etag"
+syncs_until "$uid" "$((revert_syncs + 2))" "Changed on the phone" "Changed on the phone"
+# The guide's command that removes the status, for this status folder.
+status_file=$(awk '/^ *rm .*vdirsyncer\/status\// { sub(/.*\//, ""); print }' "$(dirname "$0")/../../doc/sync.md")
+[[ -n $status_file && -f $work/vdirsyncer/status/$status_file ]] ||
+  fail "doc/sync.md's status file '$status_file' is not vdirsyncer's"
+rm "$work/vdirsyncer/status/$status_file"
+syncs_until "$uid" 1 "" "$summary"
+check_days
+
+step "an event deleted on the server is put back at sync $revert_syncs"
+IFS=$'\t' read -r href _ _ etag < <(server_items | awk -F '\t' -v uid="$uid" '$2 == uid')
+curl -sf -o /dev/null -u doket:doket -X DELETE -H "If-Match: $etag" "$server$href" || fail "cannot delete $href"
+syncs_until "$uid" "$revert_syncs" absent "$summary"
+[[ $(moved uploaded) == 1 && $(moved any) == 1 ]] || fail "putting it back moved $(moved any) items"
+check_days
+
+step "an event added on a phone is deleted from the server at sync $phone_syncs, and not copied to the folder"
+cat >"$work/phone.ics" <<'ICS'
+BEGIN:VCALENDAR
+VERSION:2.0
+PRODID:-//A phone//EN
+BEGIN:VEVENT
+UID:added-on-a-phone
+DTSTAMP:20260101T000000Z
+DTSTART:20260102T100000Z
+DTEND:20260102T110000Z
+SUMMARY:Added on a phone
+END:VEVENT
+END:VCALENDAR
+ICS
+put_item /doket/calendar/added-on-a-phone.ics "$work/phone.ics"
+syncs_until added-on-a-phone "$phone_syncs" "Added on a phone" absent
+[[ $(moved deleted) == 1 && $(moved any) == 1 ]] || fail "deleting it moved $(moved any) items"
+! grep -rlq 'added-on-a-phone' "$dir" || fail "the phone's event reached the folder"
 
 step "khal reads the folder"
 {
