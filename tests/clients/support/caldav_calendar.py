@@ -115,13 +115,40 @@ def instances(event, day):
     return start.strftime("%H:%M"), summary
 
 
-def query_days(server, collection, days, ics):
+def day_bounds(day, zoned):
+    """The time range of a CalDAV query for the day, in UTC: from the local
+    zone's midnight to the next, as a client in that zone asks, for a
+    calendar in a zone; from midnight UTC to the next for floating times,
+    which the server compares as UTC (a calendar collection has no zone of
+    its own unless a client sets one)."""
+    midnights = [datetime.datetime.combine(d, datetime.time())
+                 for d in (day, day + datetime.timedelta(days=1))]
+    if zoned:
+        midnights = [m.astimezone(datetime.timezone.utc) for m in midnights]
+    return [m.strftime("%Y%m%dT%H%M%SZ") for m in midnights]
+
+
+def date_event_on(event, day):
+    """Whether an event of dates (a day note) is on the day, as a client
+    that asked for its local day's range sees it: the server matches a date
+    as a UTC day, which that range overlaps on the day before or after as
+    well. Events of times pass."""
+    start = event.dtstart.value
+    if isinstance(start, datetime.datetime):
+        return True
+    if "rrule" in event.contents or "rdate" in event.contents:
+        midnight = datetime.datetime.combine(day, datetime.time())
+        return midnight in event.getrruleset(addRDate=True)
+    end = event.dtend.value if "dtend" in event.contents else start + datetime.timedelta(days=1)
+    return start <= day < end
+
+
+def query_days(server, collection, days, ics, zoned):
     """Yields (day, start, summary) for each event the server reports on
     each of the days."""
     for day in days:
-        utc = datetime.datetime.combine(day, datetime.time())
-        body = QUERY.format(start=utc.strftime("%Y%m%dT%H%M%SZ"),
-                            end=(utc + datetime.timedelta(days=1)).strftime("%Y%m%dT%H%M%SZ"))
+        start, end = day_bounds(day, zoned)
+        body = QUERY.format(start=start, end=end)
         status, answer = server.request("REPORT", collection, body.encode("utf-8"),
                                         {"Depth": "1",
                                          "Content-Type": "application/xml; charset=utf-8"})
@@ -136,5 +163,7 @@ def query_days(server, collection, days, ics):
                                        f"{error}") from None
             for calendar in calendars:
                 for event in calendar.contents.get("vevent", []):
+                    if zoned and not date_event_on(event, day):
+                        continue
                     yield (day, *instances(event, day))
 
