@@ -81,7 +81,8 @@ class JsonDays final : public DayByDay {
       append_time(piece_, entry);
       if (agenda_.zone != nullptr) {
         const std::int64_t wall_clock = std::int64_t{day.time_since_epoch().count()} * 86400 +
-                                        entry.hour * 3600 + entry.minute * 60;
+                                        std::int64_t{entry.hour} * 3600 +
+                                        std::int64_t{entry.minute} * 60;
         piece_ += R"(,"utc_offset":)";
         append_offset(piece_, agenda_.zone->timeline.offset_of_wall_clock(wall_clock));
       }

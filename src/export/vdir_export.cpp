@@ -306,7 +306,8 @@ void VdirUpdate::add_again(std::size_t index, const std::string& name, std::stri
     for (auto& [batched, calendar] : batch_) {
       if (batched != index) continue;
       batch_octets_ += vevents.size();
-      calendar = with_events_added(std::move(calendar), vevents, vtimezone(calendar));
+      const std::string zone = vtimezone(calendar);
+      calendar = with_events_added(std::move(calendar), vevents, zone);
       return;
     }
   }
@@ -315,7 +316,8 @@ void VdirUpdate::add_again(std::size_t index, const std::string& name, std::stri
   const VdirFolder::Entry entry =
       naming(name, [&] { return folder_.read(name, calendar, static_cast<std::size_t>(-1)); });
   if (entry != VdirFolder::Entry::regular_file) return;
-  calendar = with_events_added(std::move(calendar), vevents, vtimezone(calendar));
+  const std::string zone = vtimezone(calendar);
+  calendar = with_events_added(std::move(calendar), vevents, zone);
   forget(index);
   std::optional<VdirFileIdentity> written;
   if (!naming(name, [&] { return folder_.write(name, calendar, true, &written); })) {
