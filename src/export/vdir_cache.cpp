@@ -154,27 +154,10 @@ void VdirCacheReader::line(std::string_view text) {
 }
 
 void VdirCacheReader::add(std::string_view piece) {
-  while (!piece.empty() && !bad_) {
-    const std::size_t end = piece.find('\n');
-    if (end == std::string_view::npos) {
-      if (partial_.size() + piece.size() > most_line_octets) {
-        bad_ = true;
-        return;
-      }
-      partial_ += piece;
-      return;
-    }
-    if (partial_.empty()) {
-      line(piece.substr(0, end));
-    } else {
-      partial_ += piece.substr(0, end);
-      line(partial_);
-      partial_.clear();
-    }
-    piece.remove_prefix(end + 1);
-  }
+  const auto line_of = [this](std::string_view text) { line(text); };
+  if (!lines_.add(piece, most_line_octets, line_of, [this] { return !bad_; })) bad_ = true;
 }
 
-bool VdirCacheReader::finish() { return !bad_ && ended_ && partial_.empty(); }
+bool VdirCacheReader::finish() { return !bad_ && ended_ && lines_.unended().empty(); }
 
 }  // namespace doket

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "export/piece_lines.h"
 #include "export/vdir_manifest.h"
 #include "output/vdir_folder.h"
 
@@ -102,7 +103,7 @@ class VdirCacheReader {
   Recorded recorded_;
   struct State;
   std::unique_ptr<State> state_;  // the running digest, of xxHash's own type
-  std::string partial_;           // a line begun in one piece and not yet ended
+  PieceLines lines_;
   bool first_ = true;
   bool ended_ = false;  // the checksum line was read
   bool bad_ = false;

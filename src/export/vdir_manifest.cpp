@@ -79,33 +79,17 @@ void VdirManifestReader::line(std::string_view text) {
 }
 
 void VdirManifestReader::add(std::string_view piece) {
-  while (!piece.empty() && !bad_) {
-    const std::size_t end = piece.find('\n');
-    if (end == std::string_view::npos) {
-      // No line is longer than the signature or a name: a longer one is bad.
-      if (partial_.size() + piece.size() > signature_.size() + max_name_octets) {
-        bad_ = true;
-        return;
-      }
-      partial_ += piece;
-      return;
-    }
-    if (partial_.empty()) {
-      line(piece.substr(0, end));
-    } else {
-      partial_ += piece.substr(0, end);
-      line(partial_);
-      partial_.clear();
-    }
-    piece.remove_prefix(end + 1);
-  }
+  // No line is longer than the signature or a name: a longer one is bad.
+  const std::size_t most_octets = signature_.size() + max_name_octets;
+  const auto line_of = [this](std::string_view text) { line(text); };
+  if (!lines_.add(piece, most_octets, line_of, [this] { return !bad_; })) bad_ = true;
 }
 
 bool VdirManifestReader::finish(bool cut_allowed) const {
   if (bad_) return false;
   // A journal cut short before its first line was whole lists nothing.
-  if (first_) return cut_allowed && signature_.starts_with(partial_);
-  return partial_.empty() || cut_allowed;
+  if (first_) return cut_allowed && signature_.starts_with(lines_.unended());
+  return lines_.unended().empty() || cut_allowed;
 }
 
 std::optional<std::set<std::string>> parse_vdir_manifest(std::string_view text) {

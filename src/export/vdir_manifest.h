@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "export/piece_lines.h"
+
 namespace doket {
 
 inline constexpr std::string_view vdir_manifest_name = ".doket-export-manifest";
@@ -73,7 +75,7 @@ class VdirManifestReader {
 
   std::string_view signature_;
   std::function<void(std::string_view)> listed_;
-  std::string partial_;  // a line begun in one piece and not yet ended
+  PieceLines lines_;
   bool first_ = true;
   bool bad_ = false;
 };
